@@ -1,0 +1,118 @@
+#pragma once
+
+#include "Parameters.h"
+#include "dsp/ChannelModel.h"
+
+#include <atomic>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <map>
+#include <vector>
+
+class VornSchematicPluginAudioProcessor : public juce::AudioProcessor
+{
+public:
+    VornSchematicPluginAudioProcessor();
+    ~VornSchematicPluginAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    //==============================================================================
+    void prepareToPlay(double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Vorn Passive Tube EQ"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.15; }
+
+    //==============================================================================
+    // Host programs: the factory presets.
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    //==============================================================================
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    void updateOversamplingChoice();
+    std::unique_ptr<juce::dsp::Oversampling<float>> createOversamplerForIndex(int index, size_t numChannels) const;
+    static int oversamplingFactorForIndex(int index) noexcept;
+    double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Published once per block by the audio thread for the editor's meters.
+    std::atomic<float> inputLevelLeft{0.0f}, inputLevelRight{0.0f};
+    std::atomic<float> outputLevelLeft{0.0f}, outputLevelRight{0.0f};
+    std::atomic<float> inputLevel{0.0f}, outputLevel{0.0f};
+    std::atomic<float> tubeHeat{0.0f}, tubeGlow{0.0f};
+
+    // The editor's last window size; 0 means none stored.
+    std::atomic<int> storedEditorWidth{0}, storedEditorHeight{0};
+
+    int currentProgramIndex = 0;
+    juce::String activeUserPresetName;
+
+private:
+    void processSlice(juce::AudioBuffer<float>& buffer);
+    void passDelayedDry(juce::AudioBuffer<float>& buffer, int numChannels);
+    void delayDryInto(juce::AudioBuffer<float>& source, int numChannels, juce::AudioBuffer<float>& destination);
+    void clearDryDelay();
+    void publishBypassReadings(float peakInL, float peakInR);
+    void publishLevels(float peakInL, float peakInR, float peakOutL, float peakOutR);
+    tubeeq::ChannelSettings readChannelSettings() const noexcept;
+    float readParameter(std::atomic<float>* value, float fallback) const noexcept
+    {
+        return value != nullptr ? value->load(std::memory_order_relaxed) : fallback;
+    }
+
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 5> oversamplers;
+    int currentOversamplingIndex = 2;
+    size_t oversamplerChannels = 2;
+    double currentSampleRate = 44100.0;
+    int maxBlockSize = 512;
+    // Both channels run together, one per SIMD lane.
+    tubeeq::StereoChannelModel channelModels;
+    juce::AudioBuffer<float> dryBuffer;
+    float powerGain = 1.0f;
+    float powerTarget = 1.0f;
+    int powerRampSamplesLeft = 0;
+
+    // The dry path is delayed by the reported latency so that bypass and the power crossfade line
+    // up with the processed signal the host compensates.
+    juce::AudioBuffer<float> dryDelayLine;
+    int dryDelayWritePosition = 0;
+    int dryDelaySamples = 0;
+
+    std::atomic<float>* inputParam = nullptr;
+    std::atomic<float>* lowBoostParam = nullptr;
+    std::atomic<float>* lowAttenParam = nullptr;
+    std::atomic<float>* lowFreqParam = nullptr;
+    std::atomic<float>* highBoostParam = nullptr;
+    std::atomic<float>* bandwidthParam = nullptr;
+    std::atomic<float>* highQParam = nullptr;
+    std::atomic<float>* highFreqParam = nullptr;
+    std::atomic<float>* highAttenParam = nullptr;
+    std::atomic<float>* highAttenFreqParam = nullptr;
+    std::atomic<float>* highAttenSlopeParam = nullptr;
+    std::atomic<float>* outputParam = nullptr;
+    std::atomic<float>* lfExtensionParam = nullptr;
+    std::atomic<float>* oversamplingParam = nullptr;
+    std::atomic<float>* powerParam = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VornSchematicPluginAudioProcessor)
+};

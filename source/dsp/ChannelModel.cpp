@@ -1,0 +1,355 @@
+#include "ChannelModel.h"
+
+#include <cmath>
+
+namespace tubeeq
+{
+namespace
+{
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+template <size_t N> float lookUp(const std::array<float, N>& table, int index) noexcept
+{
+    return table[(size_t) std::clamp(index, 0, (int) N - 1)];
+}
+
+// A gain of 0 dB (or below -100 dB) in the trims' sense.
+float trimGain(float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
+}
+
+struct CookbookTerms
+{
+    double cosW0, alpha;
+    float a, sqrtA;
+};
+
+CookbookTerms cookbookTerms(double sampleRate, float frequencyHz, float gainDb, double q)
+{
+    const double w0 = twoPi * static_cast<double>(frequencyHz) / sampleRate;
+    const float a = std::pow(10.0f, gainDb / 40.0f);
+    return {std::cos(w0), std::sin(w0) / (2.0 * q), a, std::sqrt(a)};
+}
+
+BiquadCoefficients normalise(double b0, double b1, double b2, double a0, double a1, double a2)
+{
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+
+constexpr float inputTransformerLowPassHz = 360000.0f;
+constexpr float couplingLowPassHz = 520000.0f;
+constexpr float outputTransformerLowPassHz = 360000.0f;
+constexpr float tube1HighPassHz = 4.0f, tube1LowPassHz = 320000.0f;
+constexpr float tube2HighPassHz = 5.0f, tube2LowPassHz = 300000.0f;
+constexpr float tubeSlewPerSecond = 24000.0f;
+} // namespace
+
+BiquadCoefficients designPeaking(double sampleRate, float frequencyHz, float gainDb, double q)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto t = cookbookTerms(sampleRate, frequencyHz, gainDb, q);
+    const double a = t.a;
+    return normalise(1.0 + t.alpha * a, -2.0 * t.cosW0, 1.0 - t.alpha * a, 1.0 + t.alpha / a, -2.0 * t.cosW0,
+                     1.0 - t.alpha / a);
+}
+
+BiquadCoefficients designLowShelf(double sampleRate, float frequencyHz, float gainDb, double q)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto t = cookbookTerms(sampleRate, frequencyHz, gainDb, q);
+    const double a = t.a, c = t.cosW0, s = 2.0 * static_cast<double>(t.sqrtA) * t.alpha;
+    return normalise(a * ((a + 1.0) - (a - 1.0) * c + s), 2.0 * a * ((a - 1.0) - (a + 1.0) * c),
+                     a * ((a + 1.0) - (a - 1.0) * c - s), (a + 1.0) + (a - 1.0) * c + s,
+                     -2.0 * ((a - 1.0) + (a + 1.0) * c), (a + 1.0) + (a - 1.0) * c - s);
+}
+
+BiquadCoefficients designHighShelf(double sampleRate, float frequencyHz, float gainDb, double q)
+{
+    if (gainDb == 0.0f)
+        return {};
+    const auto t = cookbookTerms(sampleRate, frequencyHz, gainDb, q);
+    const double a = t.a, c = t.cosW0, s = 2.0 * static_cast<double>(t.sqrtA) * t.alpha;
+    return normalise(a * ((a + 1.0) + (a - 1.0) * c + s), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
+                     a * ((a + 1.0) + (a - 1.0) * c - s), (a + 1.0) - (a - 1.0) * c + s,
+                     2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - s);
+}
+
+float onePoleHighPassCoefficient(double sampleRate, double cornerHz)
+{
+    const double rc = 1.0 / (twoPi * cornerHz);
+    return static_cast<float>(rc / (rc + 1.0 / sampleRate));
+}
+
+float onePoleLowPassCoefficient(double sampleRate, double cornerHz)
+{
+    return static_cast<float>(std::exp(-twoPi * cornerHz / sampleRate));
+}
+
+float lerp(float a, float b, float t) noexcept
+{
+    return a + (b - a) * t;
+}
+
+HighNetworkShape highNetworkShape(const ChannelSettings& s) noexcept
+{
+    HighNetworkShape shape;
+    shape.broad = std::clamp(s.bandwidth / 10.0f, 0.0f, 1.0f);
+    const float q = std::clamp(s.highQ, 0.55f, 1.85f);
+    shape.qScale = q <= 1.0f ? 1.85f - (q - 0.55f) * (1.85f - 1.0f) / (1.0f - 0.55f)
+                             : 1.0f - (q - 1.0f) * (1.0f - 0.55f) / (1.85f - 1.0f);
+    shape.qLow = lerp(0.86f, 1.18f, (shape.qScale - 0.55f) / 1.3f);
+    shape.qHigh = lerp(0.84f, 1.12f, (shape.qScale - 0.55f) / 1.3f);
+    shape.cutAmount = std::clamp(s.highAtten / 14.0f, 0.0f, 1.0f);
+    shape.stageCount = std::clamp(s.highAttenSlope, 0, 3) + 1;
+    return shape;
+}
+
+std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSettings& s, double fs)
+{
+    std::array<BiquadCoefficients, networkBiquadCount> d;
+
+    const float lowHz = lookUp(lowFrequencies, s.lowFreqIndex);
+    const float boostAmount = std::clamp(s.lowBoost / 14.0f, 0.0f, 1.0f);
+    const float attenAmount = std::clamp(s.lowAtten / 14.0f, 0.0f, 1.0f);
+    const float interaction = std::clamp(2.0f * std::min(boostAmount, attenAmount), 0.0f, 1.0f);
+    const float lowFreqWeight = std::clamp((lowHz - 20.0f) / 80.0f, 0.0f, 1.0f);
+
+    d[0] = designLowShelf(fs, lowHz, 1.873f * s.lowBoost, 0.29);
+    d[1] = designLowShelf(fs, 0.456f * lowHz, -0.492f * s.lowBoost * lowFreqWeight, 0.77);
+    d[2] = designLowShelf(fs, 0.535f * lowHz, -2.71f * s.lowAtten, 0.106);
+    d[3] = designLowShelf(fs, 57.4f, 15.8f * interaction, 0.179);
+    d[4] = designPeaking(fs, 725.0f, -5.91f * interaction, 0.49);
+    d[5] = designPeaking(fs, 1569.0f, 3.97f * interaction, 1.32);
+
+    const auto shape = highNetworkShape(s);
+    const float boostHz = lookUp(highBoostFrequencies, s.highFreqIndex);
+    const float cutHz = lookUp(highAttenFrequencies, s.highAttenFreqIndex);
+    const float broad = shape.broad;
+    const float topHz = std::min(0.21f * static_cast<float>(fs), lerp(1.42f, 1.30f, broad) * boostHz);
+
+    d[6] = designPeaking(fs, lerp(0.8f, 0.86f, broad) * boostHz, -lerp(0.26f, 0.14f, broad) * s.highBoost,
+                         lerp(0.98f, 0.56f, broad) * shape.qLow);
+    d[7] = designPeaking(fs, boostHz, 1.2f * s.highBoost, lerp(1.95f, 0.52f, broad) * shape.qScale);
+    d[8] = designPeaking(fs, topHz, lerp(0.08f, 0.04f, broad) * s.highBoost, lerp(0.96f, 0.68f, broad) * shape.qHigh);
+    d[9] = designHighShelf(fs, cutHz, -1.07f * s.highAtten, 0.4);
+    return d;
+}
+
+BiquadCoefficients designFixedShelf(double sampleRate)
+{
+    return designHighShelf(sampleRate, 11200.0f, 1.25f, 0.58);
+}
+
+float tubeMix(float k) noexcept
+{
+    return std::clamp(0.06f + 0.12f * std::max(0.0f, k - 1.1f), 0.06f, 0.32f);
+}
+
+template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRate)
+{
+    fs = sampleRate;
+    inputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, 3.0));
+    inputTransformer.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, inputTransformerLowPassHz));
+    couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, 2.0));
+    couplingLowPass.setCoefficient(onePoleLowPassCoefficient(fs, couplingLowPassHz));
+    fixedShelf.setCoefficients(designFixedShelf(fs));
+    tube1.highPass.setCoefficient(onePoleHighPassCoefficient(fs, tube1HighPassHz));
+    tube1.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, tube1LowPassHz));
+    tube2.highPass.setCoefficient(onePoleHighPassCoefficient(fs, tube2HighPassHz));
+    tube2.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, tube2LowPassHz));
+    outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, 3.0));
+    outputTransformer.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, outputTransformerLowPassHz));
+
+    const float slewLimit = tubeSlewPerSecond / static_cast<float>(fs);
+    tube1.slewLimit = tube2.slewLimit = F(slewLimit);
+    tube1.bias = F(0.08f);
+    tube1.gain = F(5.5f);
+    tube2.bias = F(0.03f);
+    tube2.gain = F(1.5310875177383423f);
+    reset();
+}
+
+template <typename Lanes> template <typename Visit> void BasicChannelModel<Lanes>::visitState(Visit&& visit) noexcept
+{
+    for (auto* t : {&inputTransformer, &outputTransformer})
+    {
+        t->highPass.visitState(visit);
+        t->lowPass.visitState(visit);
+        visit(t->envelope);
+    }
+    couplingHighPass.visitState(visit);
+    couplingLowPass.visitState(visit);
+    for (auto& b : network)
+        b.visitState(visit);
+    for (auto& stage : highCut)
+        stage.visitState(visit);
+    fixedShelf.visitState(visit);
+    for (auto* t : {&tube1, &tube2})
+    {
+        t->highPass.visitState(visit);
+        t->lowPass.visitState(visit);
+        visit(t->slewState);
+        visit(t->envelope);
+    }
+    visit(heat);
+}
+
+template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
+{
+    visitState([](auto& state) { state = {}; });
+}
+
+namespace
+{
+template <typename T> bool laneIsFinite(T value, int) noexcept
+{
+    return std::isfinite(value);
+}
+bool laneIsFinite(FloatPair value, int lane) noexcept
+{
+    return std::isfinite(value.lane(lane));
+}
+bool laneIsFinite(DoublePair value, int lane) noexcept
+{
+    alignas(16) double values[2];
+    _mm_store_pd(values, value.v);
+    return std::isfinite(values[lane]);
+}
+
+template <typename T> void clearLane(T& value, int) noexcept
+{
+    value = {};
+}
+void clearLane(FloatPair& value, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
+                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
+    value.v = _mm_and_ps(value.v, keep);
+}
+void clearLane(DoublePair& value, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
+                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
+    value.v = _mm_and_pd(value.v, keep);
+}
+} // namespace
+
+template <typename Lanes> bool BasicChannelModel<Lanes>::hasNonFiniteState(int lane) noexcept
+{
+    bool finite = true;
+    visitState([&](auto& state) { finite = finite && laneIsFinite(state, lane); });
+    return !finite;
+}
+
+template <typename Lanes> void BasicChannelModel<Lanes>::resetLane(int lane) noexcept
+{
+    visitState([lane](auto& state) { clearLane(state, lane); });
+}
+
+template <typename Lanes> void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings) noexcept
+{
+    settings = newSettings;
+
+    const float transformerHz = settings.lfExtension ? 3.0f : 5.5f;
+    const float couplingHz = settings.lfExtension ? 2.0f : 5.0f;
+    inputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
+    outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
+    couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, couplingHz));
+
+    networkDesigns = designNetwork(settings, fs);
+    for (size_t i = 0; i < network.size(); ++i)
+        network[i].setCoefficients(networkDesigns[i]);
+
+    const auto shape = highNetworkShape(settings);
+    const float cutHz = lookUp(highAttenFrequencies, settings.highAttenFreqIndex);
+    const float cutCornerHz = lerp(1.0f, 0.9f, shape.cutAmount) * cutHz;
+    for (auto& stage : highCut)
+        stage.setCoefficient(onePoleLowPassCoefficient(fs, static_cast<double>(cutCornerHz)));
+    highCutStages = shape.stageCount;
+    highCutBlend = shape.cutAmount;
+
+    const float driveDb = std::max(settings.inputDb, 0.0f);
+    drive = F(driveDb);
+    inputGain = F(trimGain(settings.inputDb - 10.0f));
+    outputGain = F(trimGain(settings.outputDb + 1.05f));
+    inputTransformer.k = F(1.0f + 0.18f * (0.08f + 0.025f * driveDb));
+    outputTransformer.k = F(1.0f + 0.18f * (0.1f + 0.018f * driveDb));
+    const float k1 = 1.24f + 0.045f * driveDb;
+    const float k2 = 1.08f + 0.045f * driveDb;
+    tube1.k = F(k1);
+    tube1.mix = F(tubeMix(k1));
+    tube2.k = F(k2);
+    tube2.mix = F(tubeMix(k2));
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTransformer(Transformer& t, F x) noexcept
+{
+    const auto h = t.highPass.process(x);
+    t.envelope = F(0.992f) * t.envelope + F(0.0035f) * h;
+    const auto shaped = fastTanh((h + F(0.0055f) * t.envelope) * t.k);
+    return t.lowPass.process(shaped);
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeStage& t, F x) noexcept
+{
+    const auto h = t.highPass.process(x);
+    t.envelope = F(0.9982f) * t.envelope + F(0.00018f) * h;
+    const auto target = (h - F(0.035f) * t.envelope) * t.k;
+    const auto v = t.slewState + clampTo(target - t.slewState, -t.slewLimit, t.slewLimit);
+    t.slewState = v;
+    const auto shaped = fastTanh(F(1.45f) * v + t.bias) - F(0.08f) * fastTanh(F(3.9f) * v - F(0.35f));
+    const auto o = v + t.mix * (shaped - v);
+    return t.lowPass.process(t.gain * o);
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processHighCut(F x) noexcept
+{
+    if (highCutBlend <= 0.0f)
+        return x;
+    auto y = x;
+    for (int i = 0; i < highCutStages; ++i)
+        y = highCut[(size_t) i].process(y);
+    return x + F(highCutBlend) * (y - x);
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processSample(F x) noexcept
+{
+    auto s = processTransformer(inputTransformer, x * inputGain);
+    s = s * F(networkPad);
+    s = couplingLowPass.process(couplingHighPass.process(s));
+    for (auto& b : network)
+        s = b.process(s);
+    s = processHighCut(s);
+    const auto u = fixedShelf.process(s);
+    s = processTube(tube1, u);
+    s = processTube(tube2, s);
+    const auto v = finiteOrZero(processTransformer(outputTransformer, s));
+    const auto heatInput = clampTo(F(0.34f) * absolute(u) + F(0.1f) * absolute(v) + F(0.008f) * drive, F(0.0f),
+                                   F(1.0f));
+    heat = F(0.92f) * heat + F(0.08f) * heatInput;
+    return v * outputGain;
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels,
+                                                                             int numSamples) noexcept
+{
+    F heatMax{};
+    for (int i = 0; i < numSamples; ++i)
+    {
+        storeLanes(processSample(loadLanes<F>(channels, numChannels, i)), channels, numChannels, i);
+        heatMax = largerLanes(heatMax, heat);
+    }
+    return heatMax;
+}
+
+template class BasicChannelModel<ScalarLanes>;
+template class BasicChannelModel<StereoLanes>;
+} // namespace tubeeq

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "FastTanh.h"
+#include "Filters.h"
+#include "Tables.h"
+
+#include <array>
+
+namespace tubeeq
+{
+struct ChannelSettings
+{
+    float inputDb = 0.0f;
+    float lowBoost = 0.0f;
+    float lowAtten = 0.0f;
+    int lowFreqIndex = 2;
+    float highBoost = 0.0f;
+    float bandwidth = 5.0f;
+    float highQ = 1.0f;
+    int highFreqIndex = 3;
+    float highAtten = 0.0f;
+    int highAttenFreqIndex = 1;
+    int highAttenSlope = 0;
+    float outputDb = 0.0f;
+    bool lfExtension = true;
+};
+
+inline constexpr int networkBiquadCount = 10;
+inline constexpr float networkPad = 0.327001690864563f; // -9.709 dB
+
+// Values derived from the settings at each block update; kept for inspection.
+struct HighNetworkShape
+{
+    float broad = 0.5f, qScale = 1.0f, qLow = 0.0f, qHigh = 0.0f, cutAmount = 0.0f;
+    int stageCount = 1;
+};
+
+float lerp(float a, float b, float t) noexcept;
+HighNetworkShape highNetworkShape(const ChannelSettings& settings) noexcept;
+// Designs of the ten network biquads (0-5 low section, 6-9 high section) at a model rate.
+std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSettings& settings,
+                                                                 double sampleRate);
+BiquadCoefficients designFixedShelf(double sampleRate);
+float tubeMix(float k) noexcept;
+
+// One channel of the equaliser, run at the oversampled rate. Lanes picks one channel
+// (ScalarLanes) or a stereo pair in SIMD lanes (StereoLanes) with the same arithmetic.
+template <typename Lanes> class BasicChannelModel
+{
+public:
+    using F = typename Lanes::Float;
+    using D = typename Lanes::Double;
+
+    void prepare(double sampleRate);
+    void reset() noexcept;
+    void applySettings(const ChannelSettings& newSettings) noexcept;
+    F processSample(F x) noexcept;
+    // Runs processSample over a block in place (one channel pointer per lane in use; a pair model
+    // given one channel runs lane 1 on silence) and returns each lane's largest heat in the block.
+    F processBlock(float* const* channels, int numChannels, int numSamples) noexcept;
+
+    F getHeat() const noexcept { return heat; }
+    const ChannelSettings& getSettings() const noexcept { return settings; }
+    double getSampleRate() const noexcept { return fs; }
+    const BiquadCoefficients& getNetworkDesign(int index) const noexcept { return networkDesigns[(size_t) index]; }
+
+    // True when some running state holds an infinity or NaN (per lane for a pair).
+    bool hasNonFiniteState(int lane) noexcept;
+    // Clears the running state of one lane only; the other channel plays on undisturbed.
+    void resetLane(int lane) noexcept;
+
+private:
+    struct Transformer
+    {
+        OnePoleHighPass<F> highPass;
+        OnePoleLowPass<F> lowPass;
+        F envelope{};
+        F k{1.0f};
+    };
+
+    struct TubeStage
+    {
+        OnePoleHighPass<F> highPass;
+        OnePoleLowPass<F> lowPass;
+        F slewState{}, envelope{};
+        F k{1.0f}, mix{0.06f}, bias{0.0f}, gain{1.0f}, slewLimit{0.0f};
+    };
+
+    F processTransformer(Transformer& t, F x) noexcept;
+    F processTube(TubeStage& t, F x) noexcept;
+    F processHighCut(F x) noexcept;
+    template <typename Visit> void visitState(Visit&& visit) noexcept;
+
+    ChannelSettings settings;
+    double fs = 44100.0;
+
+    F inputGain{0.0f}, outputGain{1.0f}, drive{0.0f};
+    Transformer inputTransformer;
+    OnePoleHighPass<F> couplingHighPass;
+    OnePoleLowPass<F> couplingLowPass;
+    std::array<Biquad<F, D>, networkBiquadCount> network;
+    std::array<BiquadCoefficients, networkBiquadCount> networkDesigns;
+    std::array<OnePoleLowPass<F>, 4> highCut;
+    int highCutStages = 1;
+    float highCutBlend = 0.0f;
+    Biquad<F, D> fixedShelf;
+    TubeStage tube1, tube2;
+    Transformer outputTransformer;
+    F heat{};
+};
+
+using ChannelModel = BasicChannelModel<ScalarLanes>;
+using StereoChannelModel = BasicChannelModel<StereoLanes>;
+
+extern template class BasicChannelModel<ScalarLanes>;
+extern template class BasicChannelModel<StereoLanes>;
+} // namespace tubeeq

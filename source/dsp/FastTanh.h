@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Lanes.h"
+
+namespace tubeeq
+{
+// Odd rational approximation of tanh, evaluated in double so that rounding stays below a few
+// float ulps. Inputs are clamped to ±9, where tanh rounds to exactly ±1 in float.
+struct TanhRational
+{
+    static constexpr double clampLimit = 9.0;
+    static constexpr double p13 = -2.76076847742355e-16, p11 = 2.00018790482477e-13, p9 = -8.60467152213735e-11,
+                            p7 = 5.12229709037114e-08, p5 = 1.48572235717979e-05, p3 = 6.37261928875436e-04,
+                            p1 = 4.89352455891786e-03;
+    static constexpr double q6 = 1.19825839466702e-06, q4 = 1.18534705686654e-04, q2 = 2.26843463243900e-03,
+                            q0 = 4.89352518554385e-03;
+
+    template <typename D> static D evaluate(D x) noexcept
+    {
+        const auto x2 = x * x;
+        auto p = x2 * D(p13) + D(p11);
+        p = x2 * p + D(p9);
+        p = x2 * p + D(p7);
+        p = x2 * p + D(p5);
+        p = x2 * p + D(p3);
+        p = x2 * p + D(p1);
+        p = x * p;
+        auto q = x2 * D(q6) + D(q4);
+        q = x2 * q + D(q2);
+        q = x2 * q + D(q0);
+        return divide(p, q);
+    }
+
+    static double divide(double a, double b) noexcept { return a / b; }
+    static DoublePair divide(DoublePair a, DoublePair b) noexcept { return DoublePair(_mm_div_pd(a.v, b.v)); }
+};
+
+inline float fastTanh(float x) noexcept
+{
+    const auto limit = static_cast<float>(TanhRational::clampLimit);
+    const auto clamped = std::max(std::min(x, limit), -limit);
+    return static_cast<float>(TanhRational::evaluate(static_cast<double>(clamped)));
+}
+
+inline FloatPair fastTanh(FloatPair x) noexcept
+{
+    const auto limit = FloatPair(static_cast<float>(TanhRational::clampLimit));
+    const auto clamped = maximum(minimum(x, limit), -limit);
+    return toFloat(TanhRational::evaluate(toDouble(clamped)));
+}
+} // namespace tubeeq

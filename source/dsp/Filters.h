@@ -1,0 +1,104 @@
+#pragma once
+
+#include "Lanes.h"
+
+namespace tubeeq
+{
+// Coefficients of a biquad, already divided by a0.
+struct BiquadCoefficients
+{
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+};
+
+// Cookbook designs with alpha = sin(w0) / (2Q) for all three, the shelves included.
+// A gain of exactly 0 dB gives the identity filter.
+BiquadCoefficients designPeaking(double sampleRate, float frequencyHz, float gainDb, double q);
+BiquadCoefficients designLowShelf(double sampleRate, float frequencyHz, float gainDb, double q);
+BiquadCoefficients designHighShelf(double sampleRate, float frequencyHz, float gainDb, double q);
+
+float onePoleHighPassCoefficient(double sampleRate, double cornerHz);
+float onePoleLowPassCoefficient(double sampleRate, double cornerHz);
+
+// Direct form I in double precision. The value handed on is rounded to float, or 0 when not finite;
+// the state keeps y as computed.
+template <typename F, typename D> struct Biquad
+{
+    D b0{1.0}, b1{0.0}, b2{0.0}, a1{0.0}, a2{0.0};
+    D x1{}, x2{}, y1{}, y2{};
+
+    void setCoefficients(const BiquadCoefficients& c) noexcept
+    {
+        b0 = D(c.b0);
+        b1 = D(c.b1);
+        b2 = D(c.b2);
+        a1 = D(c.a1);
+        a2 = D(c.a2);
+    }
+
+    void reset() noexcept { x1 = x2 = y1 = y2 = D{}; }
+
+    F process(F input) noexcept
+    {
+        const auto x = toDouble(input);
+        // State terms first: the input, which arrives last, then costs one multiply-add.
+        const auto y = b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + b0 * x;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return finiteOrZero(y);
+    }
+
+    template <typename Visit> void visitState(Visit&& visit) noexcept
+    {
+        visit(x1);
+        visit(x2);
+        visit(y1);
+        visit(y2);
+    }
+};
+
+template <typename F> struct OnePoleHighPass
+{
+    F a{};
+    F xPrev{}, yPrev{};
+
+    void setCoefficient(float coefficient) noexcept { a = F(coefficient); }
+    void reset() noexcept { xPrev = yPrev = F{}; }
+
+    F process(F x) noexcept
+    {
+        const auto y = a * (yPrev + x - xPrev);
+        xPrev = x;
+        yPrev = y;
+        return y;
+    }
+
+    template <typename Visit> void visitState(Visit&& visit) noexcept
+    {
+        visit(xPrev);
+        visit(yPrev);
+    }
+};
+
+template <typename F> struct OnePoleLowPass
+{
+    F c{}, oneMinusC{1.0f};
+    F s{};
+
+    void setCoefficient(float coefficient) noexcept
+    {
+        c = F(coefficient);
+        oneMinusC = F(1.0f - coefficient);
+    }
+    void reset() noexcept { s = F{}; }
+
+    F process(F x) noexcept
+    {
+        s = oneMinusC * x + c * s;
+        return s;
+    }
+
+    template <typename Visit> void visitState(Visit&& visit) noexcept { visit(s); }
+};
+} // namespace tubeeq
