@@ -1,1 +1,52 @@
-int main() { return 0; }
+// vorn-eq: the equaliser as a command-line tool, for offline and batch use.
+
+#include "Render.h"
+
+#include <iostream>
+
+namespace
+{
+void printUsage()
+{
+    std::cout << "vorn-eq: Vorn Passive Tube EQ on the command line\n\n"
+                 "  vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] [--user-preset NAME]\n"
+                 "                 [--oversampling OFF|2x|4x|8x|16x] [--block N]\n"
+                 "  vorn-eq response --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
+                 "                 [--rate R] [--oversampling C]\n"
+                 "  vorn-eq params     list the parameters\n"
+                 "  vorn-eq presets    list the factory presets\n"
+                 "  vorn-eq demo DIR   render a generated demo signal through a few settings\n";
+}
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+    {
+        printUsage();
+        return args.isEmpty() ? 2 : 0;
+    }
+
+    const auto command = args[0];
+    args.remove(0);
+    try
+    {
+        if (command == "render")
+            return vorneq::runRender(args);
+        if (command == "params")
+            return vorneq::runParams();
+        if (command == "demo")
+            return vorneq::runDemo(args);
+        throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
+    }
+    catch (const vorneq::UsageError& error)
+    {
+        std::cerr << "vorn-eq: " << error.message << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,3 @@
+#include "dsp/ChannelModel.h"
+
+#include <gtest/gtest.h>
