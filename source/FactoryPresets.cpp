@@ -1,5 +1,8 @@
 #include "FactoryPresets.h"
+#include "PluginProcessor.h"
 
+// One program per line.
+// clang-format off
 const std::array<FactoryPreset, numFactoryPresets> factoryPresets{{
     {"Default Hardware Flat", 0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 5.0f, 1.0f, 3.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f},
     {"Mix Bus Gentle Weight", -1.0f, 1.6f, 0.4f, 1.0f, 1.2f, 7.2f, 0.92f, 4.0f, 0.6f, 1.0f, 0.0f, 0.2f, 1.0f},
@@ -69,21 +72,17 @@ const std::array<FactoryPreset, numFactoryPresets> factoryPresets{{
     {"Organ Thick Top", -1.2f, 1.0f, 0.8f, 2.0f, 2.8f, 5.2f, 1.06f, 3.0f, 0.8f, 1.0f, 0.0f, -0.5f, 0.0f},
     {"Synth Lead Cut", -1.3f, 0.5f, 0.8f, 3.0f, 4.2f, 3.6f, 1.25f, 3.0f, 0.4f, 2.0f, 0.0f, -0.9f, 0.0f},
 }};
+// clang-format on
 
-#include "PluginProcessor.h"
-
-namespace
+void VornSchematicPluginAudioProcessor::setParameterAsGesture(const char* id, float value)
 {
-void setParameterAsGesture(juce::AudioProcessorValueTreeState& tree, const char* id, float value)
-{
-    if (auto* parameter = tree.getParameter(id))
+    if (auto* parameter = parameters.getParameter(id))
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
         parameter->endChangeGesture();
     }
 }
-} // namespace
 
 int VornSchematicPluginAudioProcessor::getNumPrograms()
 {
@@ -92,7 +91,7 @@ int VornSchematicPluginAudioProcessor::getNumPrograms()
 
 int VornSchematicPluginAudioProcessor::getCurrentProgram()
 {
-    return currentProgramIndex;
+    return currentProgramIndex.load();
 }
 
 const juce::String VornSchematicPluginAudioProcessor::getProgramName(int index)
@@ -104,14 +103,33 @@ const juce::String VornSchematicPluginAudioProcessor::getProgramName(int index)
 
 void VornSchematicPluginAudioProcessor::changeProgramName(int, const juce::String&) {}
 
+// Hosts may change programs from their own threads. The parameters are written right here, so the
+// program is in force when the call returns; the editor's preset name is a plain string read on the
+// message thread, so clearing it is handed over to that thread.
 void VornSchematicPluginAudioProcessor::setCurrentProgram(int index)
 {
-    currentProgramIndex = std::clamp(index, 0, numFactoryPresets - 1);
-    activeUserPresetName = {};
+    const auto program = std::clamp(index, 0, numFactoryPresets - 1);
+    currentProgramIndex.store(program);
 
-    const auto values = factoryPresets[(size_t) currentProgramIndex].values();
+    ++programChangeCount;
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        forgetUserPresetAfterProgramChange();
+    else
+        userPresetNameClearer.triggerAsyncUpdate();
+
+    const auto values = factoryPresets[(size_t) program].values();
     for (size_t i = 0; i < values.size(); ++i)
-        setParameterAsGesture(parameters, presetParameterIds[i], values[i]);
-    setParameterAsGesture(parameters, ParameterIds::oversampling, 2.0f);
-    setParameterAsGesture(parameters, ParameterIds::power, 1.0f);
+        setParameterAsGesture(presetParameterIds[i], values[i]);
+    setParameterAsGesture(ParameterIds::oversampling, 2.0f);
+    setParameterAsGesture(ParameterIds::power, 1.0f);
+}
+
+void VornSchematicPluginAudioProcessor::forgetUserPresetAfterProgramChange()
+{
+    const auto changes = programChangeCount.load();
+    if (changes == programChangesSeenByName)
+        return; // a user preset was chosen after the latest program change
+    programChangesSeenByName = changes;
+    activeUserPresetName = {};
 }

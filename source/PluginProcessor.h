@@ -4,9 +4,11 @@
 #include "dsp/ChannelModel.h"
 
 #include <atomic>
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 #include <map>
+#include <optional>
 #include <vector>
 
 class VornSchematicPluginAudioProcessor : public juce::AudioProcessor
@@ -44,6 +46,25 @@ public:
     void changeProgramName(int index, const juce::String& newName) override;
 
     //==============================================================================
+    // User presets: one XML file per user account, shared by every instance. Message thread only.
+    struct UserPreset
+    {
+        juce::String name;
+        std::map<juce::String, float> values;
+    };
+
+    // The real location; VORN_USER_PRESETS_FILE, read at construction, redirects it for tests and vorn-eq.
+    static juce::File defaultUserPresetsFile();
+    juce::File getUserPresetsFile() const { return userPresetsFile; }
+    // Replaces userPresets with what the file holds now.
+    void loadUserPresets();
+    void saveUserPresets() const;
+    UserPreset captureUserPreset(const juce::String& name) const;
+    void addOrReplaceUserPreset(const UserPreset& preset);
+    void deleteUserPreset(int index);
+    void applyUserPreset(int index);
+
+    //==============================================================================
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
@@ -64,10 +85,36 @@ public:
     // The editor's last window size; 0 means none stored.
     std::atomic<int> storedEditorWidth{0}, storedEditorHeight{0};
 
-    int currentProgramIndex = 0;
+    // Written by setCurrentProgram on whatever thread the host calls it from.
+    std::atomic<int> currentProgramIndex{0};
+    // Message thread only; a program change from another thread clears it through the message queue.
     juce::String activeUserPresetName;
 
+    juce::File userPresetsFile{resolveUserPresetsFile()};
+    std::vector<UserPreset> userPresets{readUserPresets(userPresetsFile).value_or(std::vector<UserPreset>{})};
+
 private:
+    static juce::File resolveUserPresetsFile();
+    // Nothing when the file is missing or is not a preset list.
+    static std::optional<std::vector<UserPreset>> readUserPresets(const juce::File& file);
+    void changeUserPresetsOnDisk(const std::function<void(std::vector<UserPreset>&)>& change);
+    void forgetUserPresetAfterProgramChange();
+    void noteUserPresetChosen(const juce::String& name);
+    // One host-recordable gesture: begin, value, end.
+    void setParameterAsGesture(const char* id, float value);
+
+    // Clears activeUserPresetName on the message thread unless a user preset was chosen after the
+    // program change that asked for it.
+    struct UserPresetNameClearer : juce::AsyncUpdater
+    {
+        explicit UserPresetNameClearer(VornSchematicPluginAudioProcessor& p) : processor(p) {}
+        void handleAsyncUpdate() override { processor.forgetUserPresetAfterProgramChange(); }
+        VornSchematicPluginAudioProcessor& processor;
+    };
+    std::atomic<unsigned> programChangeCount{0};
+    unsigned programChangesSeenByName = 0;
+    UserPresetNameClearer userPresetNameClearer{*this};
+
     void processSlice(juce::AudioBuffer<float>& buffer);
     void passDelayedDry(juce::AudioBuffer<float>& buffer, int numChannels);
     void delayDryInto(juce::AudioBuffer<float>& source, int numChannels, juce::AudioBuffer<float>& destination);

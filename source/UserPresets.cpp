@@ -1,0 +1,204 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr const char* rootTag = "USER_PRESETS";
+constexpr const char* presetTag = "PRESET";
+constexpr const char* paramTag = "PARAM";
+const juce::Identifier nameAttribute("name");
+const juce::Identifier idAttribute("id");
+const juce::Identifier valueAttribute("value");
+
+bool fitsFiniteFloat(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+}
+
+bool hasTagIgnoringCase(const juce::XmlElement& element, const char* tag)
+{
+    return element.getTagName().equalsIgnoreCase(tag);
+}
+
+std::unique_ptr<juce::XmlElement>
+createUserPresetsXml(const std::vector<VornSchematicPluginAudioProcessor::UserPreset>& presets)
+{
+    auto root = std::make_unique<juce::XmlElement>(rootTag);
+    for (const auto& preset : presets)
+    {
+        auto* presetElement = root->createNewChildElement(presetTag);
+        presetElement->setAttribute(nameAttribute, preset.name);
+        for (const auto& [id, value] : preset.values)
+        {
+            auto* param = presetElement->createNewChildElement(paramTag);
+            param->setAttribute(idAttribute, id);
+            param->setAttribute(valueAttribute, static_cast<double>(value));
+        }
+    }
+    return root;
+}
+
+// The framework's own XML file writer ignores short writes (a full disk), which would let a truncated
+// temporary file replace a good one; so the bytes that reached the file are counted here.
+bool writeThroughTemporaryFile(const juce::File& target, const juce::String& text)
+{
+    juce::TemporaryFile temporary(target);
+    const auto bytes = text.toUTF8();
+    const auto numBytes = bytes.sizeInBytes() - 1;
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (!out.openedOk() || !out.write(bytes.getAddress(), numBytes))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    if (temporary.getFile().getSize() != static_cast<juce::int64>(numBytes))
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Vorn Plugins")
+        .getChildFile("Vorn Passive Tube EQ")
+        .getChildFile("User Presets.xml");
+}
+
+juce::File VornSchematicPluginAudioProcessor::resolveUserPresetsFile()
+{
+    const auto redirected = juce::SystemStats::getEnvironmentVariable("VORN_USER_PRESETS_FILE", {});
+    if (juce::File::isAbsolutePath(redirected))
+        return juce::File(redirected);
+    return defaultUserPresetsFile();
+}
+
+std::optional<std::vector<VornSchematicPluginAudioProcessor::UserPreset>>
+VornSchematicPluginAudioProcessor::readUserPresets(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return std::nullopt;
+
+    const auto root = juce::parseXML(file);
+    if (root == nullptr || !hasTagIgnoringCase(*root, rootTag))
+        return std::nullopt;
+
+    std::vector<UserPreset> presets;
+    for (const auto* presetElement : root->getChildIterator())
+    {
+        if (!hasTagIgnoringCase(*presetElement, presetTag))
+            continue;
+
+        UserPreset preset{presetElement->getStringAttribute(nameAttribute).trim(), {}};
+        if (preset.name.isEmpty())
+            continue;
+
+        for (const auto* param : presetElement->getChildIterator())
+        {
+            if (!hasTagIgnoringCase(*param, paramTag))
+                continue;
+            const auto id = param->getStringAttribute(idAttribute);
+            const auto value = param->getDoubleAttribute(valueAttribute, 0.0);
+            // "nan" and "inf" parse as numbers; a parameter set from one would poison the audio.
+            if (id.isNotEmpty() && fitsFiniteFloat(value))
+                preset.values[id] = static_cast<float>(value);
+        }
+
+        if (!preset.values.empty())
+            presets.push_back(std::move(preset));
+    }
+    return presets;
+}
+
+void VornSchematicPluginAudioProcessor::loadUserPresets()
+{
+    userPresets = readUserPresets(userPresetsFile).value_or(std::vector<UserPreset>{});
+}
+
+void VornSchematicPluginAudioProcessor::saveUserPresets() const
+{
+    const auto text = createUserPresetsXml(userPresets)->toString();
+    userPresetsFile.getParentDirectory().createDirectory();
+    writeThroughTemporaryFile(userPresetsFile, text);
+}
+
+// Other open instances write the same file, so every change is applied to what the file holds now
+// rather than to this instance's copy, which may be stale. Only when the file cannot be read is the
+// instance's own list the base, so that nothing it holds is lost.
+void VornSchematicPluginAudioProcessor::changeUserPresetsOnDisk(
+    const std::function<void(std::vector<UserPreset>&)>& change)
+{
+    auto presets = readUserPresets(userPresetsFile).value_or(userPresets);
+    change(presets);
+    userPresets = std::move(presets);
+    saveUserPresets();
+}
+
+VornSchematicPluginAudioProcessor::UserPreset
+VornSchematicPluginAudioProcessor::captureUserPreset(const juce::String& name) const
+{
+    UserPreset preset{name, {}};
+    for (const auto* id : presetParameterIds)
+        if (const auto* value = parameters.getRawParameterValue(id))
+            preset.values[id] = value->load();
+    return preset;
+}
+
+void VornSchematicPluginAudioProcessor::addOrReplaceUserPreset(const UserPreset& preset)
+{
+    changeUserPresetsOnDisk(
+        [&preset](std::vector<UserPreset>& presets)
+        {
+            const auto existing =
+                std::find_if(presets.begin(), presets.end(),
+                             [&preset](const UserPreset& p) { return p.name.equalsIgnoreCase(preset.name); });
+            if (existing != presets.end())
+                *existing = preset;
+            else
+                presets.push_back(preset);
+        });
+    noteUserPresetChosen(preset.name);
+}
+
+void VornSchematicPluginAudioProcessor::deleteUserPreset(int index)
+{
+    if (index < 0 || index >= static_cast<int>(userPresets.size()))
+        return;
+
+    const auto name = userPresets[static_cast<size_t>(index)].name;
+    changeUserPresetsOnDisk(
+        [index, &name](std::vector<UserPreset>& presets)
+        {
+            // The same position when the lists agree, so that the right one of two equal names goes.
+            auto match = [&name](const UserPreset& p) { return p.name.equalsIgnoreCase(name); };
+            if (index < static_cast<int>(presets.size()) && match(presets[static_cast<size_t>(index)]))
+                presets.erase(presets.begin() + index);
+            else if (const auto found = std::find_if(presets.begin(), presets.end(), match);
+                     found != presets.end())
+                presets.erase(found);
+        });
+    if (activeUserPresetName == name)
+        activeUserPresetName = {};
+}
+
+void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
+{
+    if (index < 0 || index >= static_cast<int>(userPresets.size()))
+        return;
+
+    const auto& preset = userPresets[static_cast<size_t>(index)];
+    for (const auto* id : presetParameterIds)
+        if (const auto found = preset.values.find(id); found != preset.values.end())
+            setParameterAsGesture(id, found->second);
+    noteUserPresetChosen(preset.name);
+}
+
+void VornSchematicPluginAudioProcessor::noteUserPresetChosen(const juce::String& name)
+{
+    activeUserPresetName = name;
+    programChangesSeenByName = programChangeCount.load();
+}
