@@ -1,0 +1,60 @@
+"""Composes every picture of assets/ from the POV-Ray renders and the flat
+generators. Usage: build.py RENDER_DIR ASSETS_DIR"""
+
+import os
+import sys
+
+import numpy as np
+
+import knobs
+import logo
+import plates
+import sheet
+import vu
+from common import load, resize, save
+
+
+def main(render_dir, assets_dir):
+    os.makedirs(assets_dir, exist_ok=True)
+    r = lambda name: os.path.join(render_dir, name)
+    out = lambda name: os.path.join(assets_dir, name)
+
+    frames = [knobs.led_ring_frame(r("led_ring_knob%03d.png" % n), n) for n in range(128)]
+    save(knobs.stack(frames), out("led_ring_filmstrip.png"))
+    save(knobs.stack([load(r("chickenhead%03d.png" % n)) for n in range(128)]), out("chickenhead_filmstrip.png"))
+
+    save(load(r("knob_large.png")), out("realistic_knob_large.png"))
+    save(load(r("knob_small.png")), out("realistic_knob_small.png"))
+    save(load(r("knurled_knob.png")), out("knurled_knob.png"))
+    save(knobs.knob_body(r("knob_body.png")), out("vorn_knob_body_no_marker.png"))
+    save(load(r("switch_frequency.png")), out("realistic_switch_frequency.png"))
+    save(load(r("switch_oversampling.png")), out("realistic_switch_oversampling.png"))
+    save(np.concatenate([load(r("toggle_on.png")), load(r("toggle_off.png"))], axis=0),
+         out("switch_toggle_left_right.png"))
+    lamp = knobs.pilot_lamp(r("pilot_lamp.png"))
+    save(lamp, out("realistic_pilot_light.png"))
+
+    save(plates.faceplate(950, 323), out("realistic_faceplate_top.png"))
+    save(plates.rack_panel(950, 126), out("realistic_bottom_panel.png"))
+    save(vu.meter_face(269, 151), out("realistic_vu_meter.png"))
+    save(vu.meter_face(270, 151, alt=True), out("realistic_vu_meter_alt.png"))
+    save(vu.reference(1536, 1024), out("realistic_vu_meter_reference.png"))
+    save(logo.emblem(1024), out("realistic_logo.png"))
+
+    # Knobs on the sheet are stretched into square destinations by the editor,
+    # so they are squeezed here by the inverse amount.
+    parts = {
+        "plate": plates.faceplate(966, 335, seed=13),
+        "rack": plates.rack_panel(966, 126, seed=29),
+        "large_knob": resize(load(r("sheet_large_knob.png")), 166, 142),
+        "small_knob": sheet.centred(load(r("knob_small.png")), 128, 116),
+        "frequency_selector": resize(load(r("sheet_frequency_selector.png")), 108, 128),
+        "oversampling_selector": load(r("sheet_oversampling_selector.png")),
+        "vu_face": vu.sheet_face(280, 140),
+        "pilot_lamp": knobs.pilot_lamp(r("sheet_pilot_lamp.png")),
+    }
+    save(sheet.compose(parts), out("hardwareparts.png"), mode="RGB")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1], sys.argv[2])

@@ -1,0 +1,95 @@
+"""Finishing touches on the rendered knobs: spun-aluminium caps, LED glow,
+lamp glow, and the stacking of filmstrips."""
+
+import numpy as np
+from common import blur, grid, layer, load, over, rgb
+
+# Direction from a knob's centre towards the key light on screen (upper left).
+LIGHT_SCREEN_ANGLE = np.degrees(np.arctan2(-22.0, -18.0))
+
+
+def spun_cap(pic, cx, cy, radius, seed, keep_out=None):
+    """Adds the look of spun aluminium inside a disc: fine concentric rings and
+    the bright radial streak that the grooves make towards the light."""
+    h, w = pic.shape[:2]
+    x, y = grid(w, h, cx, cy)
+    r = np.sqrt(x * x + y * y)
+    phi = np.arctan2(y, x)
+    inside = np.clip(radius - r, 0.0, 1.0)
+    if keep_out is not None:
+        inside = inside * (1.0 - keep_out)
+    rng = np.random.default_rng(seed)
+    # Ring brightness as a function of radius, sampled finely and looked up.
+    samples = 4096
+    rings = rng.standard_normal(samples).astype(np.float32)
+    rings = np.convolve(rings, np.ones(5) / 5, mode="same")
+    rings = rings / (rings.std() + 1e-6)
+    idx = np.clip((r / max(radius, 1e-6)) * (samples - 1) * 0.999, 0, samples - 1).astype(int)
+    ring_term = rings[idx]
+    la = np.radians(LIGHT_SCREEN_ANGLE)
+    along = np.cos(phi - la)
+    streak = np.exp(-(np.sin(phi - la) ** 2) / 0.035) * (0.55 + 0.45 * along)
+    streak += 0.15 * np.exp(-(np.cos(phi - la) ** 2) / 0.02)  # faint cross sheen
+    centre_fade = np.clip(r / (0.15 * radius), 0.0, 1.0)
+    base = pic[..., :3]
+    metal = rgb((196, 198, 204))
+    gain = (0.86 + 0.07 * ring_term)[..., None]
+    spec = (0.55 * streak * centre_fade)[..., None] * metal[None, None, :]
+    new = base * gain + spec * pic[..., 3:4]
+    pic[..., :3] = base * (1 - inside[..., None]) + new * inside[..., None]
+    return pic
+
+
+def add_glow(pic, emitters, sigma, colour, strength):
+    """Adds a soft halo of light around emitters (coverage mask, 0..1)."""
+    halo = blur(emitters, sigma) * strength
+    glow = np.asarray(colour, np.float32)[None, None, :] * halo[..., None]
+    out = pic.copy()
+    out[..., :3] += glow
+    out[..., 3] = np.clip(pic[..., 3] + halo * 0.9 * (1 - pic[..., 3]), 0, 1)
+    return out
+
+
+def led_positions(size, segments, lit, radius_frac=0.83):
+    pts = []
+    for i in range(lit):
+        a = np.radians(140.0 + 260.0 * i / (segments - 1))
+        pts.append((size / 2 + radius_frac * size / 2 * np.cos(a), size / 2 + radius_frac * size / 2 * np.sin(a)))
+    return pts
+
+
+def led_ring_frame(path, frame, size=128, segments=21):
+    pic = load(path)
+    half = size / 2.0
+    a = np.radians(140.0 + 260.0 * frame / 127.0)
+    dot_x, dot_y = half + 0.335 * half * np.cos(a), half + 0.335 * half * np.sin(a)
+    x, y = grid(size, size, dot_x, dot_y)
+    dot = np.clip(0.052 * half + 1.2 - np.sqrt(x * x + y * y), 0, 1)
+    pic = spun_cap(pic, half, half, 0.44 * half, seed=71, keep_out=dot)
+    lit = 1 + int(np.floor(frame * (segments - 1) / 127.0 + 0.5))
+    emit = np.zeros((size, size), np.float32)
+    for px, py in led_positions(size, segments, lit):
+        x, y = grid(size, size, px, py)
+        emit += np.exp(-(x * x + y * y) / (2 * 1.6 ** 2))
+    return add_glow(pic, emit, 1.8, rgb((255, 120, 20)), 0.45)
+
+
+def knob_body(path):
+    pic = load(path)
+    h, w = pic.shape[:2]
+    # Rendered with the knob's skirt (radius 0.70) filling the picture's height.
+    scale = (h / 2.0) * 1.40
+    return spun_cap(pic, w / 2.0, h / 2.0, 0.44 * scale, seed=73)
+
+
+def pilot_lamp(path):
+    pic = load(path)
+    h, w = pic.shape[:2]
+    x, y = grid(w, h, w / 2, h / 2)
+    r = np.sqrt(x * x + y * y)
+    jewel = np.clip(0.42 * w / 2 - r, 0, 1)
+    return add_glow(pic, jewel, w * 0.09, rgb((255, 130, 30)), 0.55)
+
+
+def stack(frames):
+    return np.concatenate(frames, axis=0)
