@@ -307,34 +307,94 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeS
     return t.lowPass.process(t.gain * o);
 }
 
+// The chain runs stage by stage over a short chunk: each loop then carries only its own stage's
+// recursion, so the processor overlaps samples instead of waiting on the whole chain per sample.
+// Stages are copied to locals so their state stays in registers. The arithmetic per sample is
+// exactly that of one pass through the chain.
 template <typename Lanes>
-typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processHighCut(F x) noexcept
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processChunk(F* s, int n) noexcept
 {
-    if (highCutBlend <= 0.0f)
-        return x;
-    auto y = x;
-    for (int i = 0; i < highCutStages; ++i)
-        y = highCut[(size_t) i].process(y);
-    return x + F(highCutBlend) * (y - x);
+    {
+        auto transformer = inputTransformer;
+        auto highPass = couplingHighPass;
+        auto lowPass = couplingLowPass;
+        const auto gain = inputGain;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto padded = processTransformer(transformer, s[i] * gain) * F(networkPad);
+            s[i] = lowPass.process(highPass.process(padded));
+        }
+        inputTransformer = transformer;
+        couplingHighPass = highPass;
+        couplingLowPass = lowPass;
+    }
+
+    for (auto& stage : network)
+    {
+        auto biquad = stage;
+        for (int i = 0; i < n; ++i)
+            s[i] = biquad.process(s[i]);
+        stage = biquad;
+    }
+
+    // With no cut the cascade is bypassed and its states are left alone.
+    if (highCutBlend > 0.0f)
+    {
+        auto cascade = highCut;
+        const auto blend = F(highCutBlend);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = s[i];
+            auto y = x;
+            for (int stage = 0; stage < highCutStages; ++stage)
+                y = cascade[(size_t) stage].process(y);
+            s[i] = x + blend * (y - x);
+        }
+        highCut = cascade;
+    }
+
+    F shelfOutput[chunkSize];
+    {
+        auto shelf = fixedShelf;
+        for (int i = 0; i < n; ++i)
+            s[i] = shelfOutput[i] = shelf.process(s[i]);
+        fixedShelf = shelf;
+    }
+
+    for (auto* stage : {&tube1, &tube2})
+    {
+        auto tube = *stage;
+        for (int i = 0; i < n; ++i)
+            s[i] = processTube(tube, s[i]);
+        *stage = tube;
+    }
+
+    F heatMax{};
+    {
+        auto transformer = outputTransformer;
+        auto h = heat;
+        const auto gain = outputGain;
+        const auto driveTerm = F(0.008f) * drive;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto v = finiteOrZero(processTransformer(transformer, s[i]));
+            const auto heatInput = clampTo(F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm,
+                                           F(0.0f), F(1.0f));
+            h = F(0.92f) * h + F(0.08f) * heatInput;
+            heatMax = largerLanes(heatMax, h);
+            s[i] = v * gain;
+        }
+        outputTransformer = transformer;
+        heat = h;
+    }
+    return heatMax;
 }
 
 template <typename Lanes>
 typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processSample(F x) noexcept
 {
-    auto s = processTransformer(inputTransformer, x * inputGain);
-    s = s * F(networkPad);
-    s = couplingLowPass.process(couplingHighPass.process(s));
-    for (auto& b : network)
-        s = b.process(s);
-    s = processHighCut(s);
-    const auto u = fixedShelf.process(s);
-    s = processTube(tube1, u);
-    s = processTube(tube2, s);
-    const auto v = finiteOrZero(processTransformer(outputTransformer, s));
-    const auto heatInput = clampTo(F(0.34f) * absolute(u) + F(0.1f) * absolute(v) + F(0.008f) * drive, F(0.0f),
-                                   F(1.0f));
-    heat = F(0.92f) * heat + F(0.08f) * heatInput;
-    return v * outputGain;
+    processChunk(&x, 1);
+    return x;
 }
 
 template <typename Lanes>
@@ -342,10 +402,15 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processBlock(floa
                                                                              int numSamples) noexcept
 {
     F heatMax{};
-    for (int i = 0; i < numSamples; ++i)
+    F chunk[chunkSize];
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        storeLanes(processSample(loadLanes<F>(channels, numChannels, i)), channels, numChannels, i);
-        heatMax = largerLanes(heatMax, heat);
+        const auto n = std::min(chunkSize, numSamples - start);
+        for (int i = 0; i < n; ++i)
+            chunk[i] = loadLanes<F>(channels, numChannels, start + i);
+        heatMax = largerLanes(heatMax, processChunk(chunk, n));
+        for (int i = 0; i < n; ++i)
+            storeLanes(chunk[i], channels, numChannels, start + i);
     }
     return heatMax;
 }

@@ -55,8 +55,8 @@ public:
     void reset() noexcept;
     void applySettings(const ChannelSettings& newSettings) noexcept;
     F processSample(F x) noexcept;
-    // Runs processSample over a block in place (one channel pointer per lane in use; a pair model
-    // given one channel runs lane 1 on silence) and returns each lane's largest heat in the block.
+    // Same as processSample over a block in place (one channel pointer per lane in use; a pair model
+    // given one channel runs lane 1 on silence); returns each lane's largest heat in the block.
     F processBlock(float* const* channels, int numChannels, int numSamples) noexcept;
 
     F getHeat() const noexcept { return heat; }
@@ -86,9 +86,10 @@ private:
         F k{1.0f}, mix{0.06f}, bias{0.0f}, gain{1.0f}, slewLimit{0.0f};
     };
 
-    F processTransformer(Transformer& t, F x) noexcept;
-    F processTube(TubeStage& t, F x) noexcept;
-    F processHighCut(F x) noexcept;
+    static TUBEEQ_INLINE F processTransformer(Transformer& t, F x) noexcept;
+    static TUBEEQ_INLINE F processTube(TubeStage& t, F x) noexcept;
+    static constexpr int chunkSize = 64;
+    F processChunk(F* samples, int numSamples) noexcept;
     template <typename Visit> void visitState(Visit&& visit) noexcept;
 
     ChannelSettings settings;

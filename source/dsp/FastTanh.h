@@ -15,19 +15,16 @@ struct TanhRational
     static constexpr double q6 = 1.19825839466702e-06, q4 = 1.18534705686654e-04, q2 = 2.26843463243900e-03,
                             q0 = 4.89352518554385e-03;
 
+    // Estrin's scheme: the same polynomials with a shorter dependency chain than Horner's.
     template <typename D> static D evaluate(D x) noexcept
     {
-        const auto x2 = x * x;
-        auto p = x2 * D(p13) + D(p11);
-        p = x2 * p + D(p9);
-        p = x2 * p + D(p7);
-        p = x2 * p + D(p5);
-        p = x2 * p + D(p3);
-        p = x2 * p + D(p1);
-        p = x * p;
-        auto q = x2 * D(q6) + D(q4);
-        q = x2 * q + D(q2);
-        q = x2 * q + D(q0);
+        const auto y = x * x;
+        const auto y2 = y * y;
+        const auto y4 = y2 * y2;
+        const auto pLow = (D(p1) + D(p3) * y) + (D(p5) + D(p7) * y) * y2;
+        const auto pHigh = (D(p9) + D(p11) * y) + D(p13) * y2;
+        const auto p = x * (pLow + pHigh * y4);
+        const auto q = (D(q0) + D(q2) * y) + (D(q4) + D(q6) * y) * y2;
         return divide(p, q);
     }
 

@@ -9,6 +9,12 @@
 #include <cmath>
 #include <emmintrin.h>
 
+#if defined(__GNUC__)
+#define TUBEEQ_INLINE inline __attribute__((always_inline))
+#else
+#define TUBEEQ_INLINE inline
+#endif
+
 namespace tubeeq
 {
 inline float toFloat(double x) noexcept { return static_cast<float>(x); }
