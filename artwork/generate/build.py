@@ -52,6 +52,12 @@ def main(render_dir, assets_dir):
         "oversampling_selector": load(r("sheet_oversampling_selector.png")),
         "vu_face": vu.sheet_face(280, 140),
         "pilot_lamp": knobs.pilot_lamp(r("sheet_pilot_lamp.png")),
+        "toggle_on": resize(load(r("toggle_on.png")), 100, 100),
+        "toggle_off": resize(load(r("toggle_off.png")), 100, 100),
+        "knurled_knob": load(r("knurled_knob.png")),
+        "led_knob": frames[64],
+        "chickenhead": resize(load(r("chickenhead064.png")), 100, 100),
+        "vu_face_alt": vu.meter_face(270, 151, alt=True),
     }
     save(sheet.compose(parts), out("hardwareparts.png"), mode="RGB")
 

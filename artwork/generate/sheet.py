@@ -56,15 +56,32 @@ def centred(pic, w, h):
     return paste_over(out, pic, (w - pic.shape[1]) // 2, (h - pic.shape[0]) // 2)
 
 
+# Further parts shown on the board for reference only (the editor never cuts these).
+EXTRAS = {
+    "toggle_on": (70, 760, "TOGGLE ON"),
+    "toggle_off": (200, 760, "TOGGLE OFF"),
+    "knurled_knob": (330, 740, "KNURLED KNOB"),
+    "led_knob": (500, 730, "LED RING KNOB"),
+    "chickenhead": (700, 760, "CHICKEN-HEAD"),
+    "vu_face_alt": (860, 740, "VU FACE (OUTPUT)"),
+}
+
+
 def compose(parts):
     w, h = 1536, 1024
     sheet = backdrop(w, h)
     for name, region in REGIONS.items():
         sheet = place(sheet, parts[name], region, shadow=name not in ("vu_face",))
+    for name, (x, y, _) in EXTRAS.items():
+        pic = parts[name]
+        sheet = place(sheet, pic, (x, y, pic.shape[1], pic.shape[0]), shadow=name != "vu_face_alt")
     c = Canvas(w, h, ss=2)
     for name, text in CAPTIONS.items():
         x, y, rw, rh = REGIONS[name]
         c.text((x + rw / 2, y + rh + 26), text, FONT_SANS, 13)
+    for name, (x, y, text) in EXTRAS.items():
+        pic = parts[name]
+        c.text((x + pic.shape[1] / 2, y + pic.shape[0] + 26), text, FONT_SANS, 13)
     c.text((1180, 40), "VORN  HARDWARE PARTS", FONT_SANS, 22)
     c.text((1180, 70), "reference board", FONT_SANS, 14)
     sheet = over(layer(rgb((170, 166, 150)), c.coverage() * 0.8), sheet)
