@@ -7,6 +7,7 @@ namespace
 {
 const juce::Identifier editorWidthProperty("editorWidth");
 const juce::Identifier editorHeightProperty("editorHeight");
+const juce::Identifier idProperty("id");
 const juce::Identifier valueProperty("value");
 
 bool fitsFiniteFloat(double value)
@@ -14,16 +15,31 @@ bool fitsFiniteFloat(double value)
     return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
 }
 
-// The tree hands every child's "value" to the parameter with that child's "id", whatever the child's
-// type, and a "nan" or "inf" there would pass the range clamping. Such a child is dropped, so its
-// parameter keeps its current value.
-void removeNonFiniteValues(juce::ValueTree& state)
+// The tree hands each child's "value" to the parameter named by the child's "id", whatever the child's
+// type; it lets "nan" and "inf" through the range clamping, and gives a parameter without a child its
+// default. A parameter's child without a finite value is dropped, and every parameter left without a child
+// gets one holding its current value, so that parameter stays as it is.
+void keepCurrentValuesWhereTheStateHasNone(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
 {
     for (int i = state.getNumChildren(); --i >= 0;)
     {
         const auto child = state.getChild(i);
-        if (child.hasProperty(valueProperty) && !fitsFiniteFloat(child.getProperty(valueProperty)))
+        const auto namesParameter = tree.getParameter(child.getProperty(idProperty).toString()) != nullptr;
+        const auto hasUsableValue =
+            child.hasProperty(valueProperty) && fitsFiniteFloat(child.getProperty(valueProperty));
+        if (namesParameter && !hasUsableValue)
             state.removeChild(i, nullptr);
+    }
+
+    for (const auto* id : presetParameterIds)
+    {
+        const auto* current = tree.getRawParameterValue(id);
+        if (current == nullptr || state.getChildWithProperty(idProperty, juce::String(id)).isValid())
+            continue;
+        juce::ValueTree param("PARAM");
+        param.setProperty(idProperty, juce::String(id), nullptr);
+        param.setProperty(valueProperty, current->load(), nullptr);
+        state.appendChild(param, nullptr);
     }
 }
 } // namespace
@@ -56,7 +72,7 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
     auto state = juce::ValueTree::fromXml(*xml);
     if (!state.isValid())
         return;
-    removeNonFiniteValues(state);
+    keepCurrentValuesWhereTheStateHasNone(state, parameters);
 
     storedEditorWidth.store(static_cast<int>(state.getProperty(editorWidthProperty, 0)));
     storedEditorHeight.store(static_cast<int>(state.getProperty(editorHeightProperty, 0)));
