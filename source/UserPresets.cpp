@@ -44,6 +44,8 @@ createUserPresetsXml(const std::vector<VornSchematicPluginAudioProcessor::UserPr
 // temporary file replace a good one; so the bytes that reached the file are counted here.
 bool writeThroughTemporaryFile(const juce::File& target, const juce::String& text)
 {
+    if (target.isDirectory())
+        return false; // never replaced, and the framework would retry for half a second
     juce::TemporaryFile temporary(target);
     const auto bytes = text.toUTF8();
     const auto numBytes = bytes.sizeInBytes() - 1;
