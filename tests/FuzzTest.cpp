@@ -1,0 +1,231 @@
+#include "PresetTestHelpers.h"
+
+#include <fstream>
+#include <random>
+
+using namespace preset_helpers;
+
+namespace
+{
+// Deterministic, so a failing iteration can be replayed from its number.
+class Mutator
+{
+public:
+    explicit Mutator(unsigned seed) : random(seed) {}
+
+    std::string mutate(std::string data)
+    {
+        const auto edits = 1 + below(3);
+        for (size_t e = 0; e < edits; ++e)
+        {
+            const auto at = data.empty() ? 0 : below(data.size() + 1);
+            switch (below(10))
+            {
+            case 0: // flip one bit
+                if (!data.empty())
+                    data[std::min(at, data.size() - 1)] ^= static_cast<char>(1 << below(8));
+                break;
+            case 1: // random bytes
+                data.insert(at, randomBytes(1 + below(8)));
+                break;
+            case 2: // erase a run
+                data.erase(at, 1 + below(32));
+                break;
+            case 3: // repeat a run elsewhere
+                if (!data.empty())
+                    data.insert(at, data.substr(below(data.size()), 1 + below(64)));
+                break;
+            case 4: // cut the tail, as a half-written file
+                if (below(3) == 0)
+                    data.resize(at);
+                break;
+            case 5:
+            case 6: // a token the loaders care about
+                data.insert(at, tokens[below(std::size(tokens))]);
+                break;
+            default: // keep the document well formed but change what an attribute says
+                replaceAttributeValue(data);
+                break;
+            }
+        }
+        if (data.size() > maxSize)
+            data.resize(maxSize);
+        return data;
+    }
+
+    size_t below(size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random); }
+
+private:
+    void replaceAttributeValue(std::string& data)
+    {
+        std::vector<size_t> starts;
+        for (auto pos = data.find("=\""); pos != std::string::npos; pos = data.find("=\"", pos + 2))
+            starts.push_back(pos + 2);
+        if (starts.empty())
+            return;
+        const auto start = starts[below(starts.size())];
+        const auto end = data.find('"', start);
+        if (end != std::string::npos)
+            data.replace(start, end - start, values[below(std::size(values))]);
+    }
+
+    std::string randomBytes(size_t n)
+    {
+        std::string bytes(n, '\0');
+        for (auto& b : bytes)
+            b = static_cast<char>(below(256));
+        return bytes;
+    }
+
+    static constexpr size_t maxSize = 64 * 1024;
+    static constexpr const char* tokens[] = {"nan",
+                                             "inf",
+                                             "-inf",
+                                             "1e39",
+                                             "-1e400",
+                                             "0",
+                                             "-2147483648",
+                                             "99999999999",
+                                             "\"",
+                                             "<",
+                                             ">",
+                                             "/>",
+                                             "=",
+                                             "&amp;",
+                                             "&#0;",
+                                             "&#xD800;",
+                                             "<!--",
+                                             "-->",
+                                             "<![CDATA[",
+                                             "<!DOCTYPE d [<!ENTITY e \"nan\">]>",
+                                             " value=\"",
+                                             " id=\"input\"",
+                                             " id=\"power\"",
+                                             " id=\"oversampling\"",
+                                             " name=\"",
+                                             "<PARAM id=\"output\" value=\"",
+                                             "<PRESET name=\"Fuzz\">",
+                                             "</PRESET>",
+                                             " editorWidth=\"",
+                                             " editorHeight=\"-7\"",
+                                             "PARAMETERS",
+                                             "USER_PRESETS",
+                                             "\xff",
+                                             "\xf0\x9f",
+                                             "\xc3"};
+    static constexpr const char* values[] = {"nan",   "-nan", "inf", "-Infinity",  "1e39",        "-1e39",
+                                             "1e-45", "",     " 3",  "abc",        "-0",          "0x10",
+                                             "7.5",   "-18",  "1e5", "2147483648", "-2147483649", "1",
+                                             "0",     "4",    "16",  "input",      "&#x4e;aN"};
+    std::mt19937 random;
+};
+
+std::string asString(const juce::MemoryBlock& block)
+{
+    return {static_cast<const char*>(block.getData()), block.getSize()};
+}
+
+juce::MemoryBlock wrapText(const std::string& text)
+{
+    juce::MemoryBlock chunk;
+    const juce::uint32 header[2] = {0x21324356, static_cast<juce::uint32>(text.size())};
+    chunk.append(header, sizeof(header));
+    chunk.append(text.data(), text.size());
+    chunk.append("", 1);
+    return chunk;
+}
+
+class FuzzLoaders : public testing::Test
+{
+protected:
+    FuzzLoaders() { processor.prepareToPlay(48000.0, blockSize); }
+
+    // Every parameter finite, and a short block of audio through the model finite too.
+    bool stillSound()
+    {
+        for (const auto& [id, value] : currentValues(processor))
+            if (!std::isfinite(value))
+                return false;
+        audio.setSize(2, blockSize, false, false, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                audio.setSample(ch, i, (i % 7 == 0) ? 0.9f : -0.3f);
+        juce::MidiBuffer midi;
+        processor.processBlock(audio, midi);
+        return testing_helpers::allFinite(audio);
+    }
+
+    static constexpr int blockSize = 32;
+    PresetFolder folder;
+    VornSchematicPluginAudioProcessor processor;
+    juce::AudioBuffer<float> audio;
+};
+
+TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
+{
+    VornSchematicPluginAudioProcessor source;
+    source.setCurrentProgram(21);
+    source.storedEditorWidth = 1536;
+    source.storedEditorHeight = 800;
+    juce::MemoryBlock valid;
+    source.getStateInformation(valid);
+    const auto validText = juce::AudioProcessor::getXmlFromBinary(valid.getData(), (int) valid.getSize())
+                               ->toString(juce::XmlElement::TextFormat().singleLine())
+                               .toStdString();
+
+    Mutator mutator(20240611u);
+    const int iterations = 5000;
+    int reachedTheTree = 0;
+    for (int iteration = 0; iteration < iterations; ++iteration)
+    {
+        // Mostly well-framed text, so that the parser and the tree see the damage; sometimes raw bytes.
+        juce::MemoryBlock bytes;
+        if (mutator.below(10) < 7)
+            bytes = wrapText(mutator.mutate(validText));
+        else if (const auto raw = mutator.mutate(asString(valid)); !raw.empty())
+            bytes = juce::MemoryBlock(raw.data(), raw.size());
+        if (juce::AudioProcessor::getXmlFromBinary(bytes.getData(), (int) bytes.getSize()) != nullptr)
+            ++reachedTheTree;
+        processor.setStateInformation(bytes.getData(), (int) bytes.getSize());
+        ASSERT_TRUE(stillSound()) << "iteration " << iteration;
+    }
+    EXPECT_GT(reachedTheTree, iterations / 3) << "too few chunks got past the parser to test anything";
+}
+
+TEST_F(FuzzLoaders, MutatedPresetFilesNeverCrashOrPoisonTheAudio)
+{
+    processor.setCurrentProgram(13);
+    processor.addOrReplaceUserPreset(processor.captureUserPreset("Guitar"));
+    processor.setCurrentProgram(26);
+    processor.addOrReplaceUserPreset(processor.captureUserPreset("808"));
+    const auto valid = folder.file().loadFileAsString().toStdString();
+
+    Mutator mutator(7u);
+    const int iterations = 3000;
+    int presetsLoaded = 0;
+    for (int iteration = 0; iteration < iterations; ++iteration)
+    {
+        const auto text = mutator.mutate(valid);
+        // A new file each time, written plainly: syncing, or truncating a file the disk has not
+        // written yet, would make this crawl.
+        folder.file().deleteFile();
+        std::ofstream(folder.file().getFullPathName().toStdString(), std::ios::binary) << text;
+        processor.loadUserPresets();
+        presetsLoaded += (int) processor.userPresets.size();
+        for (int i = 0; i < std::min<int>(3, (int) processor.userPresets.size()); ++i)
+            processor.applyUserPreset(i);
+        ASSERT_TRUE(stillSound()) << "iteration " << iteration;
+
+        // A change on top of a damaged file must still land on disk.
+        if (iteration % 25 == 0)
+        {
+            processor.addOrReplaceUserPreset(processor.captureUserPreset("Saved Over Damage"));
+            VornSchematicPluginAudioProcessor reader;
+            const auto found = std::any_of(reader.userPresets.begin(), reader.userPresets.end(),
+                                           [](const auto& p) { return p.name == "Saved Over Damage"; });
+            ASSERT_TRUE(found) << "iteration " << iteration;
+        }
+    }
+    EXPECT_GT(presetsLoaded, iterations / 2) << "too few damaged files still held presets to test anything";
+}
+} // namespace

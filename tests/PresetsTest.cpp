@@ -1,0 +1,635 @@
+#include "../tools/vorn-eq/Presets.h"
+#include "FactoryPresets.h"
+#include "PresetTestHelpers.h"
+
+#include <climits>
+#include <csignal>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+using namespace preset_helpers;
+using UserPreset = VornSchematicPluginAudioProcessor::UserPreset;
+
+namespace
+{
+// Keeps every processor of the run, whatever its suite, away from the real user's preset file.
+class UserPresetSandbox : public testing::Environment
+{
+public:
+    void SetUp() override { folder = std::make_unique<PresetFolder>(); }
+    void TearDown() override { folder.reset(); }
+
+private:
+    std::unique_ptr<PresetFolder> folder;
+};
+[[maybe_unused]] const auto* const sandbox = testing::AddGlobalTestEnvironment(new UserPresetSandbox);
+
+juce::File fixture(const char* name)
+{
+    return juce::File(__FILE__).getSiblingFile("fixtures").getChildFile("user-presets").getChildFile(name);
+}
+
+float realValue(VornSchematicPluginAudioProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+std::vector<juce::String> namesOf(const std::vector<UserPreset>& presets)
+{
+    std::vector<juce::String> names;
+    for (const auto& preset : presets)
+        names.push_back(preset.name);
+    return names;
+}
+
+//==============================================================================
+TEST(PresetFactory, EveryProgramHasItsNameInOrderAndOutOfRangeIndicesHaveNone)
+{
+    const std::vector<juce::String> expected{"Default Hardware Flat",
+                                             "Mix Bus Gentle Weight",
+                                             "Mix Bus Open Top",
+                                             "Mastering Subtle Polish",
+                                             "Mastering Vinyl Warmth",
+                                             "Mastering Air Lift",
+                                             "Drum Bus Punch",
+                                             "Drum Bus Fat Parallel",
+                                             "Kick Sub Focus",
+                                             "Kick Tight 30 Hz",
+                                             "Snare Body And Crack",
+                                             "Bass DI Round Low",
+                                             "Bass Amp Tight Low",
+                                             "Electric Guitar Presence",
+                                             "Acoustic Guitar Gloss",
+                                             "Piano Full Range",
+                                             "Vocal Warm Forward",
+                                             "Vocal Air Smooth",
+                                             "Backing Vocals Silk",
+                                             "Synth Pad Wide Shine",
+                                             "Strings Warm Sheen",
+                                             "LoFi Tube Tone",
+                                             "Mastering Low Anchor",
+                                             "Mastering Clear Mid",
+                                             "Mix Bus Glue",
+                                             "Mix Bus Big Pop",
+                                             "808 Low Bloom",
+                                             "Tom Weight",
+                                             "Overheads Smooth Air",
+                                             "Room Mics Thunder",
+                                             "Lead Guitar Edge",
+                                             "Keys Warm Lift",
+                                             "Percussion Spark",
+                                             "Mastering Gentle Smile",
+                                             "Mastering Tight Bottom",
+                                             "Mastering Dark Control",
+                                             "Mastering Wide Air",
+                                             "Mastering Club Low",
+                                             "Mix Bus Rock Push",
+                                             "Mix Bus Modern Clear",
+                                             "Mix Bus Dark Glue",
+                                             "Mix Bus Dance Lift",
+                                             "Mix Bus Tape Top",
+                                             "Kick Beater Click",
+                                             "Kick Vintage Thump",
+                                             "Snare Thick Shell",
+                                             "Snare Bright Snap",
+                                             "Drum Crush Tone",
+                                             "Hi Hat Soft Shine",
+                                             "Bass Synth Deep",
+                                             "Bass Pick Definition",
+                                             "Bass Motown Round",
+                                             "Bass Slap Glass",
+                                             "Vocal Intimate Warmth",
+                                             "Vocal Bright Pop",
+                                             "Vocal De Harsh Air",
+                                             "Rap Vocal Weight",
+                                             "Lead Vocal Vintage",
+                                             "Acoustic Body",
+                                             "Acoustic Strum Air",
+                                             "Electric Guitar Warm Solo",
+                                             "Electric Guitar Clean Chime",
+                                             "Piano Soft Felt",
+                                             "Piano Pop Bright",
+                                             "Rhodes Velvet",
+                                             "Organ Thick Top",
+                                             "Synth Lead Cut"};
+
+    VornSchematicPluginAudioProcessor processor;
+    ASSERT_EQ(processor.getNumPrograms(), 67);
+    for (int i = 0; i < 67; ++i)
+        EXPECT_EQ(processor.getProgramName(i), expected[(size_t) i]) << "program " << i;
+
+    for (const int outside : {-1, 67, INT_MIN, INT_MAX})
+        EXPECT_TRUE(processor.getProgramName(outside).isEmpty()) << outside;
+
+    processor.changeProgramName(66, "Renamed");
+    EXPECT_EQ(processor.getProgramName(66), "Synth Lead Cut");
+}
+
+struct TableValue
+{
+    int program;
+    const char* id;
+    float value;
+};
+
+class PresetFactoryValues : public testing::TestWithParam<TableValue>
+{
+};
+
+TEST_P(PresetFactoryValues, SelectingTheProgramSetsTheTabledRealValue)
+{
+    const auto row = GetParam();
+    VornSchematicPluginAudioProcessor processor;
+    processor.setCurrentProgram(row.program);
+    EXPECT_NEAR(realValue(processor, row.id), row.value, 1.0e-5f);
+}
+
+// One or more samples from every column of the table.
+INSTANTIATE_TEST_SUITE_P(PresetFactory, PresetFactoryValues,
+                         testing::Values(TableValue{47, "input", -2.8f}, TableValue{26, "low_boost", 6.5f},
+                                         TableValue{66, "low_atten", 0.8f}, TableValue{8, "low_freq", 0.0f},
+                                         TableValue{13, "low_freq", 3.0f}, TableValue{13, "high_boost", 3.4f},
+                                         TableValue{1, "bandwidth", 7.2f}, TableValue{36, "bandwidth", 9.0f},
+                                         TableValue{30, "high_q", 1.25f}, TableValue{18, "high_q", 0.78f},
+                                         TableValue{5, "high_freq", 6.0f}, TableValue{21, "high_atten", 3.0f},
+                                         TableValue{36, "high_atten_freq", 2.0f},
+                                         TableValue{21, "high_atten_slope", 1.0f},
+                                         TableValue{3, "output", 0.8f}, TableValue{26, "output", -2.0f},
+                                         TableValue{51, "lf_extension", 0.0f},
+                                         TableValue{11, "lf_extension", 1.0f}));
+
+TEST(PresetFactory, ProgramZeroIsTheParameterDefaults)
+{
+    VornSchematicPluginAudioProcessor fresh, selected;
+    setRealValue(selected, "input", 5.0f);
+    setRealValue(selected, "oversampling", 4.0f);
+    selected.setCurrentProgram(0);
+    EXPECT_EQ(currentValues(selected), currentValues(fresh));
+}
+
+struct Clamping
+{
+    int requested, selected;
+};
+
+class PresetProgramClamping : public testing::TestWithParam<Clamping>
+{
+};
+
+TEST_P(PresetProgramClamping, AnyIndexSelectsTheNearestProgram)
+{
+    const auto c = GetParam();
+    VornSchematicPluginAudioProcessor processor, reference;
+    processor.setCurrentProgram(c.requested);
+    reference.setCurrentProgram(c.selected);
+    EXPECT_EQ(processor.getCurrentProgram(), c.selected);
+    EXPECT_EQ(currentValues(processor), currentValues(reference));
+}
+
+INSTANTIATE_TEST_SUITE_P(PresetFactory, PresetProgramClamping,
+                         testing::Values(Clamping{-5, 0}, Clamping{INT_MIN, 0}, Clamping{0, 0},
+                                         Clamping{21, 21}, Clamping{66, 66}, Clamping{67, 66},
+                                         Clamping{100, 66}, Clamping{INT_MAX, 66}));
+
+TEST(PresetFactory, ProgramChangeIsFifteenHostGesturesInRegistrationOrder)
+{
+    VornSchematicPluginAudioProcessor processor;
+    setRealValue(processor, "oversampling", 4.0f);
+    setRealValue(processor, "power", 0.0f);
+
+    GestureRecorder recorder(processor);
+    processor.setCurrentProgram(21);
+
+    EXPECT_EQ(recorder.events, gestureTriples({presetParameterIds.begin(), presetParameterIds.end()}));
+
+    const auto& table = factoryPresets[21];
+    const auto tableValues = table.values();
+    std::vector<float> expected(tableValues.begin(), tableValues.end());
+    expected.push_back(2.0f); // oversampling "4x"
+    expected.push_back(1.0f); // power on
+    ASSERT_EQ(recorder.normalisedValues.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto* parameter = processor.parameters.getParameter(presetParameterIds[i]);
+        EXPECT_NEAR(recorder.normalisedValues[i], parameter->convertTo0to1(expected[i]), 1.0e-6f)
+            << presetParameterIds[i];
+    }
+    EXPECT_EQ(realValue(processor, "high_atten_slope"), 1.0f);
+    EXPECT_EQ(realValue(processor, "oversampling"), 2.0f);
+    EXPECT_EQ(realValue(processor, "power"), 1.0f);
+}
+
+//==============================================================================
+class PresetStore : public testing::Test
+{
+protected:
+    PresetFolder folder;
+
+    static UserPreset preset(const juce::String& name, Values values) { return {name, std::move(values)}; }
+
+    void writeFile(const juce::String& text) const { ASSERT_TRUE(folder.file().replaceWithText(text)); }
+
+    std::vector<juce::String> namesOnDisk() const
+    {
+        VornSchematicPluginAudioProcessor reader;
+        return namesOf(reader.userPresets);
+    }
+};
+
+TEST_F(PresetStore, TheRealFileLivesInTheUsersApplicationData)
+{
+    const auto expected = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+                              .getChildFile("Vorn Plugins/Vorn Passive Tube EQ/User Presets.xml");
+    EXPECT_EQ(VornSchematicPluginAudioProcessor::defaultUserPresetsFile(), expected);
+
+    VornSchematicPluginAudioProcessor processor;
+    EXPECT_EQ(processor.getUserPresetsFile(), folder.file()) << "tests must never reach the real file";
+}
+
+struct LoadCase
+{
+    const char* fixtureName;
+    std::vector<std::pair<const char*, Values>> expected;
+};
+
+class PresetStoreLoading : public PresetStore, public testing::WithParamInterface<LoadCase>
+{
+};
+
+TEST_P(PresetStoreLoading, KeepsWhatIsUsableAndSkipsTheRest)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE(fixture(c.fixtureName).copyFileTo(folder.file()));
+
+    VornSchematicPluginAudioProcessor processor;
+    ASSERT_EQ(processor.userPresets.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i)
+    {
+        EXPECT_EQ(processor.userPresets[i].name, c.expected[i].first);
+        EXPECT_EQ(processor.userPresets[i].values, c.expected[i].second) << c.expected[i].first;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetStore, PresetStoreLoading,
+    testing::Values(
+        LoadCase{"tag-case.xml", {{"Lower Case Tags", {{"input", -2.5f}}}}},
+        LoadCase{"blank-names-and-ids.xml",
+                 {{"Padded Name", {{"output", 2.0f}}}, {"Ids Are Not Trimmed", {{" input", 4.0f}}}}},
+        LoadCase{"missing-values.xml",
+                 {{"Missing And Wordy", {{"input", 0.0f}, {"output", 0.0f}, {"low_boost", 3.5f}}}}},
+        LoadCase{"unknown-and-duplicate-ids.xml",
+                 {{"Twice", {{"input", -3.0f}, {"tape_speed", 15.0f}}}, {"Twice", {{"output", 1.0f}}}}},
+        LoadCase{"non-finite-values.xml", {{"Poisoned", {{"bandwidth", 7.0f}, {"high_q", 1.5f}}}}},
+        LoadCase{"malformed.xml", {}}, LoadCase{"wrong-root.xml", {}}, LoadCase{"empty.xml", {}}),
+    [](const auto& testInfo)
+    {
+        return juce::String(testInfo.param.fixtureName)
+            .upToFirstOccurrenceOf(".", false, false)
+            .replaceCharacter('-', '_')
+            .toStdString();
+    });
+
+TEST_F(PresetStore, ADirectoryInPlaceOfTheFileLoadsNothing)
+{
+    ASSERT_TRUE(folder.file().createDirectory());
+    VornSchematicPluginAudioProcessor processor;
+    EXPECT_TRUE(processor.userPresets.empty());
+}
+
+TEST_F(PresetStore, NonFiniteValuesLeaveTheirParametersAloneAndTheAudioFinite)
+{
+    ASSERT_TRUE(fixture("non-finite-values.xml").copyFileTo(folder.file()));
+    VornSchematicPluginAudioProcessor processor;
+    setRealValue(processor, "input", -4.0f);
+    const auto before = currentValues(processor);
+
+    processor.applyUserPreset(0);
+
+    auto expected = before;
+    expected["bandwidth"] = 7.0f;
+    expected["high_q"] = 1.5f;
+    EXPECT_EQ(currentValues(processor), expected);
+    EXPECT_TRUE(producesFiniteAudio(processor));
+}
+
+TEST_F(PresetStore, ApplyingWritesOnlyTheKnownStoredParametersAsGestures)
+{
+    ASSERT_TRUE(fixture("unknown-and-duplicate-ids.xml").copyFileTo(folder.file()));
+    VornSchematicPluginAudioProcessor processor;
+    processor.setCurrentProgram(9);
+    setRealValue(processor, "power", 0.0f);
+    auto expected = currentValues(processor);
+
+    GestureRecorder recorder(processor);
+    processor.applyUserPreset(0);
+
+    EXPECT_EQ(recorder.events, gestureTriples({"input"})) << "tape_speed names no parameter";
+    expected["input"] = -3.0f;
+    EXPECT_EQ(currentValues(processor), expected) << "power is not in the preset, so it stays off";
+    EXPECT_EQ(processor.activeUserPresetName, "Twice");
+    EXPECT_EQ(processor.getCurrentProgram(), 9);
+
+    recorder.events.clear();
+    for (const int outside : {-1, 2})
+        processor.applyUserPreset(outside);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(PresetStore, CaptureHoldsAllFifteenCurrentValues)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.setCurrentProgram(41);
+    setRealValue(processor, "power", 0.0f);
+    const auto captured = processor.captureUserPreset("Snapshot");
+    EXPECT_EQ(captured.name, "Snapshot");
+    EXPECT_EQ(captured.values, currentValues(processor));
+    EXPECT_TRUE(processor.userPresets.empty()) << "capturing stores nothing";
+    EXPECT_FALSE(folder.file().exists());
+}
+
+TEST_F(PresetStore, WritesTheDocumentFormatExactly)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(
+        preset("Warm & Round", {{"power", 1.0f}, {"low_atten", 0.4f}, {"input", -1.5f}}));
+    processor.addOrReplaceUserPreset(preset("Bright", {{"high_q", 0.92f}}));
+
+    EXPECT_EQ(folder.file().loadFileAsString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+              "\r\n"
+              "<USER_PRESETS>\r\n"
+              "  <PRESET name=\"Warm &amp; Round\">\r\n"
+              "    <PARAM id=\"input\" value=\"-1.5\"/>\r\n"
+              "    <PARAM id=\"low_atten\" value=\"0.4000000059604645\"/>\r\n"
+              "    <PARAM id=\"power\" value=\"1.0\"/>\r\n"
+              "  </PRESET>\r\n"
+              "  <PRESET name=\"Bright\">\r\n"
+              "    <PARAM id=\"high_q\" value=\"0.9200000166893005\"/>\r\n"
+              "  </PRESET>\r\n"
+              "</USER_PRESETS>\r\n");
+
+    processor.deleteUserPreset(1);
+    processor.deleteUserPreset(0);
+    EXPECT_EQ(folder.file().loadFileAsString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<USER_PRESETS/>\r\n");
+}
+
+TEST_F(PresetStore, EveryValueReadsBackAsTheSameFloat)
+{
+    const Values awkward{{"a_tenth", 0.1f},        {"a_third", 1.0f / 3.0f},      {"tiny", 1.0e-6f},
+                         {"denormal", 1.0e-44f},   {"smallest", 1.17549435e-38f}, {"huge", 3.0e38f},
+                         {"near_top", 13.99f},     {"negative", -17.99f},         {"zero", 0.0f},
+                         {"negative_zero", -0.0f}, {"million", 1234567.0f}};
+    VornSchematicPluginAudioProcessor writer;
+    writer.setCurrentProgram(17);
+    writer.addOrReplaceUserPreset(writer.captureUserPreset("Captured"));
+    writer.addOrReplaceUserPreset(preset("Awkward", awkward));
+
+    VornSchematicPluginAudioProcessor reader;
+    ASSERT_EQ(reader.userPresets.size(), 2u);
+    EXPECT_EQ(reader.userPresets[0].values, currentValues(writer));
+    EXPECT_EQ(reader.userPresets[1].values, awkward);
+}
+
+TEST_F(PresetStore, SavingUnderAnExistingNameInOtherLetterCaseReplacesItInPlace)
+{
+    VornSchematicPluginAudioProcessor processor;
+    for (const auto* name : {"Alpha", "Warm Vocal", "Omega"})
+        processor.addOrReplaceUserPreset(preset(name, {{"input", 1.0f}}));
+
+    processor.addOrReplaceUserPreset(preset("WARM vocal", {{"output", -2.0f}}));
+
+    const std::vector<juce::String> expectedNames{"Alpha", "WARM vocal", "Omega"};
+    EXPECT_EQ(namesOf(processor.userPresets), expectedNames);
+    EXPECT_EQ(processor.userPresets[1].values, (Values{{"output", -2.0f}}));
+    EXPECT_EQ(processor.activeUserPresetName, "WARM vocal");
+    EXPECT_EQ(namesOnDisk(), expectedNames);
+}
+
+TEST_F(PresetStore, DeletingClearsTheActiveNameOnlyForTheActivePreset)
+{
+    VornSchematicPluginAudioProcessor processor;
+    for (const auto* name : {"One", "Two", "Three"})
+        processor.addOrReplaceUserPreset(preset(name, {{"input", 1.0f}}));
+    processor.applyUserPreset(1);
+
+    processor.deleteUserPreset(2);
+    EXPECT_EQ(processor.activeUserPresetName, "Two");
+    processor.deleteUserPreset(1);
+    EXPECT_TRUE(processor.activeUserPresetName.isEmpty());
+
+    processor.deleteUserPreset(5);
+    processor.deleteUserPreset(-1);
+    EXPECT_EQ(namesOf(processor.userPresets), std::vector<juce::String>{"One"});
+    EXPECT_EQ(namesOnDisk(), std::vector<juce::String>{"One"});
+}
+
+TEST_F(PresetStore, UnknownIdsFromTheFileAreWrittenBack)
+{
+    ASSERT_TRUE(fixture("unknown-and-duplicate-ids.xml").copyFileTo(folder.file()));
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(preset("New", {{"input", 1.0f}}));
+
+    VornSchematicPluginAudioProcessor reader;
+    ASSERT_EQ(namesOf(reader.userPresets), (std::vector<juce::String>{"Twice", "Twice", "New"}));
+    EXPECT_EQ(reader.userPresets[0].values.at("tape_speed"), 15.0f);
+}
+
+// Two open instances share the file: neither may lose what the other saved.
+TEST_F(PresetStore, ChangesFromTwoInstancesSharingTheFileAreAllKept)
+{
+    VornSchematicPluginAudioProcessor first, second;
+
+    first.addOrReplaceUserPreset(preset("One", {{"input", 1.0f}}));
+    second.addOrReplaceUserPreset(preset("Two", {{"input", 2.0f}}));
+    first.addOrReplaceUserPreset(preset("Three", {{"input", 3.0f}}));
+    EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"One", "Two", "Three"}));
+    EXPECT_EQ(namesOf(first.userPresets), namesOnDisk()) << "a change refreshes the instance's list";
+
+    // second still lists One, Two; it renames Three by saving over it in other case.
+    second.addOrReplaceUserPreset(preset("THREE", {{"input", 33.0f}}));
+    EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"One", "Two", "THREE"}));
+
+    first.deleteUserPreset(0); // One
+    EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"Two", "THREE"}));
+
+    // second's list is stale again: its index 0 is One, which is gone already, so nothing else goes.
+    ASSERT_EQ(second.userPresets[0].name, "One");
+    second.deleteUserPreset(0);
+    EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"Two", "THREE"}));
+    EXPECT_EQ(namesOf(second.userPresets), namesOnDisk());
+}
+
+TEST_F(PresetStore, ASelectedProgramClearsTheActiveUserPreset)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(preset("Mine", {{"input", 1.0f}}));
+    processor.applyUserPreset(0);
+    ASSERT_EQ(processor.activeUserPresetName, "Mine");
+    processor.setCurrentProgram(4);
+    EXPECT_TRUE(processor.activeUserPresetName.isEmpty());
+    EXPECT_EQ(processor.getCurrentProgram(), 4);
+}
+
+// Hosts may change programs on their own threads; the editor reads the name on the message thread.
+TEST_F(PresetStore, AProgramChangeFromAnotherThreadClearsTheNameOnTheMessageThread)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(preset("Mine", {{"input", 1.0f}}));
+    processor.applyUserPreset(0);
+
+    std::thread host([&processor] { processor.setCurrentProgram(26); });
+    host.join();
+    EXPECT_EQ(processor.getCurrentProgram(), 26);
+    EXPECT_EQ(realValue(processor, "low_boost"), 6.5f) << "the program is in force when the call returns";
+    EXPECT_EQ(processor.activeUserPresetName, "Mine") << "not written off the message thread";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_TRUE(processor.activeUserPresetName.isEmpty());
+
+    // A user preset chosen after the program change, before the message thread got to it, stays active.
+    std::thread laterHost([&processor] { processor.setCurrentProgram(3); });
+    laterHost.join();
+    processor.applyUserPreset(0);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(processor.activeUserPresetName, "Mine");
+}
+
+//==============================================================================
+// When the file cannot be written the old file stays as it was and the instance keeps the change.
+class PresetStoreUnwritable : public PresetStore
+{
+protected:
+    void expectChangeKeptInMemory(VornSchematicPluginAudioProcessor& processor)
+    {
+        ASSERT_FALSE(processor.userPresets.empty());
+        EXPECT_EQ(processor.userPresets.back().name, "Kept In Memory");
+        EXPECT_EQ(processor.activeUserPresetName, "Kept In Memory");
+    }
+
+    int entriesInFolder() const
+    {
+        return folder.directory().getNumberOfChildFiles(juce::File::findFilesAndDirectories);
+    }
+};
+
+TEST_F(PresetStoreUnwritable, TargetIsADirectory)
+{
+    ASSERT_TRUE(folder.file().createDirectory());
+    // An empty folder would simply be replaced by the file.
+    ASSERT_TRUE(folder.file().getChildFile("occupant").replaceWithText("x"));
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(preset("Earlier", {{"input", 1.0f}}));
+    processor.addOrReplaceUserPreset(preset("Kept In Memory", {{"input", 2.0f}}));
+
+    expectChangeKeptInMemory(processor);
+    EXPECT_EQ(namesOf(processor.userPresets), (std::vector<juce::String>{"Earlier", "Kept In Memory"}))
+        << "with nothing readable on disk, changes build on the instance's own list";
+    EXPECT_TRUE(folder.file().isDirectory());
+    EXPECT_EQ(entriesInFolder(), 1) << "no temporary file is left behind";
+}
+
+TEST_F(PresetStoreUnwritable, ParentFolderIsARegularFile)
+{
+    const auto blocker = folder.directory().getChildFile("Vorn Passive Tube EQ");
+    ASSERT_TRUE(blocker.replaceWithText("not a folder"));
+    folder.redirectTo(blocker.getChildFile("User Presets.xml"));
+
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(preset("Kept In Memory", {{"input", 1.0f}}));
+
+    expectChangeKeptInMemory(processor);
+    EXPECT_EQ(blocker.loadFileAsString(), "not a folder");
+}
+
+// Lowering the file-size limit makes the write stop part-way, as a full disk does; a truncated temporary
+// file must not replace the good one.
+TEST_F(PresetStoreUnwritable, WriteStopsPartWay)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(processor.captureUserPreset("Old"));
+    const auto oldText = folder.file().loadFileAsString();
+    ASSERT_TRUE(oldText.contains("Old"));
+
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    processor.addOrReplaceUserPreset(preset("Kept In Memory", {{"input", 1.0f}}));
+
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    expectChangeKeptInMemory(processor);
+    EXPECT_EQ(namesOf(processor.userPresets), (std::vector<juce::String>{"Old", "Kept In Memory"}));
+    EXPECT_EQ(folder.file().loadFileAsString(), oldText);
+    EXPECT_EQ(entriesInFolder(), 1) << "no temporary file is left behind";
+}
+} // namespace
+
+//==============================================================================
+namespace
+{
+struct ToolLookup
+{
+    const char* argument;
+    int program; // -1: refused
+};
+
+class PresetTool : public testing::TestWithParam<ToolLookup>
+{
+};
+
+TEST_P(PresetTool, FactoryPresetByIndexOrNameIgnoringCase)
+{
+    const auto c = GetParam();
+    VornSchematicPluginAudioProcessor processor;
+    processor.setCurrentProgram(1);
+    juce::String error;
+    EXPECT_EQ(vorneq::applyFactoryPresetByNameOrIndex(processor, c.argument, error), c.program >= 0);
+    EXPECT_EQ(processor.getCurrentProgram(), c.program >= 0 ? c.program : 1);
+    EXPECT_EQ(error.isEmpty(), c.program >= 0) << error;
+    if (c.program < 0)
+    {
+        EXPECT_TRUE(error.contains(c.argument)) << error;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PresetTool, PresetTool,
+                         testing::Values(ToolLookup{"0", 0}, ToolLookup{"66", 66}, ToolLookup{"067", -1},
+                                         ToolLookup{"67", -1}, ToolLookup{"-1", -1},
+                                         ToolLookup{"99999999999999", -1}, ToolLookup{"LoFi Tube Tone", 21},
+                                         ToolLookup{"lofi tube TONE", 21}, ToolLookup{"808 Low Bloom", 26},
+                                         ToolLookup{"LoFi Tube", -1}, ToolLookup{"", -1}));
+
+TEST(PresetToolUser, UserPresetByNameIgnoringCaseOrAClearError)
+{
+    PresetFolder folder;
+    {
+        VornSchematicPluginAudioProcessor saver;
+        saver.addOrReplaceUserPreset({"Bright Vocal", {{"high_boost", 4.5f}}});
+    }
+    VornSchematicPluginAudioProcessor processor;
+    juce::String error;
+    EXPECT_TRUE(vorneq::applyUserPresetByName(processor, "bright VOCAL", error)) << error;
+    EXPECT_EQ(processor.parameters.getRawParameterValue("high_boost")->load(), 4.5f);
+
+    EXPECT_FALSE(vorneq::applyUserPresetByName(processor, "Dark Vocal", error));
+    EXPECT_TRUE(error.contains("Dark Vocal") && error.contains(folder.file().getFullPathName())) << error;
+}
+
+TEST(PresetToolList, ListsEveryFactoryPresetWithItsIndex)
+{
+    std::ostringstream out;
+    vorneq::printFactoryPresets(out);
+    const auto lines = juce::StringArray::fromLines(juce::String(out.str()).trimEnd());
+    ASSERT_EQ(lines.size(), 67);
+    EXPECT_EQ(lines[0].trim(), "0  Default Hardware Flat");
+    EXPECT_EQ(lines[66].trim(), "66  Synth Lead Cut");
+}
+} // namespace

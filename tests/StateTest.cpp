@@ -1,0 +1,270 @@
+#include "PresetTestHelpers.h"
+
+#include <cstring>
+#include <functional>
+
+using namespace preset_helpers;
+
+namespace
+{
+juce::MemoryBlock chunkOf(VornSchematicPluginAudioProcessor& processor)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    return chunk;
+}
+
+std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& chunk)
+{
+    return juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int) chunk.getSize());
+}
+
+juce::MemoryBlock chunkFromXml(const juce::XmlElement& xml)
+{
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary(xml, chunk);
+    return chunk;
+}
+
+void restore(VornSchematicPluginAudioProcessor& processor, const juce::MemoryBlock& chunk)
+{
+    processor.setStateInformation(chunk.getData(), (int) chunk.getSize());
+}
+
+juce::XmlElement* paramElement(juce::XmlElement& root, const char* id)
+{
+    return root.getChildByAttribute("id", id);
+}
+
+// A saved instance whose every parameter differs from the defaults.
+struct StateFixture : testing::Test
+{
+    StateFixture()
+    {
+        source.setCurrentProgram(21);
+        setRealValue(source, "input", 3.3f);
+        setRealValue(source, "oversampling", 4.0f);
+        setRealValue(source, "power", 0.0f);
+        source.storedEditorWidth = 1536;
+        source.storedEditorHeight = 800;
+    }
+
+    PresetFolder folder;
+    VornSchematicPluginAudioProcessor source;
+};
+
+TEST_F(StateFixture, ChunkIsTheFrameworksXmlWrappingOnOneLine)
+{
+    const auto chunk = chunkOf(source);
+    ASSERT_GT(chunk.getSize(), 9u);
+    const auto* bytes = static_cast<const char*>(chunk.getData());
+    EXPECT_EQ(std::string(bytes, 4), "VC2!");
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(bytes + 4), chunk.getSize() - 9);
+    EXPECT_EQ(bytes[chunk.getSize() - 1], 0);
+
+    const std::string text(bytes + 8);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    const auto xml = xmlOf(chunk);
+    EXPECT_EQ(xml->getTagName(), "PARAMETERS");
+    EXPECT_EQ(xml->getNumChildElements(), 15);
+    EXPECT_EQ(xml->getIntAttribute("editorWidth"), 1536);
+    EXPECT_EQ(xml->getIntAttribute("editorHeight"), 800);
+}
+
+TEST_F(StateFixture, RoundTripRestoresEveryParameterAndTheEditorSize)
+{
+    const auto chunk = chunkOf(source);
+    VornSchematicPluginAudioProcessor restored;
+    restored.setCurrentProgram(7);
+    restore(restored, chunk);
+
+    EXPECT_EQ(currentValues(restored), currentValues(source));
+    EXPECT_EQ(restored.storedEditorWidth.load(), 1536);
+    EXPECT_EQ(restored.storedEditorHeight.load(), 800);
+    EXPECT_EQ(restored.getCurrentProgram(), 7) << "the program is not part of the state";
+    EXPECT_EQ(source.getCurrentProgram(), 21);
+}
+
+TEST_F(StateFixture, WithoutAStoredSizeTheChunkHasNoneAndRestoringClearsIt)
+{
+    source.storedEditorWidth = 0;
+    const auto chunk = chunkOf(source);
+    const auto xml = xmlOf(chunk);
+    EXPECT_FALSE(xml->hasAttribute("editorWidth"));
+    EXPECT_FALSE(xml->hasAttribute("editorHeight"));
+
+    VornSchematicPluginAudioProcessor restored;
+    restored.storedEditorWidth = 1000;
+    restored.storedEditorHeight = 520;
+    restore(restored, chunk);
+    EXPECT_EQ(currentValues(restored), currentValues(source));
+    EXPECT_EQ(restored.storedEditorWidth.load(), 0);
+    EXPECT_EQ(restored.storedEditorHeight.load(), 0);
+}
+
+TEST_F(StateFixture, ARestoredSizeIsSavedAgainUntilTheEditorStoresANewOne)
+{
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkOf(source));
+    restored.storedEditorWidth = 0;
+    restored.storedEditorHeight = 0;
+    EXPECT_EQ(xmlOf(chunkOf(restored))->getIntAttribute("editorWidth"), 1536);
+
+    restored.storedEditorWidth = 1200;
+    restored.storedEditorHeight = 625;
+    const auto xml = xmlOf(chunkOf(restored));
+    EXPECT_EQ(xml->getIntAttribute("editorWidth"), 1200);
+    EXPECT_EQ(xml->getIntAttribute("editorHeight"), 625);
+}
+
+//==============================================================================
+struct Rejected
+{
+    const char* name;
+    std::function<juce::MemoryBlock(const juce::MemoryBlock& valid)> damage;
+};
+
+juce::MemoryBlock withStoredLength(juce::MemoryBlock chunk, juce::uint32 length)
+{
+    std::memcpy(static_cast<char*>(chunk.getData()) + 4, &length, 4);
+    return chunk;
+}
+
+juce::MemoryBlock headerAndText(const std::string& text)
+{
+    juce::MemoryBlock chunk;
+    const juce::uint32 header[2] = {0x21324356, (juce::uint32) text.size() + 1};
+    chunk.append(header, sizeof(header));
+    chunk.append(text.c_str(), text.size() + 1);
+    return chunk;
+}
+
+class StateRejection : public StateFixture, public testing::WithParamInterface<Rejected>
+{
+};
+
+TEST_P(StateRejection, LeavesParametersAndEditorSizeUntouched)
+{
+    const auto valid = chunkOf(source);
+    VornSchematicPluginAudioProcessor target;
+    setRealValue(target, "input", -4.0f);
+    setRealValue(target, "power", 0.0f);
+    target.storedEditorWidth = 1000;
+    target.storedEditorHeight = 520;
+    const auto before = currentValues(target);
+
+    restore(target, GetParam().damage(valid));
+
+    EXPECT_EQ(currentValues(target), before);
+    EXPECT_EQ(target.storedEditorWidth.load(), 1000);
+    EXPECT_EQ(target.storedEditorHeight.load(), 520);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    State, StateRejection,
+    testing::Values(
+        Rejected{"Empty", [](const auto&) { return juce::MemoryBlock(); }},
+        Rejected{"EightBytes", [](const auto& valid) { return juce::MemoryBlock(valid.getData(), 8); }},
+        Rejected{"WrongMagic",
+                 [](const auto& valid)
+                 {
+                     auto chunk = valid;
+                     static_cast<char*>(chunk.getData())[0] = 'W';
+                     return chunk;
+                 }},
+        Rejected{"StoredLengthZero", [](const auto& valid) { return withStoredLength(valid, 0); }},
+        Rejected{"StoredLengthNegative",
+                 [](const auto& valid) { return withStoredLength(valid, 0x80000010u); }},
+        Rejected{"StoredLengthCutsTheXml", [](const auto& valid) { return withStoredLength(valid, 60); }},
+        Rejected{"ChunkCutsTheXml",
+                 [](const auto& valid) { return juce::MemoryBlock(valid.getData(), valid.getSize() / 2); }},
+        Rejected{"ZeroByteEndsTheTextEarly",
+                 [](const auto& valid)
+                 {
+                     auto chunk = valid;
+                     static_cast<char*>(chunk.getData())[8 + 60] = 0;
+                     return chunk;
+                 }},
+        Rejected{"EmptyText", [](const auto&) { return headerAndText(""); }},
+        Rejected{"TextIsNotXml", [](const auto&) { return headerAndText("input=7 power=on"); }}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+//==============================================================================
+// Chunks that are accepted although they are not what this plug-in writes.
+TEST_F(StateFixture, AStoredLengthBeyondTheChunkReadsWhatIsThere)
+{
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, withStoredLength(chunkOf(source), 0x7fffffffu));
+    EXPECT_EQ(currentValues(restored), currentValues(source));
+}
+
+TEST_F(StateFixture, ARootWithAnotherTagStillReplacesTheState)
+{
+    auto xml = xmlOf(chunkOf(source));
+    xml->setTagName("SOMETHING_ELSE");
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkFromXml(*xml));
+    EXPECT_EQ(currentValues(restored), currentValues(source));
+}
+
+// The framework alone would give such a parameter its default.
+TEST_F(StateFixture, AMissingParameterKeepsItsCurrentValue)
+{
+    auto xml = xmlOf(chunkOf(source));
+    xml->removeChildElement(paramElement(*xml, "oversampling"), true);
+    VornSchematicPluginAudioProcessor restored;
+    setRealValue(restored, "oversampling", 1.0f);
+    restore(restored, chunkFromXml(*xml));
+
+    auto expected = currentValues(source);
+    expected["oversampling"] = 1.0f;
+    EXPECT_EQ(currentValues(restored), expected);
+}
+
+//==============================================================================
+struct Unusable
+{
+    const char* id;
+    const char* text; // nullptr: no "value" at all
+    float current;    // not the default, which the framework alone would give it
+    const char* tag = "PARAM";
+};
+
+class StateUnusableValue : public StateFixture, public testing::WithParamInterface<Unusable>
+{
+};
+
+TEST_P(StateUnusableValue, ParameterKeepsItsCurrentValueAndTheAudioStaysFinite)
+{
+    const auto c = GetParam();
+    auto xml = xmlOf(chunkOf(source));
+    auto* param = paramElement(*xml, c.id);
+    param->setTagName(c.tag);
+    if (c.text != nullptr)
+        param->setAttribute("value", c.text);
+    else
+        param->removeAttribute("value");
+
+    VornSchematicPluginAudioProcessor restored;
+    setRealValue(restored, c.id, c.current);
+    restore(restored, chunkFromXml(*xml));
+
+    auto expected = currentValues(source);
+    expected[c.id] = c.current;
+    EXPECT_EQ(currentValues(restored), expected);
+    EXPECT_TRUE(producesFiniteAudio(restored));
+}
+
+INSTANTIATE_TEST_SUITE_P(State, StateUnusableValue,
+                         testing::Values(Unusable{"input", "nan", -7.0f}, Unusable{"input", "-nan", -7.0f},
+                                         Unusable{"output", "inf", 5.0f},
+                                         Unusable{"low_boost", "-Infinity", 9.0f},
+                                         Unusable{"high_q", "1e39", 0.6f}, Unusable{"high_freq", "NaN", 5.0f},
+                                         Unusable{"oversampling", "nan", 1.0f},
+                                         Unusable{"power", "inf", 0.0f},
+                                         Unusable{"lf_extension", nullptr, 0.0f},
+                                         // the tree takes a value by id, whatever the element's tag
+                                         Unusable{"bandwidth", "nan", 2.0f, "OTHER"}));
+} // namespace
