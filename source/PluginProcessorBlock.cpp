@@ -152,14 +152,21 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
 
     const auto settings = readChannelSettings();
     const auto modelChannels = std::min(activeChannels, (int) oversamplerChannels);
-    // A NaN or infinity that reached a filter state would silence the channel for good.
+    auto& oversampler = *oversamplers[(size_t) std::clamp(currentOversamplingIndex, 0, 4)];
+
+    // A NaN or infinity that reached a filter state would silence the channel for good. The
+    // upsampler's delay line held the same bad input, so it starts over too.
     for (int lane = 0; lane < modelChannels; ++lane)
+    {
         if (channelModels.hasNonFiniteState(lane))
+        {
             channelModels.resetLane(lane);
+            oversampler.reset();
+        }
+    }
     channelModels.applySettings(settings);
 
     float blockHeatMax = 0.0f;
-    auto& oversampler = *oversamplers[(size_t) std::clamp(currentOversamplingIndex, 0, 4)];
     juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) modelChannels, 0,
                                        (size_t) numSamples);
     auto upsampled = oversampler.processSamplesUp(block);

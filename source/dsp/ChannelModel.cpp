@@ -148,6 +148,11 @@ float tubeMix(float k) noexcept
     return std::clamp(0.06f + 0.12f * std::max(0.0f, k - 1.1f), 0.06f, 0.32f);
 }
 
+float tubeSlewLimit(double sampleRate) noexcept
+{
+    return tubeSlewPerSecond / static_cast<float>(sampleRate);
+}
+
 template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRate)
 {
     fs = sampleRate;
@@ -163,7 +168,7 @@ template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRa
     outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, 3.0));
     outputTransformer.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, outputTransformerLowPassHz));
 
-    const float slewLimit = tubeSlewPerSecond / static_cast<float>(fs);
+    const float slewLimit = tubeSlewLimit(fs);
     tube1.slewLimit = tube2.slewLimit = F(slewLimit);
     tube1.bias = F(0.08f);
     tube1.gain = F(5.5f);

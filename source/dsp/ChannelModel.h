@@ -42,6 +42,8 @@ std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSe
                                                                  double sampleRate);
 BiquadCoefficients designFixedShelf(double sampleRate);
 float tubeMix(float k) noexcept;
+// Largest step of a tube stage's slew limiter per sample: 24000 per second, in single precision.
+float tubeSlewLimit(double sampleRate) noexcept;
 
 // One channel of the equaliser, run at the oversampled rate. Lanes picks one channel
 // (ScalarLanes) or a stereo pair in SIMD lanes (StereoLanes) with the same arithmetic.

@@ -1,5 +1,7 @@
 #include "Render.h"
 
+#include "Presets.h"
+
 #include <iostream>
 #include <unistd.h>
 
@@ -102,6 +104,12 @@ ProcessorSettings takeProcessorSettings(juce::StringArray& args)
 
 void applyProcessorSettings(VornSchematicPluginAudioProcessor& processor, const ProcessorSettings& settings)
 {
+    juce::String error;
+    if (settings.factoryPreset.isNotEmpty() &&
+        !applyFactoryPresetByNameOrIndex(processor, settings.factoryPreset, error))
+        throw UsageError{error};
+    if (settings.userPreset.isNotEmpty() && !applyUserPresetByName(processor, settings.userPreset, error))
+        throw UsageError{error};
     if (settings.oversampling.isNotEmpty())
         setFromText(processor, ParameterIds::oversampling, settings.oversampling);
     for (const auto& [id, value] : settings.sets)

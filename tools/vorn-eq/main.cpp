@@ -1,6 +1,8 @@
 // vorn-eq: the equaliser as a command-line tool, for offline and batch use.
 
+#include "Presets.h"
 #include "Render.h"
+#include "Response.h"
 
 #include <iostream>
 
@@ -38,8 +40,15 @@ int main(int argc, char* argv[])
     {
         if (command == "render")
             return vorneq::runRender(args);
+        if (command == "response")
+            return vorneq::runResponse(args);
         if (command == "params")
             return vorneq::runParams();
+        if (command == "presets")
+        {
+            vorneq::printFactoryPresets(std::cout);
+            return 0;
+        }
         if (command == "demo")
             return vorneq::runDemo(args);
         throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};

@@ -1,0 +1,146 @@
+// Loads the built VST3 through JUCE's VST3 hosting, as a host would.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double sampleRate = 48000.0, int blockSize = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile(types, VORN_VST3_PATH);
+    if (types.isEmpty())
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription(*types[0], sampleRate, blockSize, error);
+    EXPECT_TRUE(error.isEmpty()) << error;
+    return instance;
+}
+
+juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName(64) == name)
+            return p;
+    return nullptr;
+}
+
+// Latency changes reach the host through restartComponent, which JUCE hands to the message thread.
+void processSilenceAndDispatch(juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocks; ++i)
+    {
+        buffer.clear();
+        plugin.processBlock(buffer, midi);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+}
+
+struct ParameterRow
+{
+    const char* name;
+    const char* defaultText;
+};
+
+TEST(Vst3, NameAndParametersInOrderWithValueTexts)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr) << "could not load " << VORN_VST3_PATH;
+    EXPECT_EQ(plugin->getName(), "Vorn Passive Tube EQ");
+
+    const ParameterRow rows[] = {{"Input", "0.0 dB"},       {"Low Boost", "0.0 dB"},  {"Low Atten", "0.0 dB"},
+                                 {"Low Freq", "60 Hz"},      {"High Boost", "0.0 dB"}, {"Bandwidth", "5.00"},
+                                 {"HF Q", "1.00"},           {"High Freq", "8 kHz"},   {"High Atten", "0.0 dB"},
+                                 {"High Atten Freq", "10 kHz"}, {"High Cut Slope", "6 dB/oct"},
+                                 {"Output", "0.0 dB"},       {"LF Ext", "DEEP"},       {"Oversampling", "4x"},
+                                 {"Power", "On"}};
+    const auto& params = plugin->getParameters();
+    ASSERT_GE(params.size(), 15);
+    for (int i = 0; i < 15; ++i)
+    {
+        EXPECT_EQ(params[i]->getName(64), rows[i].name) << "parameter " << i;
+        EXPECT_EQ(params[i]->getCurrentValueAsText(), rows[i].defaultText) << rows[i].name;
+    }
+}
+
+TEST(Vst3, ReportsTheLatencyOfTheChosenOversampler)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+    processSilenceAndDispatch(*plugin, 1);
+    const auto latency4x = plugin->getLatencySamples();
+    EXPECT_GT(latency4x, 0);
+
+    auto* oversampling = parameterNamed(*plugin, "Oversampling");
+    ASSERT_NE(oversampling, nullptr);
+    oversampling->setValueNotifyingHost(1.0f); // 16x
+    processSilenceAndDispatch(*plugin, 2);
+    const auto latency16x = plugin->getLatencySamples();
+    EXPECT_GT(latency16x, 0);
+    EXPECT_NE(latency16x, latency4x);
+    plugin->releaseResources();
+}
+
+TEST(Vst3, AcceptsMatchingMonoAndStereoLayoutsOnly)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    using Set = juce::AudioChannelSet;
+    auto layout = [](Set in, Set out) {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add(in);
+        l.outputBuses.add(out);
+        return l;
+    };
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
+}
+
+TEST(Vst3, StateRoundTripsThroughTheBinary)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    auto* highBoost = parameterNamed(*plugin, "High Boost");
+    ASSERT_NE(highBoost, nullptr);
+    highBoost->setValueNotifyingHost(0.5f);
+    juce::MemoryBlock state;
+    plugin->getStateInformation(state);
+    EXPECT_GT(state.getSize(), 9u);
+
+    auto other = loadPlugin();
+    ASSERT_NE(other, nullptr);
+    other->setStateInformation(state.getData(), (int) state.getSize());
+    EXPECT_EQ(parameterNamed(*other, "High Boost")->getCurrentValueAsText(), "7.0 dB");
+}
+
+TEST(Vst3, AudioPassesAndStaysFinite)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    juce::Random random(5);
+    double energy = 0.0;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+        plugin->processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+                energy += buffer.getSample(ch, i) * buffer.getSample(ch, i);
+            }
+    }
+    EXPECT_GT(energy, 1.0);
+    plugin->releaseResources();
+}
+} // namespace

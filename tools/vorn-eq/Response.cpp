@@ -1,0 +1,180 @@
+#include "Response.h"
+
+#include "Render.h"
+
+#include <complex>
+#include <iostream>
+
+namespace vorneq
+{
+std::vector<float> measureImpulseResponse(const std::function<void(VornSchematicPluginAudioProcessor&)>& configure,
+                                          double hostRate, int length)
+{
+    constexpr float amplitude = 1e-3f;
+    constexpr int blockSize = 512;
+    juce::AudioBuffer<float> runs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        VornSchematicPluginAudioProcessor processor;
+        configure(processor);
+        processor.prepareToPlay(hostRate, blockSize);
+        runs[run].setSize(2, length);
+        runs[run].clear();
+        if (run == 1)
+            runs[run].setSample(0, 0, amplitude);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            juce::AudioBuffer<float> block(runs[run].getArrayOfWritePointers(), 2, start,
+                                           std::min(blockSize, length - start));
+            processor.processBlock(block, midi);
+        }
+    }
+    std::vector<float> impulse((size_t) length);
+    for (int i = 0; i < length; ++i)
+        impulse[(size_t) i] = (runs[1].getSample(0, i) - runs[0].getSample(0, i)) / amplitude;
+    return impulse;
+}
+
+double magnitudeDbAt(const std::vector<float>& impulse, double hz, double rate)
+{
+    std::complex<double> sum, phasor = 1.0;
+    const auto step = std::polar(1.0, -2.0 * juce::MathConstants<double>::pi * hz / rate);
+    for (float x : impulse)
+    {
+        sum += (double) x * phasor;
+        phasor *= step;
+    }
+    return 20.0 * std::log10(std::max(std::abs(sum), 1e-12));
+}
+
+namespace
+{
+struct Point
+{
+    double hz, db;
+};
+
+void writeCsv(const juce::File& file, const std::vector<Point>& points)
+{
+    juce::String text("frequency_hz,magnitude_db\n");
+    for (const auto& p : points)
+        text << juce::String(p.hz, 3) << "," << juce::String(p.db, 4) << "\n";
+    juce::TemporaryFile temporary(file);
+    if (!temporary.getFile().replaceWithText(text) || !temporary.overwriteTargetFileWithTemporary())
+        throw UsageError{"cannot write " + file.getFullPathName()};
+}
+
+juce::Image plot(const std::vector<Point>& points, const juce::String& title)
+{
+    constexpr int width = 1000, height = 560;
+    const juce::Rectangle<float> area(70.0f, 50.0f, width - 100.0f, height - 100.0f);
+    double low = -6.0, high = 6.0;
+    for (const auto& p : points)
+        if (p.hz >= 20.0 && p.hz <= 20000.0)
+            low = std::min(low, std::floor(p.db / 3.0) * 3.0 - 3.0), high = std::max(high, std::ceil(p.db / 3.0) * 3.0 + 3.0);
+    const auto x = [&](double hz) {
+        return area.getX() + area.getWidth() * (float) (std::log(hz / 20.0) / std::log(1000.0));
+    };
+    const auto y = [&](double db) { return area.getBottom() - area.getHeight() * (float) ((db - low) / (high - low)); };
+
+    juce::Image image(juce::Image::RGB, width, height, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xfff7f4ec));
+    g.setFont(13.0f);
+    const auto step = high - low > 36.0 ? 6.0 : 3.0;
+    for (double db = low; db <= high + 1e-9; db += step)
+    {
+        g.setColour(juce::Colour(db == 0.0 ? 0xff9a9486 : 0xffd9d3c4));
+        g.drawHorizontalLine((int) y(db), area.getX(), area.getRight());
+        g.setColour(juce::Colour(0xff4a463e));
+        g.drawText(juce::String(db, 0) + " dB", 0, (int) y(db) - 8, 64, 16, juce::Justification::centredRight);
+    }
+    for (double decade : {10.0, 100.0, 1000.0, 10000.0})
+        for (int m = 2; m <= 10; ++m)
+        {
+            const auto hz = decade * m;
+            if (hz < 20.0 || hz > 20000.0)
+                continue;
+            const bool labelled = m == 2 || m == 5 || m == 10;
+            g.setColour(juce::Colour(labelled ? 0xffc9c2b2 : 0xffe6e1d5));
+            g.drawVerticalLine((int) x(hz), area.getY(), area.getBottom());
+            if (labelled)
+            {
+                g.setColour(juce::Colour(0xff4a463e));
+                const auto label = hz >= 1000.0 ? juce::String(hz / 1000.0, 0) + "k" : juce::String(hz, 0);
+                g.drawText(label, (int) x(hz) - 30, (int) area.getBottom() + 6, 60, 16, juce::Justification::centred);
+            }
+        }
+    g.setColour(juce::Colour(0xff4a463e));
+    g.drawRect(area);
+
+    juce::Path curve;
+    bool started = false;
+    for (const auto& p : points)
+    {
+        if (p.hz < 20.0 || p.hz > 20000.0)
+            continue;
+        const juce::Point<float> at(x(p.hz), juce::jlimit(area.getY(), area.getBottom(), y(p.db)));
+        started ? curve.lineTo(at) : curve.startNewSubPath(at);
+        started = true;
+    }
+    g.setColour(juce::Colour(0xffc13825));
+    g.strokePath(curve, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.setColour(juce::Colour(0xff1a1916));
+    g.setFont(16.0f);
+    g.drawFittedText("Vorn Passive Tube EQ: " + title, 20, 12, width - 40, 24, juce::Justification::centredLeft, 1);
+    return image;
+}
+
+void writePng(const juce::File& file, const juce::Image& image)
+{
+    juce::TemporaryFile temporary(file);
+    {
+        auto stream = temporary.getFile().createOutputStream();
+        juce::PNGImageFormat png;
+        if (stream == nullptr || !png.writeImageToStream(image, *stream))
+            throw UsageError{"cannot write " + file.getFullPathName()};
+    }
+    if (!temporary.overwriteTargetFileWithTemporary())
+        throw UsageError{"cannot write " + file.getFullPathName()};
+}
+} // namespace
+
+int runResponse(juce::StringArray args)
+{
+    const auto settings = takeProcessorSettings(args);
+    const auto out = takeOption(args, "--out");
+    const auto rateText = takeOption(args, "--rate").value_or("48000");
+    if (!args.isEmpty())
+        throw UsageError{"unexpected argument " + args[0] + " (usage: vorn-eq response --out FILE [--set id=value]... "
+                         "[--preset NAME|INDEX] [--rate R] [--oversampling C])"};
+    if (!out.has_value())
+        throw UsageError{"response needs --out FILE.csv or FILE.png"};
+    const auto rate = rateText.getDoubleValue();
+    if (!rateText.containsOnly("0123456789.") || rate < 8000.0 || rate > 384000.0)
+        throw UsageError{"--rate expects a sample rate from 8000 to 384000 Hz, got '" + rateText + "'"};
+
+    // Settle errors before the long run.
+    {
+        VornSchematicPluginAudioProcessor check;
+        applyProcessorSettings(check, settings);
+    }
+    const auto impulse = measureImpulseResponse([&](auto& p) { applyProcessorSettings(p, settings); }, rate, 1 << 17);
+
+    std::vector<Point> points;
+    for (double hz = 10.0; hz < 0.5 * rate && hz <= 24000.0; hz *= std::pow(2.0, 1.0 / 24.0))
+        points.push_back({hz, magnitudeDbAt(impulse, hz, rate)});
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(*out);
+    if (!file.getParentDirectory().isDirectory())
+        throw UsageError{"cannot write " + file.getFullPathName() + ": its folder does not exist"};
+    if (file.hasFileExtension("png"))
+        writePng(file, plot(points, describeSettings(settings) + ", " + juce::String(rate / 1000.0, 1) + " kHz"));
+    else
+        writeCsv(file, points);
+    std::cout << "response written to " << file.getFullPathName() << "\n";
+    return 0;
+}
+} // namespace vorneq
