@@ -1,0 +1,126 @@
+#include "Assets.h"
+
+#include "editor/Images.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <iostream>
+
+namespace vorneq
+{
+namespace
+{
+constexpr int columns = 5;
+constexpr int cellWidth = 300, cellHeight = 250, labelHeight = 22, margin = 10;
+constexpr int filmstripSamples[] = {0, 32, 64, 95, 127};
+
+// Frames of a strip of square frames, or 2 for the two-position toggle, else 1.
+int frameCountOf(const vorneditor::EditorImageResource& resource, const juce::Image& image)
+{
+    if (resource.image == &vorneditor::lfExtensionSwitchImage)
+        return 2;
+    const auto height = image.getHeight();
+    return image.getWidth() > 0 && height == 128 * image.getWidth() ? 128 : 1;
+}
+
+void drawChecker(juce::Graphics& g, juce::Rectangle<int> area)
+{
+    constexpr int square = 10;
+    for (int y = area.getY(); y < area.getBottom(); y += square)
+        for (int x = area.getX(); x < area.getRight(); x += square)
+        {
+            const auto dark = ((x - area.getX()) / square + (y - area.getY()) / square) % 2 == 0;
+            g.setColour(juce::Colour(dark ? 0xFF5A5A5A : 0xFF6E6E6E));
+            g.fillRect(juce::Rectangle<int>(x, y, square, square).getIntersection(area));
+        }
+}
+
+// Draws the picture's frames side by side, fitted into area (filmstrips show a sample of frames).
+void drawFrames(juce::Graphics& g, const juce::Image& image, int frames, juce::Rectangle<float> area)
+{
+    if (frames == 1)
+    {
+        const auto scale = juce::jmin(area.getWidth() / (float) image.getWidth(),
+                                      area.getHeight() / (float) image.getHeight());
+        const auto w = (float) image.getWidth() * scale, h = (float) image.getHeight() * scale;
+        g.drawImage(image, area.withSizeKeepingCentre(w, h));
+        return;
+    }
+
+    std::vector<int> shown;
+    if (frames == 128)
+        shown.assign(std::begin(filmstripSamples), std::end(filmstripSamples));
+    else
+        for (int n = 0; n < frames; ++n)
+            shown.push_back(n);
+
+    const auto frameHeight = image.getHeight() / frames;
+    const auto slot = area.getWidth() / (float) shown.size();
+    const auto side = juce::jmin(slot - 4.0f, area.getHeight());
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const auto frame = image.getClippedImage({0, shown[i] * frameHeight, image.getWidth(), frameHeight});
+        const auto centre = juce::Point<float>(area.getX() + slot * ((float) i + 0.5f), area.getCentreY());
+        g.drawImage(frame, juce::Rectangle<float>(side, side).withCentre(centre));
+    }
+}
+} // namespace
+
+int runAssetsCommand(const juce::StringArray& args)
+{
+    if (args.size() != 1)
+    {
+        std::cerr << "usage: vorn-eq assets OUT.png" << std::endl;
+        return 1;
+    }
+
+    vorneditor::loadEditorImages();
+    const auto resources = vorneditor::editorImageResources();
+    const auto rows = ((int) resources.size() + columns - 1) / columns;
+    juce::Image sheet(juce::Image::RGB, margin + columns * (cellWidth + margin),
+                      margin + rows * (cellHeight + margin), true);
+    juce::Graphics g(sheet);
+    g.fillAll(juce::Colour(0xFF202020));
+
+    for (size_t i = 0; i < resources.size(); ++i)
+    {
+        const auto column = (int) i % columns, row = (int) i / columns;
+        const juce::Rectangle<int> cell(margin + column * (cellWidth + margin),
+                                        margin + row * (cellHeight + margin), cellWidth, cellHeight);
+        const auto picture = cell.withTrimmedBottom(labelHeight);
+        drawChecker(g, picture);
+
+        const auto& resource = resources[i];
+        const auto& image = *resource.image;
+        juce::String label(resource.identifier);
+        if (image.isValid())
+        {
+            const auto frames = frameCountOf(resource, image);
+            drawFrames(g, image, frames, picture.reduced(6).toFloat());
+            label << "  " << image.getWidth() << "x" << image.getHeight();
+            if (frames == 128)
+                label << "  (frames 0 32 64 95 127)";
+        }
+        else
+        {
+            label << "  (failed to decode)";
+        }
+
+        g.setColour(juce::Colour(0xFFE0DCCF));
+        g.setFont(juce::Font(12.0f));
+        g.drawFittedText(label, cell.withTrimmedTop(cellHeight - labelHeight).reduced(4, 0),
+                         juce::Justification::centredLeft, 1, 0.7f);
+    }
+
+    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
+    out.deleteFile();
+    juce::FileOutputStream stream(out);
+    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(sheet, stream))
+    {
+        std::cerr << "vorn-eq: cannot write " << out.getFullPathName() << std::endl;
+        return 1;
+    }
+    std::cout << "wrote " << out.getFullPathName() << " (" << resources.size() << " pictures)" << std::endl;
+    return 0;
+}
+} // namespace vorneq

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vorneq
+{
+// vorn-eq assets OUT.png: a contact sheet of every decoded editor picture, one labelled cell each.
+int runAssetsCommand(const juce::StringArray& args);
+} // namespace vorneq
