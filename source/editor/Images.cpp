@@ -28,29 +28,43 @@ juce::Image lfExtensionSwitchImage;
 
 namespace
 {
-#define VORN_IMAGE_RESOURCE(name, variable) EditorImageResource{#name, BinaryData::name, BinaryData::name##Size, &variable}
-
+// In the catalogue's order, which is also the loading order.
 const std::array resources{
-    VORN_IMAGE_RESOURCE(hardwareparts_png, hardwarePartsSheet),
-    VORN_IMAGE_RESOURCE(realistic_bottom_panel_png, realisticBottomPanel),
-    VORN_IMAGE_RESOURCE(realistic_faceplate_top_png, realisticFaceplateTop),
-    VORN_IMAGE_RESOURCE(realistic_knob_large_png, realisticKnobLarge),
-    VORN_IMAGE_RESOURCE(realistic_knob_small_png, realisticKnobSmall),
-    VORN_IMAGE_RESOURCE(realistic_logo_png, realisticLogo),
-    VORN_IMAGE_RESOURCE(realistic_pilot_light_png, realisticPilotLight),
-    VORN_IMAGE_RESOURCE(realistic_switch_frequency_png, realisticSwitchFrequency),
-    VORN_IMAGE_RESOURCE(realistic_switch_oversampling_png, realisticSwitchOversampling),
-    VORN_IMAGE_RESOURCE(realistic_vu_meter_png, realisticVuMeter),
-    VORN_IMAGE_RESOURCE(realistic_vu_meter_alt_png, realisticVuMeterAlt),
-    VORN_IMAGE_RESOURCE(realistic_vu_meter_reference_png, realisticVuMeterReference),
-    VORN_IMAGE_RESOURCE(vorn_knob_body_no_marker_png, vornKnobBodyNoMarker),
-    VORN_IMAGE_RESOURCE(knurled_knob_png, knurledKnobImage),
-    VORN_IMAGE_RESOURCE(chickenhead_filmstrip_png, chickenheadFilmstrip),
-    VORN_IMAGE_RESOURCE(led_ring_filmstrip_png, ledRingFilmstrip),
-    VORN_IMAGE_RESOURCE(switch_toggle_left_right_png, lfExtensionSwitchImage),
+    EditorImageResource{"hardwareparts_png", BinaryData::hardwareparts_png, BinaryData::hardwareparts_pngSize,
+                        &hardwarePartsSheet},
+    EditorImageResource{"realistic_bottom_panel_png", BinaryData::realistic_bottom_panel_png,
+                        BinaryData::realistic_bottom_panel_pngSize, &realisticBottomPanel},
+    EditorImageResource{"realistic_faceplate_top_png", BinaryData::realistic_faceplate_top_png,
+                        BinaryData::realistic_faceplate_top_pngSize, &realisticFaceplateTop},
+    EditorImageResource{"realistic_knob_large_png", BinaryData::realistic_knob_large_png,
+                        BinaryData::realistic_knob_large_pngSize, &realisticKnobLarge},
+    EditorImageResource{"realistic_knob_small_png", BinaryData::realistic_knob_small_png,
+                        BinaryData::realistic_knob_small_pngSize, &realisticKnobSmall},
+    EditorImageResource{"realistic_logo_png", BinaryData::realistic_logo_png,
+                        BinaryData::realistic_logo_pngSize, &realisticLogo},
+    EditorImageResource{"realistic_pilot_light_png", BinaryData::realistic_pilot_light_png,
+                        BinaryData::realistic_pilot_light_pngSize, &realisticPilotLight},
+    EditorImageResource{"realistic_switch_frequency_png", BinaryData::realistic_switch_frequency_png,
+                        BinaryData::realistic_switch_frequency_pngSize, &realisticSwitchFrequency},
+    EditorImageResource{"realistic_switch_oversampling_png", BinaryData::realistic_switch_oversampling_png,
+                        BinaryData::realistic_switch_oversampling_pngSize, &realisticSwitchOversampling},
+    EditorImageResource{"realistic_vu_meter_png", BinaryData::realistic_vu_meter_png,
+                        BinaryData::realistic_vu_meter_pngSize, &realisticVuMeter},
+    EditorImageResource{"realistic_vu_meter_alt_png", BinaryData::realistic_vu_meter_alt_png,
+                        BinaryData::realistic_vu_meter_alt_pngSize, &realisticVuMeterAlt},
+    EditorImageResource{"realistic_vu_meter_reference_png", BinaryData::realistic_vu_meter_reference_png,
+                        BinaryData::realistic_vu_meter_reference_pngSize, &realisticVuMeterReference},
+    EditorImageResource{"vorn_knob_body_no_marker_png", BinaryData::vorn_knob_body_no_marker_png,
+                        BinaryData::vorn_knob_body_no_marker_pngSize, &vornKnobBodyNoMarker},
+    EditorImageResource{"knurled_knob_png", BinaryData::knurled_knob_png, BinaryData::knurled_knob_pngSize,
+                        &knurledKnobImage},
+    EditorImageResource{"chickenhead_filmstrip_png", BinaryData::chickenhead_filmstrip_png,
+                        BinaryData::chickenhead_filmstrip_pngSize, &chickenheadFilmstrip},
+    EditorImageResource{"led_ring_filmstrip_png", BinaryData::led_ring_filmstrip_png,
+                        BinaryData::led_ring_filmstrip_pngSize, &ledRingFilmstrip},
+    EditorImageResource{"switch_toggle_left_right_png", BinaryData::switch_toggle_left_right_png,
+                        BinaryData::switch_toggle_left_right_pngSize, &lfExtensionSwitchImage},
 };
-
-#undef VORN_IMAGE_RESOURCE
 
 constexpr juce::uint8 inkRed = 72, inkGreen = 57, inkBlue = 43; // FF48392B
 
@@ -60,7 +74,8 @@ juce::AffineTransform stretchInto(const juce::Image& image, juce::Rectangle<floa
     const auto y = juce::roundToInt(dest.getY());
     const auto w = juce::roundToInt(dest.getWidth());
     const auto h = juce::roundToInt(dest.getHeight());
-    return juce::AffineTransform::scale((float) w / (float) image.getWidth(), (float) h / (float) image.getHeight())
+    return juce::AffineTransform::scale((float) w / (float) image.getWidth(),
+                                        (float) h / (float) image.getHeight())
         .translated((float) x, (float) y);
 }
 } // namespace
@@ -99,12 +114,14 @@ juce::Image recolourLogo(const juce::Image& logo)
                 continue;
 
             const auto alpha = opacity >= 1.0f ? 255 : juce::roundToInt(opacity * 255.0f);
-            const auto premultiply = [alpha](int channel) { return (juce::uint8) ((channel * alpha + 127) >> 8); };
+            const auto premultiply = [alpha](int channel)
+            { return (juce::uint8)((channel * alpha + 127) >> 8); };
             auto* pixel = reinterpret_cast<juce::PixelARGB*>(target.getPixelPointer(x, y));
             if (alpha >= 255)
                 pixel->setARGB(255, inkRed, inkGreen, inkBlue);
             else
-                pixel->setARGB((juce::uint8) alpha, premultiply(inkRed), premultiply(inkGreen), premultiply(inkBlue));
+                pixel->setARGB((juce::uint8) alpha, premultiply(inkRed), premultiply(inkGreen),
+                               premultiply(inkBlue));
         }
     }
     return ink;
@@ -148,7 +165,8 @@ void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce:
     const auto imageWidth = (float) image.getWidth();
     const auto imageHeight = (float) image.getHeight();
     const auto scale = std::min({1.0f, w / imageWidth, h / imageHeight});
-    g.drawImageTransformed(image, juce::AffineTransform::scale(scale).translated(
-                                      x + (w - imageWidth * scale) / 2.0f, y + (h - imageHeight * scale) / 2.0f));
+    g.drawImageTransformed(
+        image, juce::AffineTransform::scale(scale).translated(x + (w - imageWidth * scale) / 2.0f,
+                                                              y + (h - imageHeight * scale) / 2.0f));
 }
 } // namespace vorneditor
