@@ -56,7 +56,7 @@ void drawFrames(juce::Graphics& g, const juce::Image& image, int frames, juce::R
 
     const auto frameHeight = image.getHeight() / frames;
     const auto slot = area.getWidth() / (float) shown.size();
-    const auto side = juce::jmin(slot - 4.0f, area.getHeight());
+    const auto side = juce::jmin(slot - 16.0f, area.getHeight());
     for (size_t i = 0; i < shown.size(); ++i)
     {
         const auto frame = image.getClippedImage({0, shown[i] * frameHeight, image.getWidth(), frameHeight});
