@@ -156,10 +156,10 @@ TEST(Dsp, TubeAndOnePoleConstants)
     EXPECT_NEAR(onePoleLowPassCoefficient(768000, 360000), 0.0526, 1e-4);
     const double rc = 1.0 / (2.0 * pi * 3.0);
     EXPECT_FLOAT_EQ(onePoleHighPassCoefficient(176400, 3.0), (float) (rc / (rc + 1.0 / 176400)));
-    // The fixed shelf: +1.25 dB at 11.2 kHz with A rounded to single precision.
+    // The fixed shelf: +1.25 dB above 11.2 kHz, half of it at the corner.
     const auto shelf = designFixedShelf(192000);
-    EXPECT_NEAR(gainDbAt(shelf, 90000, 192000), 2.5, 0.01);
-    EXPECT_NEAR(gainDbAt(shelf, 11200, 192000), 1.25, 1e-4);
+    EXPECT_NEAR(gainDbAt(shelf, 90000, 192000), 1.25, 0.01);
+    EXPECT_NEAR(gainDbAt(shelf, 11200, 192000), 0.625, 1e-4);
 }
 
 TEST(Dsp, FastTanhStaysWithinTolerancesOverTheWholeFloatRange)

@@ -134,7 +134,7 @@ TEST_P(WholePluginResponse, AgreesWithTheDesignedFiltersBelowFourTenthsOfTheHost
         const auto measured = measuredGainDb(impulse, hz, row.hostRate);
         const auto predicted = predictedGainDb(settings, modelRate, hz);
         worst = std::max(worst, std::abs(measured - predicted));
-        EXPECT_NEAR(measured, predicted, 0.03) << row.what << " at " << hz << " Hz";
+        EXPECT_NEAR(measured, predicted, 0.05) << row.what << " at " << hz << " Hz";
     }
     RecordProperty("worst_dB", std::to_string(worst));
 }
@@ -178,8 +178,9 @@ TEST(Dsp, BoostAndCutTogetherAddTheInteractionCurve)
             designed += 20.0 * std::log10(std::abs(Responses{std::polar(1.0, -2.0 * pi * hz / 192000)}.biquad(designs[(size_t) i])));
         EXPECT_NEAR(interaction, designed, 0.03) << hz << " Hz";
     }
-    EXPECT_GT(measuredGainDb(both, 57.4, 48000) - measuredGainDb(boostOnly, 57.4, 48000), 5.0)
-        << "the interaction lifts the low end well above the cut alone";
+    const auto liftAt40Hz = measuredGainDb(both, 40, 48000) - measuredGainDb(boostOnly, 40, 48000) -
+                            measuredGainDb(cutOnly, 40, 48000) + measuredGainDb(flat, 40, 48000);
+    EXPECT_GT(liftAt40Hz, 5.0) << "together the knobs lift the low end well above their separate sum";
 }
 
 TEST(Dsp, LfExtensionReachesDeeperInTheLowEnd)

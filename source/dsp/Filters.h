@@ -68,7 +68,9 @@ template <typename F> struct OnePoleHighPass
 
     F process(F x) noexcept
     {
-        const auto y = a * (yPrev + x - xPrev);
+        // The difference first: with a large steady input, yPrev + x would round away the decay and
+        // leave the output stuck at a small offset.
+        const auto y = a * (yPrev + (x - xPrev));
         xPrev = x;
         yPrev = y;
         return y;

@@ -10,29 +10,31 @@ namespace vorneq
 std::vector<float> measureImpulseResponse(const std::function<void(VornSchematicPluginAudioProcessor&)>& configure,
                                           double hostRate, int length)
 {
-    constexpr float amplitude = 1e-3f;
+    constexpr float amplitude = 1e-2f;
     constexpr int blockSize = 512;
+    // A second of silence first, so the tubes' offsets have settled before the impulse.
+    const int settle = (int) hostRate / blockSize * blockSize;
     juce::AudioBuffer<float> runs[2];
     for (int run = 0; run < 2; ++run)
     {
         VornSchematicPluginAudioProcessor processor;
         configure(processor);
         processor.prepareToPlay(hostRate, blockSize);
-        runs[run].setSize(2, length);
+        runs[run].setSize(2, settle + length);
         runs[run].clear();
         if (run == 1)
-            runs[run].setSample(0, 0, amplitude);
+            runs[run].setSample(0, settle, amplitude);
         juce::MidiBuffer midi;
-        for (int start = 0; start < length; start += blockSize)
+        for (int start = 0; start < runs[run].getNumSamples(); start += blockSize)
         {
             juce::AudioBuffer<float> block(runs[run].getArrayOfWritePointers(), 2, start,
-                                           std::min(blockSize, length - start));
+                                           std::min(blockSize, runs[run].getNumSamples() - start));
             processor.processBlock(block, midi);
         }
     }
     std::vector<float> impulse((size_t) length);
     for (int i = 0; i < length; ++i)
-        impulse[(size_t) i] = (runs[1].getSample(0, i) - runs[0].getSample(0, i)) / amplitude;
+        impulse[(size_t) i] = (runs[1].getSample(0, settle + i) - runs[0].getSample(0, settle + i)) / amplitude;
     return impulse;
 }
 
