@@ -1,5 +1,5 @@
 // processBlock at 48 kHz stereo in 512-sample blocks, per oversampling choice.
-// The real-time factor counter is audio seconds processed per CPU second.
+// The real-time factor counter is audio seconds processed per CPU second of this thread.
 
 #include "PluginProcessor.h"
 
@@ -46,6 +46,6 @@ void processBlockAt(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(processBlockAt)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(processBlockAt)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
