@@ -86,6 +86,9 @@ TEST_F(VornEqTool, BadInputGivesOneClearLineAndAFailureStatus)
         {{"render", input.getFullPathName(), out, "--oversampling", "32x"}, "neither a number nor one of"},
         {{"render", input.getFullPathName(), out, "--block", "0"}, "--block"},
         {{"render", input.getFullPathName(), "/nonexistent-folder/out.wav"}, "folder does not exist"},
+        {{"render", input.getFullPathName(), out, "--preset", "No Such Preset"}, "No Such Preset"},
+        {{"response", "--set", "high_boost=3"}, "needs --out"},
+        {{"response", "--out", out, "--rate", "fast"}, "--rate"},
         {{"frobnicate"}, "unknown command"},
     };
     for (const auto& c : cases)
@@ -152,6 +155,28 @@ TEST_P(VornEqAlignment, ImpulseComesOutAtTheSameIndex)
 INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqAlignment,
                          ::testing::Values(AlignmentCase{"4x", "512", 2}, AlignmentCase{"16x", "100", 1},
                                            AlignmentCase{"OFF", "4096", 2}));
+
+TEST_F(VornEqTool, ResponseWritesTheMeasuredCurveAsCsv)
+{
+    const auto csv = folder.getChildFile("response.csv");
+    const auto result = runTool({"response", "--set", "high_boost=10", "--set", "high_freq=4", "--out", csv.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    juce::StringArray lines;
+    lines.addLines(csv.loadFileAsString().trim());
+    EXPECT_EQ(lines[0], "frequency_hz,magnitude_db");
+    double peakHz = 0, peakDb = -100, lowDb = 0;
+    for (int i = 1; i < lines.size(); ++i)
+    {
+        const auto hz = lines[i].upToFirstOccurrenceOf(",", false, false).getDoubleValue();
+        const auto db = lines[i].fromFirstOccurrenceOf(",", false, false).getDoubleValue();
+        if (db > peakDb)
+            peakDb = db, peakHz = hz;
+        if (std::abs(hz - 1000.0) < 30.0)
+            lowDb = db;
+    }
+    EXPECT_NEAR(peakHz, 10000.0, 800.0) << "the boost peaks at the chosen frequency";
+    EXPECT_GT(peakDb - lowDb, 8.0);
+}
 
 TEST_F(VornEqTool, ParamsListsEveryParameterWithItsDefaultText)
 {
