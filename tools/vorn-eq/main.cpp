@@ -1,5 +1,6 @@
 // vorn-eq: the equaliser as a command-line tool, for offline and batch use.
 
+#include "Assets.h"
 #include "Presets.h"
 #include "Render.h"
 #include "Response.h"
@@ -17,6 +18,7 @@ void printUsage()
                  "                 [--rate R] [--oversampling C]\n"
                  "  vorn-eq params     list the parameters\n"
                  "  vorn-eq presets    list the factory presets\n"
+                 "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
                  "  vorn-eq demo DIR   render a generated demo signal through a few settings\n";
 }
 } // namespace
@@ -49,6 +51,8 @@ int main(int argc, char* argv[])
             vorneq::printFactoryPresets(std::cout);
             return 0;
         }
+        if (command == "assets")
+            return vorneq::runAssetsCommand(args);
         if (command == "demo")
             return vorneq::runDemo(args);
         throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
