@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -332,6 +333,33 @@ TEST(Processor, ReadingsSmoothPeaksAndKeepHeatInRange)
     EXPECT_LE(processor.tubeHeat.load(), 1.0f);
     EXPECT_GT(processor.tubeGlow.load(), 0.3f);
     EXPECT_LE(processor.tubeGlow.load(), 1.0f);
+}
+
+// Steady playback, choice changes, power ramps, long blocks and host bypass: none may allocate.
+TEST(Processor, TheAudioThreadNeverAllocates)
+{
+    VornSchematicPluginAudioProcessor processor;
+    setParameter(processor, "high_atten", 5.0f);
+    processor.prepareToPlay(48000, 256);
+    auto audio = makeNoise(2, 256 * 4, 0.4f);
+    juce::MidiBuffer midi;
+    const std::vector<std::pair<const char*, float>> changes{
+        {"oversampling", 4}, {"power", 0}, {"oversampling", 0}, {"power", 1}, {"lf_extension", 0}, {"input", 12}};
+
+    {
+        ScopedAllocationCount probe;
+        delete new int(1);
+        ASSERT_EQ(probe.count(), 1) << "the counter itself must see allocations";
+    }
+    for (const auto& [id, value] : changes)
+    {
+        // Parameter writes come from the host's or editor's threads; only processing is counted.
+        setParameter(processor, id, value);
+        ScopedAllocationCount allocations;
+        processInBlocks(processor, audio, 1024);
+        processInBlocks(processor, audio, 100, true);
+        EXPECT_EQ(allocations.count(), 0) << "after " << id;
+    }
 }
 
 TEST(Processor, ReleaseAndPrepareAgainAtANewRate)
