@@ -348,7 +348,8 @@ TEST(Processor, TheAudioThreadNeverAllocates)
 
     {
         ScopedAllocationCount probe;
-        delete new int(1);
+        int* volatile allocated = new int(1);
+        delete allocated;
         ASSERT_EQ(probe.count(), 1) << "the counter itself must see allocations";
     }
     for (const auto& [id, value] : changes)
