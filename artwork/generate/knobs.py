@@ -19,13 +19,17 @@ def spun_cap(pic, cx, cy, radius, seed, keep_out=None):
     if keep_out is not None:
         inside = inside * (1.0 - keep_out)
     rng = np.random.default_rng(seed)
-    # Ring brightness as a function of radius, sampled finely and looked up.
-    samples = 4096
+    # Ring brightness as a function of radius, a little finer than a pixel, and
+    # averaged over sub-pixel positions so the rings never alias into moire.
+    samples = max(16, int(radius * 1.5))
     rings = rng.standard_normal(samples).astype(np.float32)
-    rings = np.convolve(rings, np.ones(5) / 5, mode="same")
-    rings = rings / (rings.std() + 1e-6)
-    idx = np.clip((r / max(radius, 1e-6)) * (samples - 1) * 0.999, 0, samples - 1).astype(int)
-    ring_term = rings[idx]
+    positions = np.arange(samples, dtype=np.float32)
+    ring_term = np.zeros_like(r)
+    for dy in (-1 / 3, 0.0, 1 / 3):
+        for dx in (-1 / 3, 0.0, 1 / 3):
+            rs = np.sqrt((x + dx) ** 2 + (y + dy) ** 2) / max(radius, 1e-6) * (samples - 1)
+            ring_term += np.interp(rs, positions, rings).astype(np.float32)
+    ring_term = ring_term / 9.0 * 1.6
     la = np.radians(LIGHT_SCREEN_ANGLE)
     along = np.cos(phi - la)
     streak = np.exp(-(np.sin(phi - la) ** 2) / 0.035) * (0.55 + 0.45 * along)
