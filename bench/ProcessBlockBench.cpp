@@ -15,7 +15,8 @@ void processBlockAt(benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI juce;
     VornSchematicPluginAudioProcessor processor;
-    const auto set = [&](const char* id, float value) {
+    const auto set = [&](const char* id, float value)
+    {
         auto* p = processor.parameters.getParameter(id);
         p->setValueNotifyingHost(p->convertTo0to1(value));
     };

@@ -24,17 +24,19 @@ std::unique_ptr<juce::AudioParameterFloat> decibelParameter(const char* id, cons
                                                             float end, float defaultValue)
 {
     return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, parameterVersionHint}, name, juce::NormalisableRange<float>(start, end, 0.01f, 1.0f),
-        defaultValue,
-        Attributes().withLabel("dB").withStringFromValueFunction([](float v, int) { return decibelText(v); }));
+        juce::ParameterID{id, parameterVersionHint}, name,
+        juce::NormalisableRange<float>(start, end, 0.01f, 1.0f), defaultValue,
+        Attributes().withLabel("dB").withStringFromValueFunction([](float v, int)
+                                                                 { return decibelText(v); }));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> steppedParameter(const char* id, const char* name, float end,
                                                             float defaultValue, juce::String (*text)(float))
 {
     return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, parameterVersionHint}, name, juce::NormalisableRange<float>(0.0f, end, 1.0f, 1.0f),
-        defaultValue, Attributes().withStringFromValueFunction([text](float v, int) { return text(v); }));
+        juce::ParameterID{id, parameterVersionHint}, name,
+        juce::NormalisableRange<float>(0.0f, end, 1.0f, 1.0f), defaultValue,
+        Attributes().withStringFromValueFunction([text](float v, int) { return text(v); }));
 }
 } // namespace
 
@@ -78,10 +80,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProc
     layout.add(decibelParameter(id::lowAtten, "Low Atten", 0.0f, 14.0f, 0.0f));
     layout.add(steppedParameter(id::lowFreq, "Low Freq", 3.0f, 2.0f, lowFreqText));
     layout.add(decibelParameter(id::highBoost, "High Boost", 0.0f, 14.0f, 0.0f));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id::bandwidth, parameterVersionHint},
-                                                           "Bandwidth",
-                                                           juce::NormalisableRange<float>(0.0f, 10.0f, 0.01f, 1.0f),
-                                                           5.0f));
+    layout.add(std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{id::bandwidth, parameterVersionHint}, "Bandwidth",
+        juce::NormalisableRange<float>(0.0f, 10.0f, 0.01f, 1.0f), 5.0f));
     layout.add(std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID{id::highQ, parameterVersionHint}, "HF Q",
         juce::NormalisableRange<float>(0.55f, 1.85f, 0.001f, 1.0f), 1.0f,
@@ -91,12 +92,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProc
     layout.add(steppedParameter(id::highAttenFreq, "High Atten Freq", 2.0f, 1.0f, highAttenFreqText));
     layout.add(steppedParameter(id::highAttenSlope, "High Cut Slope", 3.0f, 0.0f, highAttenSlopeText));
     layout.add(decibelParameter(id::output, "Output", -18.0f, 18.0f, 0.0f));
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id::lfExtension, parameterVersionHint},
-                                                            "LF Ext", juce::StringArray{"NORM", "DEEP"}, 1));
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id::oversampling, parameterVersionHint},
-                                                            "Oversampling",
-                                                            juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}, 2));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id::power, parameterVersionHint}, "Power",
-                                                          true));
+    layout.add(
+        std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id::lfExtension, parameterVersionHint},
+                                                     "LF Ext", juce::StringArray{"NORM", "DEEP"}, 1));
+    layout.add(std::make_unique<juce::AudioParameterChoice>(
+        juce::ParameterID{id::oversampling, parameterVersionHint}, "Oversampling",
+        juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}, 2));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id::power, parameterVersionHint},
+                                                          "Power", true));
     return layout;
 }

@@ -59,8 +59,8 @@ VornSchematicPluginAudioProcessor::createOversamplerForIndex(int index, size_t n
     for (int stage = 0; stage < stages; ++stage)
     {
         const auto s = stageSpecFor(stage);
-        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, s.transitionUp, s.stopbandUp,
-                                          s.transitionDown, s.stopbandDown);
+        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, s.transitionUp,
+                                          s.stopbandUp, s.transitionDown, s.stopbandDown);
     }
     return oversampler;
 }
@@ -76,8 +76,8 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     {
         oversamplers[(size_t) index] = createOversamplerForIndex(index, oversamplerChannels);
         oversamplers[(size_t) index]->initProcessing((size_t) maxBlockSize);
-        longestLatency = std::max(
-            longestLatency, juce::roundToInt(oversamplers[(size_t) index]->getLatencyInSamples()));
+        longestLatency =
+            std::max(longestLatency, juce::roundToInt(oversamplers[(size_t) index]->getLatencyInSamples()));
     }
 
     currentOversamplingIndex = -1;
@@ -104,9 +104,10 @@ void VornSchematicPluginAudioProcessor::releaseResources()
 
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
 {
-    const auto index = oversamplingParam != nullptr
-                           ? std::clamp(juce::roundToInt(oversamplingParam->load(std::memory_order_relaxed)), 0, 4)
-                           : 2;
+    const auto index =
+        oversamplingParam != nullptr
+            ? std::clamp(juce::roundToInt(oversamplingParam->load(std::memory_order_relaxed)), 0, 4)
+            : 2;
     if (index == currentOversamplingIndex)
         return;
 

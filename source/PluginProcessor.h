@@ -70,7 +70,8 @@ public:
 
     //==============================================================================
     void updateOversamplingChoice();
-    std::unique_ptr<juce::dsp::Oversampling<float>> createOversamplerForIndex(int index, size_t numChannels) const;
+    std::unique_ptr<juce::dsp::Oversampling<float>> createOversamplerForIndex(int index,
+                                                                              size_t numChannels) const;
     static int oversamplingFactorForIndex(int index) noexcept;
     double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
 
@@ -116,8 +117,8 @@ private:
     UserPresetNameClearer userPresetNameClearer{*this};
 
     void processSlice(juce::AudioBuffer<float>& buffer);
-    void passDelayedDry(juce::AudioBuffer<float>& buffer, int numChannels);
-    void delayDryInto(juce::AudioBuffer<float>& source, int numChannels, juce::AudioBuffer<float>& destination);
+    void delayDryInto(juce::AudioBuffer<float>& source, int numChannels,
+                      juce::AudioBuffer<float>& destination);
     void clearDryDelay();
     void publishBypassReadings(float peakInL, float peakInR);
     void publishLevels(float peakInL, float peakInR, float peakOutL, float peakOutR);

@@ -68,7 +68,8 @@ void VornSchematicPluginAudioProcessor::delayDryInto(juce::AudioBuffer<float>& s
     dryDelayWritePosition = (dryDelayWritePosition + numSamples) % length;
 }
 
-void VornSchematicPluginAudioProcessor::publishLevels(float peakInL, float peakInR, float peakOutL, float peakOutR)
+void VornSchematicPluginAudioProcessor::publishLevels(float peakInL, float peakInR, float peakOutL,
+                                                      float peakOutR)
 {
     const auto inL = smoothed(inputLevelLeft, peakInL);
     const auto inR = smoothed(inputLevelRight, peakInR);
@@ -210,18 +211,20 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     const auto peakOutR = numChannels > 1 ? peakOf(buffer, 1) : peakOutL;
     publishLevels(peakInL, peakInR, peakOutL, peakOutR);
 
-    const auto drivePresence = std::clamp(0.02f * settings.lowBoost + 0.014f * settings.lowAtten +
-                                              0.022f * settings.highBoost + 0.014f * settings.highAtten +
-                                              0.018f * std::max(settings.inputDb, 0.0f),
-                                          0.0f, 1.0f);
+    const auto drivePresence =
+        std::clamp(0.02f * settings.lowBoost + 0.014f * settings.lowAtten + 0.022f * settings.highBoost +
+                       0.014f * settings.highAtten + 0.018f * std::max(settings.inputDb, 0.0f),
+                   0.0f, 1.0f);
     const auto levelFactor = 0.08f + std::clamp(1.4f * inputLevel.load(), 0.0f, 1.0f);
-    const auto heatTarget = std::clamp(1.85f * blockHeatMax + 0.85f * drivePresence * levelFactor, 0.0f, 1.0f);
+    const auto heatTarget =
+        std::clamp(1.85f * blockHeatMax + 0.85f * drivePresence * levelFactor, 0.0f, 1.0f);
     tubeHeat.store(0.84f * tubeHeat.load() + 0.16f * heatTarget);
     tubeGlow.store(0.82f * tubeGlow.load() +
                    0.18f * std::clamp(1.12f * heatTarget + 0.08f * outputLevel.load(), 0.0f, 1.0f));
 }
 
-void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                                                             juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
     if (oversamplers[0] == nullptr)

@@ -36,16 +36,19 @@ BiquadCoefficients cookbook(char kind, double fs, double f0, double gainDb, doub
     double b0, b1, b2, a0, a1, a2;
     if (kind == 'P')
     {
-        b0 = 1 + alpha * a, b1 = -2 * c, b2 = 1 - alpha * a, a0 = 1 + alpha / a, a1 = -2 * c, a2 = 1 - alpha / a;
+        b0 = 1 + alpha * a, b1 = -2 * c, b2 = 1 - alpha * a, a0 = 1 + alpha / a, a1 = -2 * c,
+        a2 = 1 - alpha / a;
     }
     else if (kind == 'L')
     {
-        b0 = a * ((a + 1) - (a - 1) * c + s), b1 = 2 * a * ((a - 1) - (a + 1) * c), b2 = a * ((a + 1) - (a - 1) * c - s);
+        b0 = a * ((a + 1) - (a - 1) * c + s), b1 = 2 * a * ((a - 1) - (a + 1) * c),
+        b2 = a * ((a + 1) - (a - 1) * c - s);
         a0 = (a + 1) + (a - 1) * c + s, a1 = -2 * ((a - 1) + (a + 1) * c), a2 = (a + 1) + (a - 1) * c - s;
     }
     else
     {
-        b0 = a * ((a + 1) + (a - 1) * c + s), b1 = -2 * a * ((a - 1) + (a + 1) * c), b2 = a * ((a + 1) + (a - 1) * c - s);
+        b0 = a * ((a + 1) + (a - 1) * c + s), b1 = -2 * a * ((a - 1) + (a + 1) * c),
+        b2 = a * ((a + 1) + (a - 1) * c - s);
         a0 = (a + 1) - (a - 1) * c + s, a1 = 2 * ((a - 1) - (a + 1) * c), a2 = (a + 1) - (a - 1) * c - s;
     }
     return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
@@ -94,17 +97,18 @@ const auto cut8At5k = with([](auto& s) { s.highAtten = 8, s.highAttenFreqIndex =
 
 INSTANTIATE_TEST_SUITE_P(
     Dsp, NetworkDesign,
-    ::testing::Values(DesignCase{"low boost shelf", lowBoost14, 176400, 0, 'L', 60, 26.222, 0.29},
-                      DesignCase{"companion dip", lowBoost14, 176400, 1, 'L', 27.36, -3.444, 0.77},
-                      DesignCase{"interaction shelf", boostAndCut7, 176400, 3, 'L', 57.4, 15.8, 0.179},
-                      DesignCase{"interaction dip", boostAndCut7, 176400, 4, 'P', 725, -5.91, 0.49},
-                      DesignCase{"interaction lift", boostAndCut7, 176400, 5, 'P', 1569, 3.97, 1.32},
-                      DesignCase{"low cut shelf", boostAndCut7, 176400, 2, 'L', 32.1, -18.97, 0.106},
-                      DesignCase{"dip below the boost", highBoost10At10k, 192000, 6, 'P', 8300, -2.0, 0.74749},
-                      DesignCase{"resonant boost", highBoost10At10k, 192000, 7, 'P', 10000, 12.0, 1.235},
-                      DesignCase{"lift above the boost", highBoost10At10k, 192000, 8, 'P', 13600, 0.6, 0.76828},
-                      DesignCase{"lift limited to 0.21 fs", boost16kAt2x, 88200, 8, 'P', 18522, 0.6, 0.76828},
-                      DesignCase{"high shelf cut", cut8At5k, 192000, 9, 'H', 5000, -8.56, 0.4}));
+    ::testing::Values(
+        DesignCase{"low boost shelf", lowBoost14, 176400, 0, 'L', 60, 26.222, 0.29},
+        DesignCase{"companion dip", lowBoost14, 176400, 1, 'L', 27.36, -3.444, 0.77},
+        DesignCase{"interaction shelf", boostAndCut7, 176400, 3, 'L', 57.4, 15.8, 0.179},
+        DesignCase{"interaction dip", boostAndCut7, 176400, 4, 'P', 725, -5.91, 0.49},
+        DesignCase{"interaction lift", boostAndCut7, 176400, 5, 'P', 1569, 3.97, 1.32},
+        DesignCase{"low cut shelf", boostAndCut7, 176400, 2, 'L', 32.1, -18.97, 0.106},
+        DesignCase{"dip below the boost", highBoost10At10k, 192000, 6, 'P', 8300, -2.0, 0.74749},
+        DesignCase{"resonant boost", highBoost10At10k, 192000, 7, 'P', 10000, 12.0, 1.235},
+        DesignCase{"lift above the boost", highBoost10At10k, 192000, 8, 'P', 13600, 0.6, 0.76828},
+        DesignCase{"lift limited to 0.21 fs", boost16kAt2x, 88200, 8, 'P', 18522, 0.6, 0.76828},
+        DesignCase{"high shelf cut", cut8At5k, 192000, 9, 'H', 5000, -8.56, 0.4}));
 
 TEST(Dsp, GainsOfZeroGiveIdentityBiquadsAndUnusedOnesStayIdentity)
 {
@@ -114,7 +118,8 @@ TEST(Dsp, GainsOfZeroGiveIdentityBiquadsAndUnusedOnesStayIdentity)
     for (int i = 2; i < 10; ++i)
         EXPECT_TRUE(isIdentity(boostOnly[(size_t) i])) << i;
     // No companion dip at the 20 Hz corner.
-    EXPECT_TRUE(isIdentity(designNetwork(with([](auto& s) { s.lowBoost = 14, s.lowFreqIndex = 0; }), 176400)[1]));
+    EXPECT_TRUE(
+        isIdentity(designNetwork(with([](auto& s) { s.lowBoost = 14, s.lowFreqIndex = 0; }), 176400)[1]));
 }
 
 TEST(Dsp, OutOfRangeIndicesUseTheNearestTableEnd)
@@ -139,9 +144,11 @@ TEST(Dsp, HighQShapesTheBoostOppositeToItsValue)
     const struct
     {
         float highQ, qScale;
-    } cases[] = {{0.55f, 1.85f}, {0.775f, 1.425f}, {1.0f, 1.0f}, {1.425f, 0.775f}, {1.85f, 0.55f}, {0.2f, 1.85f}};
+    } cases[] = {{0.55f, 1.85f},   {0.775f, 1.425f}, {1.0f, 1.0f},
+                 {1.425f, 0.775f}, {1.85f, 0.55f},   {0.2f, 1.85f}};
     for (const auto& c : cases)
-        EXPECT_NEAR(highNetworkShape(with([&](auto& s) { s.highQ = c.highQ; })).qScale, c.qScale, 1e-6f) << c.highQ;
+        EXPECT_NEAR(highNetworkShape(with([&](auto& s) { s.highQ = c.highQ; })).qScale, c.qScale, 1e-6f)
+            << c.highQ;
 }
 
 TEST(Dsp, TubeAndOnePoleConstants)

@@ -22,8 +22,12 @@ public:
         couplingHp.a = onePoleHighPassCoefficient(fs, deep ? 2.0 : 5.0);
         inLp.c = outLp.c = onePoleLowPassCoefficient(fs, 360000);
         couplingLp.c = onePoleLowPassCoefficient(fs, 520000);
-        tube[0] = {{onePoleHighPassCoefficient(fs, 4)}, {onePoleLowPassCoefficient(fs, 320000)}, 1.24f, 0.08f, 5.5f};
-        tube[1] = {{onePoleHighPassCoefficient(fs, 5)}, {onePoleLowPassCoefficient(fs, 300000)}, 1.08f, 0.03f,
+        tube[0] = {
+            {onePoleHighPassCoefficient(fs, 4)}, {onePoleLowPassCoefficient(fs, 320000)}, 1.24f, 0.08f, 5.5f};
+        tube[1] = {{onePoleHighPassCoefficient(fs, 5)},
+                   {onePoleLowPassCoefficient(fs, 300000)},
+                   1.08f,
+                   0.03f,
                    1.5310875177383423f};
         const auto designs = designNetwork(s, fs);
         for (size_t i = 0; i < 10; ++i)
@@ -58,7 +62,8 @@ public:
             x = tubeStage(t, x);
         float v = transformer(outHp, outLp, outEnvelope, 1.0f + 0.18f * (0.1f + 0.018f * drive), x);
         v = std::isfinite(v) ? v : 0.0f;
-        heat = 0.92f * heat + 0.08f * std::clamp(0.34f * std::abs(u) + 0.1f * std::abs(v) + 0.008f * drive, 0.0f, 1.0f);
+        heat = 0.92f * heat +
+               0.08f * std::clamp(0.34f * std::abs(u) + 0.1f * std::abs(v) + 0.008f * drive, 0.0f, 1.0f);
         return v * std::pow(10.0f, (settings.outputDb + 1.05f) / 20.0f);
     }
 
@@ -183,7 +188,8 @@ TEST_P(ModelAgainstReference, EachChannelMatchesThePlainModel)
         const auto r = right.process(input.getSample(1, i));
         worst = std::max({worst, (double) std::abs(pairOut.getSample(0, i) - l),
                           (double) std::abs(pairOut.getSample(1, i) - r)});
-        ASSERT_EQ(single.processSample(input.getSample(0, i)), pairOut.getSample(0, i)) << "lane 0, sample " << i;
+        ASSERT_EQ(single.processSample(input.getSample(0, i)), pairOut.getSample(0, i))
+            << "lane 0, sample " << i;
     }
     EXPECT_LT(worst, 5e-5) << c.what;
     EXPECT_NEAR(pair.getHeat().lane(0), left.heat, 1e-5);
@@ -193,7 +199,8 @@ TEST_P(ModelAgainstReference, EachChannelMatchesThePlainModel)
 INSTANTIATE_TEST_SUITE_P(Dsp, ModelAgainstReference,
                          ::testing::Values(ModelCase{"defaults at 4x 44.1 kHz", 176400, ChannelSettings{}},
                                            ModelCase{"busy at 2x 48 kHz", 96000, busy(0, 0, true)},
-                                           ModelCase{"hot, 24 dB/oct, NORM at 8x", 384000, busy(14, 3, false)},
+                                           ModelCase{"hot, 24 dB/oct, NORM at 8x", 384000,
+                                                     busy(14, 3, false)},
                                            ModelCase{"hot, 12 dB/oct at 16x", 768000, busy(18, 1, true)}));
 
 double harmonicLevel(const juce::AudioBuffer<float>& audio, int from, double hz, double fs)
@@ -209,7 +216,8 @@ TEST(Dsp, DrivingTheInputRaisesEvenHarmonicsAndHeat)
 {
     constexpr double fs = 48000;
     constexpr int length = 48000;
-    auto measure = [&](float inputDb, float* heat) {
+    auto measure = [&](float inputDb, float* heat)
+    {
         VornSchematicPluginAudioProcessor processor;
         setParameter(processor, "input", inputDb);
         processor.prepareToPlay(fs, 480);
@@ -280,8 +288,9 @@ TEST(Dsp, AudioReturnsOneBlockAfterANaNBurst)
     const auto input = makeNoise(2, 256 * 8, 0.3f, 4);
     auto audio = input, reference = input;
     for (int i = 300; i < 340; ++i)
-        audio.setSample(i % 2, i, i % 3 == 0 ? std::numeric_limits<float>::infinity()
-                                             : std::numeric_limits<float>::quiet_NaN());
+        audio.setSample(i % 2, i,
+                        i % 3 == 0 ? std::numeric_limits<float>::infinity()
+                                   : std::numeric_limits<float>::quiet_NaN());
     processInBlocks(processor, audio, 256);
     processInBlocks(clean, reference, 256);
 

@@ -72,13 +72,26 @@ struct TextCase
 TEST(Parameters, ValueTextsFollowTheSelectorTablesAndFormats)
 {
     const TextCase cases[] = {
-        {"low_freq", 0, "20 Hz"},         {"low_freq", 3, "100 Hz"},        {"low_freq", 1, "30 Hz"},
-        {"high_freq", 6, "16 kHz"},       {"high_freq", 3, "8 kHz"},        {"high_freq", 0, "4 kHz"},
-        {"high_atten_freq", 2, "20 kHz"}, {"high_atten_freq", 0, "5 kHz"},  {"high_atten_slope", 0, "6 dB/oct"},
-        {"high_atten_slope", 3, "24 dB/oct"}, {"input", 18, "18.0 dB"},     {"input", -18, "-18.0 dB"},
-        {"output", -4.5f, "-4.5 dB"},     {"high_q", 1.85f, "1.85"},        {"high_q", 0.55f, "0.55"},
-        {"bandwidth", 7.25f, "7.25"},     {"lf_extension", 0, "NORM"},      {"oversampling", 4, "16x"},
-        {"oversampling", 0, "OFF"},       {"power", 0, "Off"},
+        {"low_freq", 0, "20 Hz"},
+        {"low_freq", 3, "100 Hz"},
+        {"low_freq", 1, "30 Hz"},
+        {"high_freq", 6, "16 kHz"},
+        {"high_freq", 3, "8 kHz"},
+        {"high_freq", 0, "4 kHz"},
+        {"high_atten_freq", 2, "20 kHz"},
+        {"high_atten_freq", 0, "5 kHz"},
+        {"high_atten_slope", 0, "6 dB/oct"},
+        {"high_atten_slope", 3, "24 dB/oct"},
+        {"input", 18, "18.0 dB"},
+        {"input", -18, "-18.0 dB"},
+        {"output", -4.5f, "-4.5 dB"},
+        {"high_q", 1.85f, "1.85"},
+        {"high_q", 0.55f, "0.55"},
+        {"bandwidth", 7.25f, "7.25"},
+        {"lf_extension", 0, "NORM"},
+        {"oversampling", 4, "16x"},
+        {"oversampling", 0, "OFF"},
+        {"power", 0, "Off"},
     };
     VornSchematicPluginAudioProcessor processor;
     for (const auto& c : cases)

@@ -36,10 +36,11 @@ TEST_P(OversamplingChoice, ReportsIntegerLatencyAndRunsTheModelAtTheOversampledR
 }
 
 INSTANTIATE_TEST_SUITE_P(Processor, OversamplingChoice,
-                         ::testing::Values(RateCase{44100, 0, 2}, RateCase{44100, 1, 2}, RateCase{44100, 2, 4},
-                                           RateCase{44100, 3, 8}, RateCase{44100, 4, 16}, RateCase{48000, 0, 2},
-                                           RateCase{48000, 1, 2}, RateCase{48000, 2, 4}, RateCase{48000, 3, 8},
-                                           RateCase{48000, 4, 16}));
+                         ::testing::Values(RateCase{44100, 0, 2}, RateCase{44100, 1, 2},
+                                           RateCase{44100, 2, 4}, RateCase{44100, 3, 8},
+                                           RateCase{44100, 4, 16}, RateCase{48000, 0, 2},
+                                           RateCase{48000, 1, 2}, RateCase{48000, 2, 4},
+                                           RateCase{48000, 3, 8}, RateCase{48000, 4, 16}));
 
 TEST(Processor, ChangingTheChoiceMidStreamReportsTheNewLatencyAtTheNextBlock)
 {
@@ -227,7 +228,8 @@ TEST(Processor, TogglingTwiceWithinARampRestartsFromTheCurrentGain)
 {
     VornSchematicPluginAudioProcessor processor;
     processor.prepareToPlay(48000, 100);
-    auto run = [&](int blocks) {
+    auto run = [&](int blocks)
+    {
         juce::AudioBuffer<float> audio(2, 100 * blocks);
         audio.clear();
         processInBlocks(processor, audio, 100);
@@ -343,8 +345,9 @@ TEST(Processor, TheAudioThreadNeverAllocates)
     processor.prepareToPlay(48000, 256);
     auto audio = makeNoise(2, 256 * 4, 0.4f);
     juce::MidiBuffer midi;
-    const std::vector<std::pair<const char*, float>> changes{
-        {"oversampling", 4}, {"power", 0}, {"oversampling", 0}, {"power", 1}, {"lf_extension", 0}, {"input", 12}};
+    const std::vector<std::pair<const char*, float>> changes{{"oversampling", 4}, {"power", 0},
+                                                             {"oversampling", 0}, {"power", 1},
+                                                             {"lf_extension", 0}, {"input", 12}};
 
     {
         ScopedAllocationCount probe;

@@ -43,11 +43,14 @@ double predictedGainDb(const ChannelSettings& s, double modelRate, double hz)
     const double drive = std::max(s.inputDb, 0.0f);
     const bool deep = s.lfExtension;
 
-    auto transformer = [&](double k) {
+    auto transformer = [&](double k)
+    {
         return r.highPass(onePoleHighPassCoefficient(modelRate, deep ? 3.0 : 5.5)) *
-               (1.0 + 0.0055 * r.envelope(0.992, 0.0035)) * k * r.lowPass(onePoleLowPassCoefficient(modelRate, 360000));
+               (1.0 + 0.0055 * r.envelope(0.992, 0.0035)) * k *
+               r.lowPass(onePoleLowPassCoefficient(modelRate, 360000));
     };
-    auto tube = [&](double highPassHz, double lowPassHz, double kAtRest, double bias, double gain) {
+    auto tube = [&](double highPassHz, double lowPassHz, double kAtRest, double bias, double gain)
+    {
         const double k = kAtRest + 0.045 * drive;
         const double mix = tubeMix((float) k);
         const double slope = 1.45 * sech2(bias) - 0.08 * 3.9 * sech2(-0.35);
@@ -67,7 +70,8 @@ double predictedGainDb(const ChannelSettings& s, double modelRate, double hz)
     if (shape.cutAmount > 0.0f)
     {
         const float cutHz = highAttenFrequencies[(size_t) std::clamp(s.highAttenFreqIndex, 0, 2)];
-        const auto stage = r.lowPass(onePoleLowPassCoefficient(modelRate, (1.0f - 0.1f * shape.cutAmount) * cutHz));
+        const auto stage =
+            r.lowPass(onePoleLowPassCoefficient(modelRate, (1.0f - 0.1f * shape.cutAmount) * cutHz));
         h *= 1.0 + (double) shape.cutAmount * (std::pow(stage, shape.stageCount) - 1.0);
     }
     h *= r.biquad(designFixedShelf(modelRate));
@@ -90,7 +94,8 @@ ChannelSettings settingsOf(VornSchematicPluginAudioProcessor& p)
     auto v = [&](const char* id) { return p.parameters.getRawParameterValue(id)->load(); };
     ChannelSettings s;
     s.inputDb = v("input"), s.lowBoost = v("low_boost"), s.lowAtten = v("low_atten");
-    s.lowFreqIndex = juce::roundToInt(v("low_freq")), s.highBoost = v("high_boost"), s.bandwidth = v("bandwidth");
+    s.lowFreqIndex = juce::roundToInt(v("low_freq")), s.highBoost = v("high_boost"),
+    s.bandwidth = v("bandwidth");
     s.highQ = v("high_q"), s.highFreqIndex = juce::roundToInt(v("high_freq")), s.highAtten = v("high_atten");
     s.highAttenFreqIndex = juce::roundToInt(v("high_atten_freq"));
     s.highAttenSlope = juce::roundToInt(v("high_atten_slope"));
@@ -101,7 +106,8 @@ ChannelSettings settingsOf(VornSchematicPluginAudioProcessor& p)
 std::vector<float> measuredImpulseResponse(const Row& row, int length)
 {
     return vorneq::measureImpulseResponse(
-        [&](VornSchematicPluginAudioProcessor& processor) {
+        [&](VornSchematicPluginAudioProcessor& processor)
+        {
             setParameter(processor, "oversampling", (float) row.oversampling);
             for (const auto& [id, value] : row.parameters)
                 setParameter(processor, id, value);
@@ -126,7 +132,8 @@ TEST_P(WholePluginResponse, AgreesWithTheDesignedFiltersBelowFourTenthsOfTheHost
     for (const auto& [id, value] : row.parameters)
         setParameter(settingsHolder, id, value);
     const auto settings = settingsOf(settingsHolder);
-    const double modelRate = row.hostRate * VornSchematicPluginAudioProcessor::oversamplingFactorForIndex(row.oversampling);
+    const double modelRate =
+        row.hostRate * VornSchematicPluginAudioProcessor::oversamplingFactorForIndex(row.oversampling);
 
     double worst = 0;
     for (double hz = 20.0; hz < 0.4 * row.hostRate; hz *= 1.12)
@@ -145,25 +152,50 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Row{"flat, 4x", 44100, 2, {}},
         Row{"low boost 20 Hz, OFF", 44100, 0, {{"low_boost", 10}, {"low_freq", 0}}},
-        Row{"boost and cut 30 Hz, NORM, 2x", 48000, 1, {{"low_boost", 7}, {"low_atten", 7}, {"low_freq", 1}, {"lf_extension", 0}}},
+        Row{"boost and cut 30 Hz, NORM, 2x",
+            48000,
+            1,
+            {{"low_boost", 7}, {"low_atten", 7}, {"low_freq", 1}, {"lf_extension", 0}}},
         Row{"cut 100 Hz, 8x", 48000, 3, {{"low_atten", 12}, {"low_freq", 3}}},
-        Row{"high boost 4 kHz narrow", 44100, 2, {{"high_boost", 12}, {"high_freq", 0}, {"bandwidth", 0}, {"high_q", 0.55f}}},
-        Row{"high boost 5 kHz broad", 48000, 2, {{"high_boost", 9}, {"high_freq", 1}, {"bandwidth", 10}, {"high_q", 1.85f}}},
+        Row{"high boost 4 kHz narrow",
+            44100,
+            2,
+            {{"high_boost", 12}, {"high_freq", 0}, {"bandwidth", 0}, {"high_q", 0.55f}}},
+        Row{"high boost 5 kHz broad",
+            48000,
+            2,
+            {{"high_boost", 9}, {"high_freq", 1}, {"bandwidth", 10}, {"high_q", 1.85f}}},
         Row{"high boost 6 kHz", 44100, 1, {{"high_boost", 14}, {"high_freq", 2}}},
         Row{"high boost 10 kHz, 16x", 48000, 4, {{"high_boost", 8}, {"high_freq", 4}, {"bandwidth", 2}}},
         Row{"high boost 12 kHz", 96000, 2, {{"high_boost", 6}, {"high_freq", 5}}},
         Row{"high boost 16 kHz, 2x", 44100, 1, {{"high_boost", 10}, {"high_freq", 6}}},
-        Row{"cut 5 kHz 6 dB/oct", 44100, 2, {{"high_atten", 10}, {"high_atten_freq", 0}, {"high_atten_slope", 0}}},
-        Row{"cut 10 kHz 12 dB/oct", 48000, 2, {{"high_atten", 14}, {"high_atten_freq", 1}, {"high_atten_slope", 1}}},
-        Row{"cut 20 kHz 18 dB/oct, 8x", 48000, 3, {{"high_atten", 7}, {"high_atten_freq", 2}, {"high_atten_slope", 2}}},
-        Row{"cut 5 kHz 24 dB/oct", 44100, 2, {{"high_atten", 5}, {"high_atten_freq", 0}, {"high_atten_slope", 3}}},
-        Row{"trims and drive", 48000, 2, {{"input", 6}, {"output", -6}, {"low_boost", 3}, {"high_boost", 3}}}));
+        Row{"cut 5 kHz 6 dB/oct",
+            44100,
+            2,
+            {{"high_atten", 10}, {"high_atten_freq", 0}, {"high_atten_slope", 0}}},
+        Row{"cut 10 kHz 12 dB/oct",
+            48000,
+            2,
+            {{"high_atten", 14}, {"high_atten_freq", 1}, {"high_atten_slope", 1}}},
+        Row{"cut 20 kHz 18 dB/oct, 8x",
+            48000,
+            3,
+            {{"high_atten", 7}, {"high_atten_freq", 2}, {"high_atten_slope", 2}}},
+        Row{"cut 5 kHz 24 dB/oct",
+            44100,
+            2,
+            {{"high_atten", 5}, {"high_atten_freq", 0}, {"high_atten_slope", 3}}},
+        Row{"trims and drive",
+            48000,
+            2,
+            {{"input", 6}, {"output", -6}, {"low_boost", 3}, {"high_boost", 3}}}));
 
 TEST(Dsp, BoostAndCutTogetherAddTheInteractionCurve)
 {
-    const auto run = [](float boost, float atten) {
-        return measuredImpulseResponse({"", 48000, 2, {{"low_boost", boost}, {"low_atten", atten}, {"low_freq", 2}}},
-                                       1 << 16);
+    const auto run = [](float boost, float atten)
+    {
+        return measuredImpulseResponse(
+            {"", 48000, 2, {{"low_boost", boost}, {"low_atten", atten}, {"low_freq", 2}}}, 1 << 16);
     };
     const auto both = run(7, 7), boostOnly = run(7, 0), cutOnly = run(0, 7), flat = run(0, 0);
     ChannelSettings s;
@@ -175,7 +207,8 @@ TEST(Dsp, BoostAndCutTogetherAddTheInteractionCurve)
                                  measuredGainDb(cutOnly, hz, 48000) + measuredGainDb(flat, hz, 48000);
         double designed = 0;
         for (int i = 3; i < 6; ++i)
-            designed += 20.0 * std::log10(std::abs(Responses{std::polar(1.0, -2.0 * pi * hz / 192000)}.biquad(designs[(size_t) i])));
+            designed += 20.0 * std::log10(std::abs(Responses{std::polar(1.0, -2.0 * pi * hz / 192000)}.biquad(
+                                   designs[(size_t) i])));
         EXPECT_NEAR(interaction, designed, 0.03) << hz << " Hz";
     }
     const auto liftAt40Hz = measuredGainDb(both, 40, 48000) - measuredGainDb(boostOnly, 40, 48000) -

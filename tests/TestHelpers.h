@@ -30,7 +30,8 @@ inline void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<f
     for (int start = 0; start < audio.getNumSamples(); start += blockSize)
     {
         const auto length = std::min(blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), audio.getNumChannels(), start, length);
+        juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
+                                       length);
         if (hostBypassed)
             processor.processBlockBypassed(block, midi);
         else

@@ -29,8 +29,8 @@ void writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, dou
 {
     file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(
-        wav.createWriterFor(file.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
+        file.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
     writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
 }
 
@@ -104,7 +104,8 @@ TEST_F(VornEqTool, AFailedRunLeavesAnExistingOutputUntouched)
 {
     const auto out = folder.getChildFile("keep.wav");
     out.replaceWithText("previous render");
-    const auto result = runTool({"render", input.getFullPathName(), out.getFullPathName(), "--set", "input=99"});
+    const auto result =
+        runTool({"render", input.getFullPathName(), out.getFullPathName(), "--set", "input=99"});
     EXPECT_NE(result.exitCode, 0);
     EXPECT_EQ(out.loadFileAsString(), "previous render");
     EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.tmp").size(), 0);
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqAlignment,
 TEST_F(VornEqTool, ResponseWritesTheMeasuredCurveAsCsv)
 {
     const auto csv = folder.getChildFile("response.csv");
-    const auto result = runTool({"response", "--set", "high_boost=10", "--set", "high_freq=4", "--out", csv.getFullPathName()});
+    const auto result = runTool(
+        {"response", "--set", "high_boost=10", "--set", "high_freq=4", "--out", csv.getFullPathName()});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     juce::StringArray lines;
     lines.addLines(csv.loadFileAsString().trim());
@@ -182,7 +184,8 @@ TEST_F(VornEqTool, ParamsListsEveryParameterWithItsDefaultText)
 {
     const auto result = runTool({"params"});
     ASSERT_EQ(result.exitCode, 0);
-    for (const auto* text : {"input", "high_atten_slope", "6 dB/oct", "oversampling", "4x", "lf_extension", "DEEP"})
+    for (const auto* text :
+         {"input", "high_atten_slope", "6 dB/oct", "oversampling", "4x", "lf_extension", "DEEP"})
         EXPECT_TRUE(result.output.contains(text)) << text;
 }
 } // namespace

@@ -133,7 +133,8 @@ std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSe
     d[6] = designPeaking(fs, lerp(0.8f, 0.86f, broad) * boostHz, -lerp(0.26f, 0.14f, broad) * s.highBoost,
                          lerp(0.98f, 0.56f, broad) * shape.qLow);
     d[7] = designPeaking(fs, boostHz, 1.2f * s.highBoost, lerp(1.95f, 0.52f, broad) * shape.qScale);
-    d[8] = designPeaking(fs, topHz, lerp(0.08f, 0.04f, broad) * s.highBoost, lerp(0.96f, 0.68f, broad) * shape.qHigh);
+    d[8] = designPeaking(fs, topHz, lerp(0.08f, 0.04f, broad) * s.highBoost,
+                         lerp(0.96f, 0.68f, broad) * shape.qHigh);
     d[9] = designHighShelf(fs, cutHz, -1.07f * s.highAtten, 0.4);
     return d;
 }
@@ -177,7 +178,9 @@ template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRa
     reset();
 }
 
-template <typename Lanes> template <typename Visit> void BasicChannelModel<Lanes>::visitState(Visit&& visit) noexcept
+template <typename Lanes>
+template <typename Visit>
+void BasicChannelModel<Lanes>::visitState(Visit&& visit) noexcept
 {
     for (auto* t : {&inputTransformer, &outputTransformer})
     {
@@ -254,7 +257,8 @@ template <typename Lanes> void BasicChannelModel<Lanes>::resetLane(int lane) noe
     visitState([lane](auto& state) { clearLane(state, lane); });
 }
 
-template <typename Lanes> void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings) noexcept
+template <typename Lanes>
+void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings) noexcept
 {
     settings = newSettings;
 
@@ -291,7 +295,8 @@ template <typename Lanes> void BasicChannelModel<Lanes>::applySettings(const Cha
 }
 
 template <typename Lanes>
-typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTransformer(Transformer& t, F x) noexcept
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTransformer(Transformer& t,
+                                                                                  F x) noexcept
 {
     const auto h = t.highPass.process(x);
     t.envelope = F(0.992f) * t.envelope + F(0.0035f) * h;
@@ -383,8 +388,8 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processChunk(F* s
         for (int i = 0; i < n; ++i)
         {
             const auto v = finiteOrZero(processTransformer(transformer, s[i]));
-            const auto heatInput = clampTo(F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm,
-                                           F(0.0f), F(1.0f));
+            const auto heatInput = clampTo(
+                F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm, F(0.0f), F(1.0f));
             h = F(0.92f) * h + F(0.08f) * heatInput;
             heatMax = largerLanes(heatMax, h);
             s[i] = v * gain;
@@ -403,8 +408,8 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processSample(F x
 }
 
 template <typename Lanes>
-typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels,
-                                                                             int numSamples) noexcept
+typename BasicChannelModel<Lanes>::F
+BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, int numSamples) noexcept
 {
     F heatMax{};
     F chunk[chunkSize];

@@ -64,7 +64,10 @@ public:
     F getHeat() const noexcept { return heat; }
     const ChannelSettings& getSettings() const noexcept { return settings; }
     double getSampleRate() const noexcept { return fs; }
-    const BiquadCoefficients& getNetworkDesign(int index) const noexcept { return networkDesigns[(size_t) index]; }
+    const BiquadCoefficients& getNetworkDesign(int index) const noexcept
+    {
+        return networkDesigns[(size_t) index];
+    }
 
     // True when some running state holds an infinity or NaN (per lane for a pair).
     bool hasNonFiniteState(int lane) noexcept;

@@ -17,16 +17,43 @@
 
 namespace tubeeq
 {
-inline float toFloat(double x) noexcept { return static_cast<float>(x); }
-inline double toDouble(float x) noexcept { return static_cast<double>(x); }
-inline float absolute(float x) noexcept { return std::fabs(x); }
-inline float minimum(float a, float b) noexcept { return std::min(a, b); }
-inline float maximum(float a, float b) noexcept { return std::max(a, b); }
+inline float toFloat(double x) noexcept
+{
+    return static_cast<float>(x);
+}
+inline double toDouble(float x) noexcept
+{
+    return static_cast<double>(x);
+}
+inline float absolute(float x) noexcept
+{
+    return std::fabs(x);
+}
+inline float minimum(float a, float b) noexcept
+{
+    return std::min(a, b);
+}
+inline float maximum(float a, float b) noexcept
+{
+    return std::max(a, b);
+}
 // A non-finite value leaves a stage as 0, so one bad sample cannot spread down the chain.
-inline float finiteOrZero(double y) noexcept { return std::isfinite(y) ? static_cast<float>(y) : 0.0f; }
-inline float finiteOrZero(float y) noexcept { return std::isfinite(y) ? y : 0.0f; }
-inline bool allFinite(float x) noexcept { return std::isfinite(x); }
-inline bool allFinite(double x) noexcept { return std::isfinite(x); }
+inline float finiteOrZero(double y) noexcept
+{
+    return std::isfinite(y) ? static_cast<float>(y) : 0.0f;
+}
+inline float finiteOrZero(float y) noexcept
+{
+    return std::isfinite(y) ? y : 0.0f;
+}
+inline bool allFinite(float x) noexcept
+{
+    return std::isfinite(x);
+}
+inline bool allFinite(double x) noexcept
+{
+    return std::isfinite(x);
+}
 
 struct DoublePair;
 
@@ -37,7 +64,10 @@ struct FloatPair
     FloatPair() noexcept : v(_mm_setzero_ps()) {}
     FloatPair(float x) noexcept : v(_mm_set1_ps(x)) {}
     explicit FloatPair(__m128 x) noexcept : v(x) {}
-    static FloatPair fromLanes(float left, float right) noexcept { return FloatPair(_mm_setr_ps(left, right, 0.0f, 0.0f)); }
+    static FloatPair fromLanes(float left, float right) noexcept
+    {
+        return FloatPair(_mm_setr_ps(left, right, 0.0f, 0.0f));
+    }
 
     float lane(int index) const noexcept
     {
@@ -50,7 +80,10 @@ struct FloatPair
     friend FloatPair operator-(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_sub_ps(a.v, b.v)); }
     friend FloatPair operator*(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_mul_ps(a.v, b.v)); }
     friend FloatPair operator/(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_div_ps(a.v, b.v)); }
-    friend FloatPair operator-(FloatPair a) noexcept { return FloatPair(_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))); }
+    friend FloatPair operator-(FloatPair a) noexcept
+    {
+        return FloatPair(_mm_xor_ps(a.v, _mm_set1_ps(-0.0f)));
+    }
 };
 
 struct DoublePair
@@ -61,14 +94,32 @@ struct DoublePair
     DoublePair(double x) noexcept : v(_mm_set1_pd(x)) {}
     explicit DoublePair(__m128d x) noexcept : v(x) {}
 
-    friend DoublePair operator+(DoublePair a, DoublePair b) noexcept { return DoublePair(_mm_add_pd(a.v, b.v)); }
-    friend DoublePair operator-(DoublePair a, DoublePair b) noexcept { return DoublePair(_mm_sub_pd(a.v, b.v)); }
-    friend DoublePair operator*(DoublePair a, DoublePair b) noexcept { return DoublePair(_mm_mul_pd(a.v, b.v)); }
+    friend DoublePair operator+(DoublePair a, DoublePair b) noexcept
+    {
+        return DoublePair(_mm_add_pd(a.v, b.v));
+    }
+    friend DoublePair operator-(DoublePair a, DoublePair b) noexcept
+    {
+        return DoublePair(_mm_sub_pd(a.v, b.v));
+    }
+    friend DoublePair operator*(DoublePair a, DoublePair b) noexcept
+    {
+        return DoublePair(_mm_mul_pd(a.v, b.v));
+    }
 };
 
-inline FloatPair toFloat(DoublePair x) noexcept { return FloatPair(_mm_cvtpd_ps(x.v)); }
-inline DoublePair toDouble(FloatPair x) noexcept { return DoublePair(_mm_cvtps_pd(x.v)); }
-inline FloatPair absolute(FloatPair x) noexcept { return FloatPair(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v)); }
+inline FloatPair toFloat(DoublePair x) noexcept
+{
+    return FloatPair(_mm_cvtpd_ps(x.v));
+}
+inline DoublePair toDouble(FloatPair x) noexcept
+{
+    return DoublePair(_mm_cvtps_pd(x.v));
+}
+inline FloatPair absolute(FloatPair x) noexcept
+{
+    return FloatPair(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v));
+}
 
 // Same NaN behaviour as std::min(a, b) / std::max(a, b): b is returned only when the comparison holds.
 inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
@@ -119,10 +170,17 @@ template <> inline float loadLanes<float>(const float* const* channels, int, int
 {
     return channels[0][index];
 }
-inline void storeLanes(float x, float* const* channels, int, int index) noexcept { channels[0][index] = x; }
-inline float largerLanes(float a, float b) noexcept { return std::max(a, b); }
+inline void storeLanes(float x, float* const* channels, int, int index) noexcept
+{
+    channels[0][index] = x;
+}
+inline float largerLanes(float a, float b) noexcept
+{
+    return std::max(a, b);
+}
 
-template <> inline FloatPair loadLanes<FloatPair>(const float* const* channels, int numChannels, int index) noexcept
+template <>
+inline FloatPair loadLanes<FloatPair>(const float* const* channels, int numChannels, int index) noexcept
 {
     return FloatPair::fromLanes(channels[0][index], numChannels > 1 ? channels[1][index] : 0.0f);
 }
@@ -134,7 +192,10 @@ inline void storeLanes(FloatPair x, float* const* channels, int numChannels, int
         _mm_store_ss(channels[1] + index, _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_max_ps(a.v, b.v)); }
+inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept
+{
+    return FloatPair(_mm_max_ps(a.v, b.v));
+}
 
 struct ScalarLanes
 {

@@ -51,11 +51,20 @@ TEST(Vst3, NameAndParametersInOrderWithValueTexts)
     ASSERT_NE(plugin, nullptr) << "could not load " << VORN_VST3_PATH;
     EXPECT_EQ(plugin->getName(), "Vorn Passive Tube EQ");
 
-    const ParameterRow rows[] = {{"Input", "0.0 dB"},       {"Low Boost", "0.0 dB"},  {"Low Atten", "0.0 dB"},
-                                 {"Low Freq", "60 Hz"},      {"High Boost", "0.0 dB"}, {"Bandwidth", "5.00"},
-                                 {"HF Q", "1.00"},           {"High Freq", "8 kHz"},   {"High Atten", "0.0 dB"},
-                                 {"High Atten Freq", "10 kHz"}, {"High Cut Slope", "6 dB/oct"},
-                                 {"Output", "0.0 dB"},       {"LF Ext", "DEEP"},       {"Oversampling", "4x"},
+    const ParameterRow rows[] = {{"Input", "0.0 dB"},
+                                 {"Low Boost", "0.0 dB"},
+                                 {"Low Atten", "0.0 dB"},
+                                 {"Low Freq", "60 Hz"},
+                                 {"High Boost", "0.0 dB"},
+                                 {"Bandwidth", "5.00"},
+                                 {"HF Q", "1.00"},
+                                 {"High Freq", "8 kHz"},
+                                 {"High Atten", "0.0 dB"},
+                                 {"High Atten Freq", "10 kHz"},
+                                 {"High Cut Slope", "6 dB/oct"},
+                                 {"Output", "0.0 dB"},
+                                 {"LF Ext", "DEEP"},
+                                 {"Oversampling", "4x"},
                                  {"Power", "On"}};
     const auto& params = plugin->getParameters();
     ASSERT_GE(params.size(), 15);
@@ -90,7 +99,8 @@ TEST(Vst3, AcceptsMatchingMonoAndStereoLayoutsOnly)
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
     using Set = juce::AudioChannelSet;
-    auto layout = [](Set in, Set out) {
+    auto layout = [](Set in, Set out)
+    {
         juce::AudioProcessor::BusesLayout l;
         l.inputBuses.add(in);
         l.outputBuses.add(out);

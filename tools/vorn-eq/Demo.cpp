@@ -17,7 +17,8 @@ juce::AudioBuffer<float> makeDemoSignal(double sampleRate)
     {
         const double t = n / sampleRate;
         const double inBeat = std::fmod(t, beat);
-        const double kickPhase = 2.0 * juce::MathConstants<double>::pi * (48.0 * inBeat + 60.0 * (1.0 - std::exp(-inBeat * 30.0)) / 30.0);
+        const double kickPhase = 2.0 * juce::MathConstants<double>::pi *
+                                 (48.0 * inBeat + 60.0 * (1.0 - std::exp(-inBeat * 30.0)) / 30.0);
         const double kick = 0.55 * std::sin(kickPhase) * std::exp(-inBeat * 7.0);
         const double bassHz = (std::fmod(t, 2.0) < 1.0) ? 55.0 : 73.42;
         const double bass = 0.18 * std::sin(2.0 * juce::MathConstants<double>::pi * bassHz * t);
@@ -71,7 +72,8 @@ int runDemo(juce::StringArray args)
         const auto output = processOffline(processor, input, sampleRate, 512, tail, false);
         const auto file = folder.getChildFile(render.fileName);
         writeAudioFile(file, output, sampleRate);
-        std::cout << "demo render:  " << file.getFullPathName() << "  (" << describeSettings(settings) << ")\n";
+        std::cout << "demo render:  " << file.getFullPathName() << "  (" << describeSettings(settings)
+                  << ")\n";
     }
     return 0;
 }

@@ -26,7 +26,8 @@ void setParameter(VornSchematicPluginAudioProcessor& processor, const juce::Stri
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::String& id, const juce::String& text)
+void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::String& id,
+                 const juce::String& text)
 {
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processor.parameters.getParameter(id));
     if (parameter == nullptr)
@@ -39,8 +40,8 @@ void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::Strin
         if (index >= 0)
             value = index;
         else if (!parseNumber(text, value))
-            throw UsageError{"value '" + text + "' for " + id + " is neither a number nor one of: " +
-                             choice->choices.joinIntoString(", ")};
+            throw UsageError{"value '" + text + "' for " + id +
+                             " is neither a number nor one of: " + choice->choices.joinIntoString(", ")};
     }
     else if (auto* toggle = dynamic_cast<juce::AudioParameterBool*>(parameter))
     {
@@ -69,8 +70,8 @@ void drawProgress(double fraction)
 {
     constexpr int width = 40;
     const auto filled = juce::jlimit(0, width, (int) std::lround(fraction * width));
-    std::cerr << "\r[" << std::string((size_t) filled, '#') << std::string((size_t) (width - filled), ' ') << "] "
-              << (int) std::lround(fraction * 100.0) << "%" << std::flush;
+    std::cerr << "\r[" << std::string((size_t) filled, '#') << std::string((size_t) (width - filled), ' ')
+              << "] " << (int) std::lround(fraction * 100.0) << "%" << std::flush;
 }
 } // namespace
 
@@ -141,8 +142,8 @@ void setLayoutForChannels(VornSchematicPluginAudioProcessor& processor, int numC
 }
 
 juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& processor,
-                                        const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
-                                        int tailSamples, bool showProgress)
+                                        const juce::AudioBuffer<float>& input, double sampleRate,
+                                        int blockSize, int tailSamples, bool showProgress)
 {
     const auto numChannels = input.getNumChannels();
     const auto inputLength = input.getNumSamples();
@@ -202,8 +203,8 @@ void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
         std::unique_ptr<juce::OutputStream> stream(temporary.getFile().createOutputStream());
         if (stream == nullptr)
             throw UsageError{"cannot write " + file.getFullPathName() + ": the folder is not writable"};
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format->createWriterFor(stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
         if (writer == nullptr)
             throw UsageError{"cannot write " + file.getFullPathName() + " in this format at this rate"};
         stream.release(); // the writer owns it now
@@ -221,7 +222,8 @@ int runRender(juce::StringArray args)
     double blockValue = 0;
     if (!parseNumber(blockText, blockValue) || blockValue < 1 || blockValue > 65536 ||
         blockValue != std::floor(blockValue))
-        throw UsageError{"--block expects a whole number of samples from 1 to 65536, got '" + blockText + "'"};
+        throw UsageError{"--block expects a whole number of samples from 1 to 65536, got '" + blockText +
+                         "'"};
     for (const auto& arg : args)
         if (arg.startsWith("--"))
             throw UsageError{"unknown option " + arg};
@@ -241,7 +243,8 @@ int runRender(juce::StringArray args)
         throw UsageError{"input " + inFile.getFullPathName() + " is not a readable WAV, AIFF or FLAC file"};
     const auto numChannels = (int) reader->numChannels;
     if (numChannels < 1 || numChannels > 2)
-        throw UsageError{"input has " + juce::String(numChannels) + " channels; only mono and stereo are supported"};
+        throw UsageError{"input has " + juce::String(numChannels) +
+                         " channels; only mono and stereo are supported"};
     if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
         throw UsageError{"input is too long"};
 
@@ -282,8 +285,9 @@ int runParams()
                         juce::String(range.interval);
         const auto defaultNormalised = ranged->getDefaultValue();
         std::cout << ranged->getParameterID().paddedRight(' ', 18) << ranged->getName(64).paddedRight(' ', 17)
-                  << rangeText.paddedRight(' ', 30) << juce::String(ranged->convertFrom0to1(defaultNormalised))
-                  << " (" << ranged->getText(defaultNormalised, 64) << ")\n";
+                  << rangeText.paddedRight(' ', 30)
+                  << juce::String(ranged->convertFrom0to1(defaultNormalised)) << " ("
+                  << ranged->getText(defaultNormalised, 64) << ")\n";
     }
     return 0;
 }

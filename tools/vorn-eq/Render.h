@@ -33,8 +33,8 @@ juce::String describeSettings(const ProcessorSettings& settings);
 // Runs audio through the processor in host-sized blocks, removes the reported latency so the
 // output lines up with the input, and appends tailSamples of the effect's tail.
 juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& processor,
-                                        const juce::AudioBuffer<float>& input, double sampleRate, int blockSize,
-                                        int tailSamples, bool showProgress);
+                                        const juce::AudioBuffer<float>& input, double sampleRate,
+                                        int blockSize, int tailSamples, bool showProgress);
 
 // Writes through a temporary file that is moved over the target only when complete.
 void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);

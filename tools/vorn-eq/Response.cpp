@@ -7,8 +7,9 @@
 
 namespace vorneq
 {
-std::vector<float> measureImpulseResponse(const std::function<void(VornSchematicPluginAudioProcessor&)>& configure,
-                                          double hostRate, int length)
+std::vector<float>
+measureImpulseResponse(const std::function<void(VornSchematicPluginAudioProcessor&)>& configure,
+                       double hostRate, int length)
 {
     constexpr float amplitude = 1e-2f;
     constexpr int blockSize = 512;
@@ -34,7 +35,8 @@ std::vector<float> measureImpulseResponse(const std::function<void(VornSchematic
     }
     std::vector<float> impulse((size_t) length);
     for (int i = 0; i < length; ++i)
-        impulse[(size_t) i] = (runs[1].getSample(0, settle + i) - runs[0].getSample(0, settle + i)) / amplitude;
+        impulse[(size_t) i] =
+            (runs[1].getSample(0, settle + i) - runs[0].getSample(0, settle + i)) / amplitude;
     return impulse;
 }
 
@@ -74,11 +76,12 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
     double low = -6.0, high = 6.0;
     for (const auto& p : points)
         if (p.hz >= 20.0 && p.hz <= 20000.0)
-            low = std::min(low, std::floor(p.db / 3.0) * 3.0 - 3.0), high = std::max(high, std::ceil(p.db / 3.0) * 3.0 + 3.0);
-    const auto x = [&](double hz) {
-        return area.getX() + area.getWidth() * (float) (std::log(hz / 20.0) / std::log(1000.0));
-    };
-    const auto y = [&](double db) { return area.getBottom() - area.getHeight() * (float) ((db - low) / (high - low)); };
+            low = std::min(low, std::floor(p.db / 3.0) * 3.0 - 3.0),
+            high = std::max(high, std::ceil(p.db / 3.0) * 3.0 + 3.0);
+    const auto x = [&](double hz)
+    { return area.getX() + area.getWidth() * (float) (std::log(hz / 20.0) / std::log(1000.0)); };
+    const auto y = [&](double db)
+    { return area.getBottom() - area.getHeight() * (float) ((db - low) / (high - low)); };
 
     juce::Image image(juce::Image::RGB, width, height, true);
     juce::Graphics g(image);
@@ -90,7 +93,8 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
         g.setColour(juce::Colour(db == 0.0 ? 0xff9a9486 : 0xffd9d3c4));
         g.drawHorizontalLine((int) y(db), area.getX(), area.getRight());
         g.setColour(juce::Colour(0xff4a463e));
-        g.drawText(juce::String(db, 0) + " dB", 0, (int) y(db) - 8, 64, 16, juce::Justification::centredRight);
+        g.drawText(juce::String(db, 0) + " dB", 0, (int) y(db) - 8, 64, 16,
+                   juce::Justification::centredRight);
     }
     for (double decade : {10.0, 100.0, 1000.0, 10000.0})
         for (int m = 2; m <= 10; ++m)
@@ -105,7 +109,8 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
             {
                 g.setColour(juce::Colour(0xff4a463e));
                 const auto label = hz >= 1000.0 ? juce::String(hz / 1000.0, 0) + "k" : juce::String(hz, 0);
-                g.drawText(label, (int) x(hz) - 30, (int) area.getBottom() + 6, 60, 16, juce::Justification::centred);
+                g.drawText(label, (int) x(hz) - 30, (int) area.getBottom() + 6, 60, 16,
+                           juce::Justification::centred);
             }
         }
     g.setColour(juce::Colour(0xff4a463e));
@@ -122,11 +127,13 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
         started = true;
     }
     g.setColour(juce::Colour(0xffc13825));
-    g.strokePath(curve, juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath(curve,
+                 juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     g.setColour(juce::Colour(0xff1a1916));
     g.setFont(16.0f);
-    g.drawFittedText("Vorn Passive Tube EQ: " + title, 20, 12, width - 40, 24, juce::Justification::centredLeft, 1);
+    g.drawFittedText("Vorn Passive Tube EQ: " + title, 20, 12, width - 40, 24,
+                     juce::Justification::centredLeft, 1);
     return image;
 }
 
@@ -150,7 +157,8 @@ int runResponse(juce::StringArray args)
     const auto out = takeOption(args, "--out");
     const auto rateText = takeOption(args, "--rate").value_or("48000");
     if (!args.isEmpty())
-        throw UsageError{"unexpected argument " + args[0] + " (usage: vorn-eq response --out FILE [--set id=value]... "
+        throw UsageError{"unexpected argument " + args[0] +
+                         " (usage: vorn-eq response --out FILE [--set id=value]... "
                          "[--preset NAME|INDEX] [--rate R] [--oversampling C])"};
     if (!out.has_value())
         throw UsageError{"response needs --out FILE.csv or FILE.png"};
@@ -163,7 +171,8 @@ int runResponse(juce::StringArray args)
         VornSchematicPluginAudioProcessor check;
         applyProcessorSettings(check, settings);
     }
-    const auto impulse = measureImpulseResponse([&](auto& p) { applyProcessorSettings(p, settings); }, rate, 1 << 17);
+    const auto impulse =
+        measureImpulseResponse([&](auto& p) { applyProcessorSettings(p, settings); }, rate, 1 << 17);
 
     std::vector<Point> points;
     for (double hz = 10.0; hz < 0.5 * rate && hz <= 24000.0; hz *= std::pow(2.0, 1.0 / 24.0))
@@ -173,7 +182,8 @@ int runResponse(juce::StringArray args)
     if (!file.getParentDirectory().isDirectory())
         throw UsageError{"cannot write " + file.getFullPathName() + ": its folder does not exist"};
     if (file.hasFileExtension("png"))
-        writePng(file, plot(points, describeSettings(settings) + ", " + juce::String(rate / 1000.0, 1) + " kHz"));
+        writePng(file,
+                 plot(points, describeSettings(settings) + ", " + juce::String(rate / 1000.0, 1) + " kHz"));
     else
         writeCsv(file, points);
     std::cout << "response written to " << file.getFullPathName() << "\n";
