@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the host checks need.
-# Safe to re-run; quick when everything is already there.
+# Installs every Debian package the build, the tests and the host checks need, or the packages
+# named as arguments. Safe to re-run; quick when everything is already there.
 set -euo pipefail
 
-packages=(
+default_packages=(
   build-essential cmake ninja-build pkg-config ccache
   juce-modules-source juce-modules-source-data lv2-dev
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
@@ -11,6 +11,11 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv xvfb xauth fonts-dejavu-core
 )
+if [ $# -gt 0 ]; then
+  packages=("$@")
+else
+  packages=("${default_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
