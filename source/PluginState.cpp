@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "StoredNumbers.h"
 
 #include <cmath>
 #include <limits>
@@ -10,24 +11,23 @@ const juce::Identifier editorHeightProperty("editorHeight");
 const juce::Identifier idProperty("id");
 const juce::Identifier valueProperty("value");
 
-bool fitsFiniteFloat(double value)
-{
-    return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
-}
-
 // The tree hands each child's "value" to the parameter named by the child's "id", whatever the child's
-// type; it lets "nan" and "inf" through the range clamping, and gives a parameter without a child its
-// default. A parameter's child without a finite value is dropped, and every parameter left without a child
-// gets one holding its current value, so that parameter stays as it is.
+// type. It would let "nan" and "inf" through the range clamping and give a parameter without a child its
+// default. So every such value is read here: a finite one is stored back as a number, a child without one
+// is dropped, and each parameter left without a child gets one holding its current value.
 void keepCurrentValuesWhereTheStateHasNone(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
 {
     for (int i = state.getNumChildren(); --i >= 0;)
     {
-        const auto child = state.getChild(i);
-        const auto namesParameter = tree.getParameter(child.getProperty(idProperty).toString()) != nullptr;
-        const auto hasUsableValue =
-            child.hasProperty(valueProperty) && fitsFiniteFloat(child.getProperty(valueProperty));
-        if (namesParameter && !hasUsableValue)
+        auto child = state.getChild(i);
+        if (tree.getParameter(child.getProperty(idProperty).toString()) == nullptr)
+            continue;
+        const auto value = child.hasProperty(valueProperty)
+                               ? readStoredNumber(child.getProperty(valueProperty).toString())
+                               : std::numeric_limits<double>::quiet_NaN();
+        if (fitsFiniteFloat(value))
+            child.setProperty(valueProperty, value, nullptr);
+        else
             state.removeChild(i, nullptr);
     }
 
@@ -41,6 +41,35 @@ void keepCurrentValuesWhereTheStateHasNone(juce::ValueTree& state, juce::AudioPr
         param.setProperty(valueProperty, current->load(), nullptr);
         state.appendChild(param, nullptr);
     }
+}
+
+int readStoredSize(const juce::var& property)
+{
+    const auto value = readStoredNumber(property.toString());
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, (double) std::numeric_limits<int>::min(),
+                                       (double) std::numeric_limits<int>::max()));
+}
+
+// The framework's binary XML wrapping, read by its rules: at least 9 bytes, the magic number, a stored
+// length above 0, and at most min(stored length, size - 8) bytes of text, ending at a zero byte. Text
+// that is not valid UTF-8 is refused too: the XML parser can step past the end of it.
+std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magicNumber = 0x21324356;
+    if (data == nullptr || sizeInBytes < 9 || juce::ByteOrder::littleEndianInt(data) != magicNumber)
+        return {};
+    const auto storedLength =
+        static_cast<int>(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4)));
+    if (storedLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*>(data) + 8;
+    const auto length = std::min(storedLength, sizeInBytes - 8);
+    if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return {};
+    return juce::parseXML(juce::String::fromUTF8(text, length));
 }
 } // namespace
 
@@ -59,13 +88,9 @@ void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& d
         copyXmlToBinary(*xml, destData);
 }
 
-// The framework's reader refuses a chunk shorter than 9 bytes, a wrong magic number and a stored length
-// of 0 or less, and reads at most min(stored length, size - 8) bytes of text.
 void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
-        return;
-    const auto xml = getXmlFromBinary(data, sizeInBytes);
+    const auto xml = readChunkXml(data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -74,7 +99,7 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
         return;
     keepCurrentValuesWhereTheStateHasNone(state, parameters);
 
-    storedEditorWidth.store(static_cast<int>(state.getProperty(editorWidthProperty, 0)));
-    storedEditorHeight.store(static_cast<int>(state.getProperty(editorHeightProperty, 0)));
+    storedEditorWidth.store(readStoredSize(state.getProperty(editorWidthProperty)));
+    storedEditorHeight.store(readStoredSize(state.getProperty(editorHeightProperty)));
     parameters.replaceState(state);
 }

@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
+#include "StoredNumbers.h"
 
-#include <cmath>
 #include <limits>
 
 namespace
@@ -12,9 +12,20 @@ const juce::Identifier nameAttribute("name");
 const juce::Identifier idAttribute("id");
 const juce::Identifier valueAttribute("value");
 
-bool fitsFiniteFloat(double value)
+// The framework's XML parser can step past the end of text that is not valid UTF-8, so such a file is
+// refused rather than parsed. A UTF-16 file, with its byte order mark, is converted by the framework.
+std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
 {
-    return std::isfinite(value) && std::abs(value) <= std::numeric_limits<float>::max();
+    juce::MemoryBlock bytes;
+    if (!file.loadFileAsData(bytes) || bytes.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return {};
+    const auto* data = static_cast<const char*>(bytes.getData());
+    const auto size = static_cast<int>(bytes.getSize());
+    const auto utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
+                                     juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data));
+    if (!utf16 && !juce::CharPointer_UTF8::isValidString(data, size))
+        return {};
+    return juce::parseXML(juce::String::createStringFromData(data, size));
 }
 
 bool hasTagIgnoringCase(const juce::XmlElement& element, const char* tag)
@@ -85,7 +96,7 @@ VornSchematicPluginAudioProcessor::readUserPresets(const juce::File& file)
     if (!file.existsAsFile())
         return std::nullopt;
 
-    const auto root = juce::parseXML(file);
+    const auto root = parseXmlFile(file);
     if (root == nullptr || !hasTagIgnoringCase(*root, rootTag))
         return std::nullopt;
 
@@ -104,8 +115,7 @@ VornSchematicPluginAudioProcessor::readUserPresets(const juce::File& file)
             if (!hasTagIgnoringCase(*param, paramTag))
                 continue;
             const auto id = param->getStringAttribute(idAttribute);
-            const auto value = param->getDoubleAttribute(valueAttribute, 0.0);
-            // "nan" and "inf" parse as numbers; a parameter set from one would poison the audio.
+            const auto value = readStoredNumber(param->getStringAttribute(valueAttribute));
             if (id.isNotEmpty() && fitsFiniteFloat(value))
                 preset.values[id] = static_cast<float>(value);
         }

@@ -184,9 +184,10 @@ TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
             bytes = wrapText(mutator.mutate(validText));
         else if (const auto raw = mutator.mutate(asString(valid)); !raw.empty())
             bytes = juce::MemoryBlock(raw.data(), raw.size());
-        if (juce::AudioProcessor::getXmlFromBinary(bytes.getData(), (int) bytes.getSize()) != nullptr)
-            ++reachedTheTree;
+        const auto stateBefore = processor.parameters.state;
         processor.setStateInformation(bytes.getData(), (int) bytes.getSize());
+        if (processor.parameters.state != stateBefore)
+            ++reachedTheTree;
         ASSERT_TRUE(stillSound()) << "iteration " << iteration;
     }
     EXPECT_GT(reachedTheTree, iterations / 3) << "too few chunks got past the parser to test anything";

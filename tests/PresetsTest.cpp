@@ -282,7 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"unknown-and-duplicate-ids.xml",
                  {{"Twice", {{"input", -3.0f}, {"tape_speed", 15.0f}}}, {"Twice", {{"output", 1.0f}}}}},
         LoadCase{"non-finite-values.xml", {{"Poisoned", {{"bandwidth", 7.0f}, {"high_q", 1.5f}}}}},
-        LoadCase{"malformed.xml", {}}, LoadCase{"wrong-root.xml", {}}, LoadCase{"empty.xml", {}}),
+        LoadCase{"utf16-with-bom.xml", {{"Saved As UTF-16", {{"input", -6.0f}}}}},
+        LoadCase{"malformed.xml", {}}, LoadCase{"wrong-root.xml", {}}, LoadCase{"empty.xml", {}},
+        LoadCase{"invalid-utf8.xml", {}}),
     [](const auto& testInfo)
     {
         return juce::String(testInfo.param.fixtureName)

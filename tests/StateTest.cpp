@@ -188,7 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return chunk;
                  }},
         Rejected{"EmptyText", [](const auto&) { return headerAndText(""); }},
-        Rejected{"TextIsNotXml", [](const auto&) { return headerAndText("input=7 power=on"); }}),
+        Rejected{"TextIsNotXml", [](const auto&) { return headerAndText("input=7 power=on"); }},
+        // A multi-byte sequence cut off by the end: the XML parser would step past the text.
+        Rejected{"TextIsNotUtf8", [](const auto&) { return headerAndText("<PARAMETERS>\xf0"); }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 //==============================================================================
