@@ -162,18 +162,23 @@ VornSchematicPluginAudioProcessor::captureUserPreset(const juce::String& name) c
 
 void VornSchematicPluginAudioProcessor::addOrReplaceUserPreset(const UserPreset& preset)
 {
+    // The loader skips nameless and empty presets, so storing one would only lose it later.
+    const UserPreset stored{preset.name.trim(), preset.values};
+    if (stored.name.isEmpty() || stored.values.empty())
+        return;
+
     changeUserPresetsOnDisk(
-        [&preset](std::vector<UserPreset>& presets)
+        [&stored](std::vector<UserPreset>& presets)
         {
             const auto existing =
                 std::find_if(presets.begin(), presets.end(),
-                             [&preset](const UserPreset& p) { return p.name.equalsIgnoreCase(preset.name); });
+                             [&stored](const UserPreset& p) { return p.name.equalsIgnoreCase(stored.name); });
             if (existing != presets.end())
-                *existing = preset;
+                *existing = stored;
             else
-                presets.push_back(preset);
+                presets.push_back(stored);
         });
-    noteUserPresetChosen(preset.name);
+    noteUserPresetChosen(stored.name);
 }
 
 void VornSchematicPluginAudioProcessor::deleteUserPreset(int index)

@@ -395,13 +395,15 @@ TEST_F(PresetStore, EveryValueReadsBackAsTheSameFloat)
     EXPECT_EQ(reader.userPresets[1].values, awkward);
 }
 
-TEST_F(PresetStore, SavingUnderAnExistingNameInOtherLetterCaseReplacesItInPlace)
+TEST_F(PresetStore, SavingReplacesByNameIgnoringCaseInPlaceAndRefusesBlankOnes)
 {
     VornSchematicPluginAudioProcessor processor;
     for (const auto* name : {"Alpha", "Warm Vocal", "Omega"})
         processor.addOrReplaceUserPreset(preset(name, {{"input", 1.0f}}));
 
-    processor.addOrReplaceUserPreset(preset("WARM vocal", {{"output", -2.0f}}));
+    processor.addOrReplaceUserPreset(preset("  WARM vocal ", {{"output", -2.0f}}));
+    processor.addOrReplaceUserPreset(preset("   ", {{"output", 1.0f}}));
+    processor.addOrReplaceUserPreset(preset("Nothing In It", {}));
 
     const std::vector<juce::String> expectedNames{"Alpha", "WARM vocal", "Omega"};
     EXPECT_EQ(namesOf(processor.userPresets), expectedNames);
