@@ -129,14 +129,8 @@ juce::Image recolourLogo(const juce::Image& logo)
 
 void drawAtlasPart(juce::Graphics& g, juce::Rectangle<float> dest, juce::Rectangle<int> src, float opacity)
 {
-    if (!hardwarePartsSheet.isValid())
-        return;
-
-    const juce::Graphics::ScopedSaveState state(g);
-    g.setOpacity(opacity);
-    const auto part = hardwarePartsSheet.getClippedImage(src);
-    if (part.isValid())
-        g.drawImageTransformed(part, stretchInto(part, dest));
+    if (hardwarePartsSheet.isValid())
+        drawRealisticAssetStretched(g, hardwarePartsSheet.getClippedImage(src), dest, opacity);
 }
 
 void drawRealisticAssetStretched(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> dest,
