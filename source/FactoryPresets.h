@@ -12,8 +12,8 @@ struct FactoryPreset
 
     std::array<float, 13> values() const
     {
-        return {input,     lowBoost,      lowAtten,       lowFreq, highBoost,  bandwidth, highQ,
-                highFreq, highAtten, highAttenFreq, highAttenSlope, output, lfExtension};
+        return {input,    lowBoost,  lowAtten,      lowFreq,        highBoost, bandwidth,  highQ,
+                highFreq, highAtten, highAttenFreq, highAttenSlope, output,    lfExtension};
     }
 };
 
