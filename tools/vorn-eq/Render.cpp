@@ -157,6 +157,7 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
     juce::AudioBuffer<float> block(numChannels, blockSize);
     juce::MidiBuffer midi;
 
+    int lastPercent = -1;
     for (int start = 0; start < totalLength; start += blockSize)
     {
         const auto length = std::min(blockSize, totalLength - start);
@@ -175,8 +176,10 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
             for (int ch = 0; ch < numChannels; ++ch)
                 output.setSample(ch, n - latency, block.getSample(ch, n - start));
 
-        if (showProgress)
-            drawProgress((double) (start + length) / (double) totalLength);
+        const auto percent = (int) (100 * (juce::int64) (start + length) / totalLength);
+        if (showProgress && percent != lastPercent)
+            drawProgress(percent / 100.0);
+        lastPercent = percent;
     }
     if (showProgress)
         std::cerr << "\n";
