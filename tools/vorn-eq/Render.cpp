@@ -176,7 +176,7 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
             for (int ch = 0; ch < numChannels; ++ch)
                 output.setSample(ch, n - latency, block.getSample(ch, n - start));
 
-        const auto percent = (int) (100 * (juce::int64) (start + length) / totalLength);
+        const auto percent = (int) (100 * (juce::int64)(start + length) / totalLength);
         if (showProgress && percent != lastPercent)
             drawProgress(percent / 100.0);
         lastPercent = percent;
