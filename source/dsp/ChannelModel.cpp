@@ -268,9 +268,9 @@ void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings)
     outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
     couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, couplingHz));
 
-    networkDesigns = designNetwork(settings, fs);
+    const auto designs = designNetwork(settings, fs);
     for (size_t i = 0; i < network.size(); ++i)
-        network[i].setCoefficients(networkDesigns[i]);
+        network[i].setCoefficients(designs[i]);
 
     const auto shape = highNetworkShape(settings);
     const float cutHz = lookUp(highAttenFrequencies, settings.highAttenFreqIndex);

@@ -62,12 +62,7 @@ public:
     F processBlock(float* const* channels, int numChannels, int numSamples) noexcept;
 
     F getHeat() const noexcept { return heat; }
-    const ChannelSettings& getSettings() const noexcept { return settings; }
     double getSampleRate() const noexcept { return fs; }
-    const BiquadCoefficients& getNetworkDesign(int index) const noexcept
-    {
-        return networkDesigns[(size_t) index];
-    }
 
     // True when some running state holds an infinity or NaN (per lane for a pair).
     bool hasNonFiniteState(int lane) noexcept;
@@ -105,7 +100,6 @@ private:
     OnePoleHighPass<F> couplingHighPass;
     OnePoleLowPass<F> couplingLowPass;
     std::array<Biquad<F, D>, networkBiquadCount> network;
-    std::array<BiquadCoefficients, networkBiquadCount> networkDesigns;
     std::array<OnePoleLowPass<F>, 4> highCut;
     int highCutStages = 1;
     float highCutBlend = 0.0f;

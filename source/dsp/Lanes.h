@@ -46,14 +46,6 @@ inline float finiteOrZero(float y) noexcept
 {
     return std::isfinite(y) ? y : 0.0f;
 }
-inline bool allFinite(float x) noexcept
-{
-    return std::isfinite(x);
-}
-inline bool allFinite(double x) noexcept
-{
-    return std::isfinite(x);
-}
 
 struct DoublePair;
 
@@ -145,18 +137,6 @@ inline FloatPair finiteOrZero(FloatPair y) noexcept
 {
     const auto finite = _mm_cmpeq_ps(_mm_sub_ps(y.v, y.v), _mm_setzero_ps());
     return FloatPair(_mm_and_ps(finite, y.v));
-}
-
-inline bool allFinite(FloatPair x) noexcept
-{
-    const auto finite = _mm_cmpeq_ps(_mm_sub_ps(x.v, x.v), _mm_setzero_ps());
-    return (_mm_movemask_ps(finite) & 3) == 3;
-}
-
-inline bool allFinite(DoublePair x) noexcept
-{
-    const auto finite = _mm_cmpeq_pd(_mm_sub_pd(x.v, x.v), _mm_setzero_pd());
-    return _mm_movemask_pd(finite) == 3;
 }
 
 template <typename F> F clampTo(F x, F low, F high) noexcept
