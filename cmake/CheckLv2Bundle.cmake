@@ -1,0 +1,25 @@
+# cmake -Dbundle=DIR -Duri=URI -Dserdi=... -Dlv2ls=... -Dlv2info=... -P CheckLv2Bundle.cmake
+# Fails when any Turtle file of the bundle does not parse, or lilv does not list and read the plug-in.
+file(GLOB ttl_files "${bundle}/*.ttl")
+if(NOT ttl_files)
+    message(FATAL_ERROR "no .ttl files in ${bundle}")
+endif()
+foreach(ttl IN LISTS ttl_files)
+    execute_process(COMMAND "${serdi}" -i turtle -o ntriples "${ttl}" OUTPUT_QUIET
+        RESULT_VARIABLE result ERROR_VARIABLE errors)
+    if(NOT result EQUAL 0 OR errors)
+        message(FATAL_ERROR "serdi rejects ${ttl}:\n${errors}")
+    endif()
+endforeach()
+
+get_filename_component(lv2_path "${bundle}" DIRECTORY)
+set(ENV{LV2_PATH} "${lv2_path}")
+execute_process(COMMAND "${lv2ls}" OUTPUT_VARIABLE listed ERROR_VARIABLE errors RESULT_VARIABLE result)
+string(FIND "${listed}" "${uri}" found)
+if(NOT result EQUAL 0 OR errors OR found EQUAL -1)
+    message(FATAL_ERROR "lv2ls does not list ${uri} from ${lv2_path}:\n${listed}${errors}")
+endif()
+execute_process(COMMAND "${lv2info}" "${uri}" OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR errors)
+    message(FATAL_ERROR "lv2info cannot read ${uri}:\n${errors}")
+endif()
