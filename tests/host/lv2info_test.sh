@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# lv2info reads the built bundle: the plug-in's name, its audio ports and its latency port.
+# lv2info reads the built bundle: the plug-in's name, its audio ports, its latency port and author.
 # (JUCE's LV2 wrapper carries parameters as patch messages on an atom port, which lv2apply
 # cannot drive, so audio is checked through the VST3 host test instead.)
 set -euo pipefail
-bundle_dir="$1"
+bundle_dir="$(realpath "$1")"
 uri="$2"
 export LV2_PATH="$(dirname "$bundle_dir")"
 
@@ -16,4 +16,5 @@ grep -q "Name: *Audio In 2" <<<"$info" || fail "audio inputs"
 grep -q "Name: *Audio Out 2" <<<"$info" || fail "audio outputs"
 grep -q "Designation: *http://lv2plug.in/ns/lv2core#latency" <<<"$info" || fail "latency port"
 grep -q "lv2core#reportsLatency" <<<"$info" || fail "latency reporting"
-echo "lv2info: name, audio ports and latency port present"
+grep -q "Author Email:.*file:" <<<"$info" && fail "the author's mail box is the description file"
+echo "lv2info: name, audio ports, latency port and author present"
