@@ -37,6 +37,18 @@ void BM_LoadEditorImages(benchmark::State& state)
 }
 BENCHMARK(BM_LoadEditorImages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// One picture's decoding, labelled with its resource name: where construction's time goes.
+void BM_DecodePicture(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto& resource = vorneditor::editorImageResources()[(size_t) state.range(0)];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size).getWidth());
+    state.SetLabel(resource.identifier);
+}
+BENCHMARK(BM_DecodePicture)->DenseRange(0, 16)->Unit(benchmark::kMillisecond);
+
 void BM_RecolourLogo(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
