@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -150,6 +151,59 @@ TEST(EditorImages, LoadingFillsEveryVariableAndTurnsTheLogoIntoInk)
     }
     EXPECT_GT(opaque, 100);
 }
+
+// ------------------------------------------------------------------ defects a close look shows
+
+juce::Image decodeResource(const char* identifier)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource(identifier, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
+}
+
+struct MarginRow
+{
+    const char* name;
+    const char* identifier;
+    int frames;
+    int margin; // pixels along every edge of every frame that must stay fully transparent
+};
+
+// Pictures whose edges must stay clear, so nothing looks cut off by the frame when drawn.
+const MarginRow marginTable[] = {
+    {"toggle", "switch_toggle_left_right_png", 2, 3},
+};
+
+class TransparentMargins : public testing::TestWithParam<MarginRow>
+{
+};
+
+TEST_P(TransparentMargins, KeepEveryFrameClearOfItsEdges)
+{
+    const auto& row = GetParam();
+    const auto image = decodeResource(row.identifier);
+    ASSERT_TRUE(image.isValid());
+    const auto size = image.getWidth();
+    const auto frameHeight = image.getHeight() / row.frames;
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    for (int frame = 0; frame < row.frames; ++frame)
+    {
+        int opaque = 0;
+        for (int y = 0; y < frameHeight; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const bool edge = x < row.margin || y < row.margin || x >= size - row.margin ||
+                                  y >= frameHeight - row.margin;
+                if (edge && data.getPixelColour(x, frame * frameHeight + y).getAlpha() != 0)
+                    ++opaque;
+            }
+        EXPECT_EQ(opaque, 0) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, TransparentMargins, testing::ValuesIn(marginTable),
+                         [](const testing::TestParamInfo<MarginRow>& row)
+                         { return std::string(row.param.name); });
 
 // ------------------------------------------------------------------------- logo recolouring
 

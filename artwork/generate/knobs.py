@@ -97,3 +97,29 @@ def pilot_lamp(path):
 
 def stack(frames):
     return np.concatenate(frames, axis=0)
+
+
+def box_down(pic, factor):
+    """Averages factor x factor blocks: the supersampled render's own filter."""
+    h, w = pic.shape[:2]
+    return pic.reshape(h // factor, factor, w // factor, factor, 4).mean(axis=(1, 3)).astype(np.float32)
+
+
+def edge_window(w, h, margin, soft):
+    """1 inside, falling to 0 at `margin` pixels from every edge."""
+    x, y = grid(w, h)
+    d = np.minimum(np.minimum(x, w - x), np.minimum(y, h - y)) - margin
+    return np.clip(d / soft, 0.0, 1.0)
+
+
+def toggle(path, shadow_path, factor=4, margin=3.0):
+    """The toggle render over the shadow it casts on the panel and a contact
+    shadow round its washer, filtered down from the supersampled render."""
+    pic = load(path)
+    panel = load(shadow_path)[..., 1]
+    h, w = panel.shape
+    lit = np.median(np.concatenate([panel[:8, :8].ravel(), panel[:8, -8:].ravel()]))
+    cast = np.clip(1.0 - panel / max(lit, 1e-6), 0.0, 1.0) * 0.62
+    contact = blur(pic[..., 3], 2.2 * factor) * 0.45
+    shadow = np.maximum(cast, contact) * edge_window(w, h, (margin + 0.6) * factor, 2.0 * factor)
+    return box_down(over(pic, layer(np.zeros(3, np.float32), shadow)), factor)
