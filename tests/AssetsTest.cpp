@@ -205,6 +205,35 @@ INSTANTIATE_TEST_SUITE_P(Pictures, TransparentMargins, testing::ValuesIn(marginT
                          [](const testing::TestParamInfo<MarginRow>& row)
                          { return std::string(row.param.name); });
 
+TEST(TopPlate, IsTransparentOutsideItsRoundedCorners)
+{
+    // The editor outlines the plate with 7-unit corners over 1510 units; the picture is 950 wide.
+    const auto plate = decodeResource("realistic_faceplate_top_png");
+    ASSERT_TRUE(plate.isValid());
+    const auto radius = 7.0f * (float) plate.getWidth() / 1510.0f;
+    const juce::Image::BitmapData data(plate, juce::Image::BitmapData::readOnly);
+    const int w = plate.getWidth(), h = plate.getHeight();
+    int outside = 0, visibleOutside = 0;
+    for (int y = 0; y < (int) radius + 1; ++y)
+        for (int x = 0; x < (int) radius + 1; ++x)
+        {
+            // Only pixels wholly outside the arc: their point nearest the arc's centre lies beyond it.
+            const auto dx = radius - (float) (x + 1), dy = radius - (float) (y + 1);
+            if (dx <= 0.0f || dy <= 0.0f || std::hypot(dx, dy) < radius)
+                continue;
+            for (const auto& [px, py] :
+                 {std::pair{x, y}, {w - 1 - x, y}, {x, h - 1 - y}, {w - 1 - x, h - 1 - y}})
+            {
+                ++outside;
+                if (data.getPixelColour(px, py).getAlpha() != 0)
+                    ++visibleOutside;
+            }
+        }
+    EXPECT_GE(outside, 4);
+    EXPECT_EQ(visibleOutside, 0);
+    EXPECT_EQ(data.getPixelColour(w / 2, h / 2).getAlpha(), 255);
+}
+
 // ------------------------------------------------------------------------- logo recolouring
 
 struct InkRow
