@@ -172,6 +172,7 @@ struct MarginRow
 // Pictures whose edges must stay clear, so nothing looks cut off by the frame when drawn.
 const MarginRow marginTable[] = {
     {"toggle", "switch_toggle_left_right_png", 2, 3},
+    {"led_ring_filmstrip", "led_ring_filmstrip_png", 128, 2},
 };
 
 class TransparentMargins : public testing::TestWithParam<MarginRow>
@@ -232,6 +233,68 @@ TEST(TopPlate, IsTransparentOutsideItsRoundedCorners)
     EXPECT_GE(outside, 4);
     EXPECT_EQ(visibleOutside, 0);
     EXPECT_EQ(data.getPixelColour(w / 2, h / 2).getAlpha(), 255);
+}
+
+// Aliasing of the spun cap when a frame is drawn small: the root-mean-square difference, inside
+// the cap, between the frame drawn at 48 px by the graphics renderer (as the editor draws it) and
+// an area-averaged reduction that has no aliasing. Straight-alpha grey levels 0..255.
+double capAliasingAt48(const juce::Image& strip, int frame)
+{
+    constexpr int source = 128, target = 48;
+    const auto picture = strip.getClippedImage({0, frame * source, source, source});
+
+    juce::Image drawn(juce::Image::ARGB, target, target, true);
+    {
+        juce::Graphics g(drawn);
+        g.drawImageTransformed(picture, juce::AffineTransform::scale((float) target / (float) source));
+    }
+
+    const juce::Image::BitmapData src(picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out(drawn, juce::Image::BitmapData::readOnly);
+    const auto grey = [](juce::Colour c) { return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0; };
+
+    const auto k = (double) source / target;
+    const auto half = target / 2.0;
+    const auto capRadius = 0.44 * half;
+    const auto angle = juce::degreesToRadians(140.0 + 260.0 * frame / 127.0);
+    const auto dotX = half + 0.335 * half * std::cos(angle), dotY = half + 0.335 * half * std::sin(angle);
+
+    double sum = 0.0;
+    int count = 0;
+    for (int y = 0; y < target; ++y)
+        for (int x = 0; x < target; ++x)
+        {
+            const auto cx = x + 0.5 - half, cy = y + 0.5 - half;
+            // Inside the cap, clear of its rim and of the pointer dot.
+            if (std::hypot(cx, cy) > 0.85 * capRadius || std::hypot(x + 0.5 - dotX, y + 0.5 - dotY) < 4.0)
+                continue;
+            // Box average over the pixel's footprint in the source, 8 x 8 samples.
+            double reference = 0.0;
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i)
+                {
+                    const auto sx = juce::jlimit(0, source - 1, (int) ((x + (i + 0.5) / 8.0) * k));
+                    const auto sy = juce::jlimit(0, source - 1, (int) ((y + (j + 0.5) / 8.0) * k));
+                    reference += grey(src.getPixelColour(sx, sy));
+                }
+            reference /= 64.0;
+            const auto d = grey(out.getPixelColour(x, y)) - reference;
+            sum += d * d;
+            ++count;
+        }
+    return count > 0 ? std::sqrt(sum / count) : 0.0;
+}
+
+TEST(LedRingFilmstrip, CapShowsNoMoireWhenDrawnSmall)
+{
+    const auto strip = decodeResource("led_ring_filmstrip_png");
+    ASSERT_TRUE(strip.isValid());
+    double worst = 0.0;
+    for (const auto frame : {0, 32, 64, 95, 127})
+        worst = std::max(worst, capAliasingAt48(strip, frame));
+    // The cap with sub-pixel rings measured 2.11 here (an "X" showed at small sizes); with no
+    // detail finer than a 40-pixel drawing resolves it measures about 0.75.
+    EXPECT_LT(worst, 1.05);
 }
 
 // ------------------------------------------------------------------------- logo recolouring
