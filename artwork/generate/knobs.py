@@ -139,12 +139,21 @@ def knob_body(path):
 
 
 def pilot_lamp(path):
+    """The lit lamp: the bulb's hot spot seen through the jewel, light filling
+    the glass, and a soft amber halo round the bezel that fades out before
+    the picture's edge."""
     pic = load(path)
     h, w = pic.shape[:2]
     x, y = grid(w, h, w / 2, h / 2)
-    r = np.sqrt(x * x + y * y)
-    jewel = np.clip(0.42 * w / 2 - r, 0, 1)
-    return add_glow(pic, jewel, w * 0.09, rgb((255, 130, 30)), 0.55)
+    r = np.sqrt(x * x + y * y) / (w / 2)  # 1 at the frame's edge
+    jewel = np.clip((0.49 - r) * w / 2, 0, 1)
+    hot = np.exp(-(r / 0.13) ** 2)[..., None] * rgb((255, 214, 140)) * 1.6
+    fill = np.exp(-(r / 0.32) ** 2)[..., None] * rgb((255, 120, 24)) * 0.6
+    pic[..., :3] += (hot + fill) * jewel[..., None] * pic[..., 3:4]
+    # Halo: light spilling from the jewel over the panel round the bezel.
+    halo = np.exp(-np.maximum(r - 0.55, 0.0) / 0.16) * np.clip((0.97 - r) / 0.10, 0, 1) * 0.55
+    glow = layer(rgb((255, 125, 28)), halo)
+    return over(pic, glow)
 
 
 def stack(frames):
