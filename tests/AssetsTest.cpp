@@ -235,6 +235,26 @@ TEST(TopPlate, IsTransparentOutsideItsRoundedCorners)
     EXPECT_EQ(data.getPixelColour(w / 2, h / 2).getAlpha(), 255);
 }
 
+TEST(LargeKnob, IsRoundInsideItsFrame)
+{
+    const auto knob = decodeResource("realistic_knob_large_png");
+    ASSERT_TRUE(knob.isValid());
+    const juce::Image::BitmapData data(knob, juce::Image::BitmapData::readOnly);
+    int left = knob.getWidth(), right = -1, top = knob.getHeight(), bottom = -1;
+    for (int y = 0; y < knob.getHeight(); ++y)
+        for (int x = 0; x < knob.getWidth(); ++x)
+            if (data.getPixelColour(x, y).getAlpha() >= 128)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left);
+    const auto ratio = double(right - left + 1) / double(bottom - top + 1);
+    EXPECT_NEAR(ratio, 1.0, 0.02) << (right - left + 1) << " x " << (bottom - top + 1);
+}
+
 // Aliasing of the spun cap when a frame is drawn small: the root-mean-square difference, inside
 // the cap, between the frame drawn at 48 px by the graphics renderer (as the editor draws it) and
 // an area-averaged reduction that has no aliasing. Straight-alpha grey levels 0..255.
