@@ -42,8 +42,8 @@ def spun_cap(pic, cx, cy, radius, seed, keep_out=None):
     base = pic[..., :3]
     metal = rgb((196, 198, 204))
     gain = (0.88 + 0.035 * ring_term)[..., None]
-    spec = (0.50 * streak * centre_fade * (0.7 + 0.3 * rim_fade) * (1.0 + 0.25 * ring_term))[..., None]
-    new = base * gain + spec * metal[None, None, :] * pic[..., 3:4]
+    gloss = (0.50 * streak * centre_fade * (0.7 + 0.3 * rim_fade) * (1.0 + 0.25 * ring_term))[..., None]
+    new = base * gain + gloss * metal[None, None, :] * pic[..., 3:4]
     pic[..., :3] = base * (1 - inside[..., None]) + new * inside[..., None]
     return pic
 
