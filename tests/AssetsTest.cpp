@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -314,6 +315,7 @@ TEST(LedRingFilmstrip, CapShowsNoMoireWhenDrawnSmall)
         worst = std::max(worst, capAliasingAt48(strip, frame));
     // The cap with sub-pixel rings measured 2.11 here (an "X" showed at small sizes); with no
     // detail finer than a 40-pixel drawing resolves it measures about 0.75.
+    RecordProperty("worstAliasing", std::to_string(worst));
     EXPECT_LT(worst, 1.05);
 }
 
