@@ -39,8 +39,11 @@ render knurled_knob knurled_knob.png 98 98
 render led_ring_knob knob_body.png 1536 1024 Declare=BodyOnly=1 +A0.1
 render chickenhead switch_frequency.png 95 142 Declare=Tall=1 Declare=Aspect=1.4947368
 render chickenhead switch_oversampling.png 98 151 Declare=Tall=1 Declare=Aspect=1.5408163
-render toggle toggle_on.png 56 56 Declare=On=1
-render toggle toggle_off.png 56 56 Declare=On=0
+# The toggle is rendered at four times its size with a shadow pass and filtered down.
+for on in 1 0; do
+  render toggle "toggle_$on.png" 224 224 Declare=On=$on
+  render toggle "toggle_shadow_$on.png" 224 224 Declare=On=$on Declare=ShadowPass=1
+done
 render pilot_lamp pilot_lamp.png 81 81
 
 # Parts for the hardware sheet.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -149,6 +151,172 @@ TEST(EditorImages, LoadingFillsEveryVariableAndTurnsTheLogoIntoInk)
         }
     }
     EXPECT_GT(opaque, 100);
+}
+
+// ------------------------------------------------------------------ defects a close look shows
+
+juce::Image decodeResource(const char* identifier)
+{
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource(identifier, size);
+    return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
+}
+
+struct MarginRow
+{
+    const char* name;
+    const char* identifier;
+    int frames;
+    int margin; // pixels along every edge of every frame that must stay fully transparent
+};
+
+// Pictures whose edges must stay clear, so nothing looks cut off by the frame when drawn.
+const MarginRow marginTable[] = {
+    {"toggle", "switch_toggle_left_right_png", 2, 3},
+    {"led_ring_filmstrip", "led_ring_filmstrip_png", 128, 2},
+};
+
+class TransparentMargins : public testing::TestWithParam<MarginRow>
+{
+};
+
+TEST_P(TransparentMargins, KeepEveryFrameClearOfItsEdges)
+{
+    const auto& row = GetParam();
+    const auto image = decodeResource(row.identifier);
+    ASSERT_TRUE(image.isValid());
+    const auto size = image.getWidth();
+    const auto frameHeight = image.getHeight() / row.frames;
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    for (int frame = 0; frame < row.frames; ++frame)
+    {
+        int opaque = 0;
+        for (int y = 0; y < frameHeight; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const bool edge = x < row.margin || y < row.margin || x >= size - row.margin ||
+                                  y >= frameHeight - row.margin;
+                if (edge && data.getPixelColour(x, frame * frameHeight + y).getAlpha() != 0)
+                    ++opaque;
+            }
+        EXPECT_EQ(opaque, 0) << "frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, TransparentMargins, testing::ValuesIn(marginTable),
+                         [](const testing::TestParamInfo<MarginRow>& row)
+                         { return std::string(row.param.name); });
+
+TEST(TopPlate, IsTransparentOutsideItsRoundedCorners)
+{
+    // The editor outlines the plate with 7-unit corners over 1510 units; the picture is 950 wide.
+    const auto plate = decodeResource("realistic_faceplate_top_png");
+    ASSERT_TRUE(plate.isValid());
+    const auto radius = 7.0f * (float) plate.getWidth() / 1510.0f;
+    const juce::Image::BitmapData data(plate, juce::Image::BitmapData::readOnly);
+    const int w = plate.getWidth(), h = plate.getHeight();
+    int outside = 0, visibleOutside = 0;
+    for (int y = 0; y < (int) radius + 1; ++y)
+        for (int x = 0; x < (int) radius + 1; ++x)
+        {
+            // Only pixels wholly outside the arc: their point nearest the arc's centre lies beyond it.
+            const auto dx = radius - (float) (x + 1), dy = radius - (float) (y + 1);
+            if (dx <= 0.0f || dy <= 0.0f || std::hypot(dx, dy) < radius)
+                continue;
+            for (const auto& [px, py] :
+                 {std::pair{x, y}, {w - 1 - x, y}, {x, h - 1 - y}, {w - 1 - x, h - 1 - y}})
+            {
+                ++outside;
+                if (data.getPixelColour(px, py).getAlpha() != 0)
+                    ++visibleOutside;
+            }
+        }
+    EXPECT_GE(outside, 4);
+    EXPECT_EQ(visibleOutside, 0);
+    EXPECT_EQ(data.getPixelColour(w / 2, h / 2).getAlpha(), 255);
+}
+
+TEST(LargeKnob, IsRoundInsideItsFrame)
+{
+    const auto knob = decodeResource("realistic_knob_large_png");
+    ASSERT_TRUE(knob.isValid());
+    const juce::Image::BitmapData data(knob, juce::Image::BitmapData::readOnly);
+    int left = knob.getWidth(), right = -1, top = knob.getHeight(), bottom = -1;
+    for (int y = 0; y < knob.getHeight(); ++y)
+        for (int x = 0; x < knob.getWidth(); ++x)
+            if (data.getPixelColour(x, y).getAlpha() >= 128)
+            {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GT(right, left);
+    const auto ratio = double(right - left + 1) / double(bottom - top + 1);
+    EXPECT_NEAR(ratio, 1.0, 0.02) << (right - left + 1) << " x " << (bottom - top + 1);
+}
+
+// Aliasing of the spun cap when a frame is drawn small: the root-mean-square difference, inside
+// the cap, between the frame drawn at 48 px by the graphics renderer (as the editor draws it) and
+// an area-averaged reduction that has no aliasing. Straight-alpha grey levels 0..255.
+double capAliasingAt48(const juce::Image& strip, int frame)
+{
+    constexpr int source = 128, target = 48;
+    const auto picture = strip.getClippedImage({0, frame * source, source, source});
+
+    juce::Image drawn(juce::Image::ARGB, target, target, true);
+    {
+        juce::Graphics g(drawn);
+        g.drawImageTransformed(picture, juce::AffineTransform::scale((float) target / (float) source));
+    }
+
+    const juce::Image::BitmapData src(picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData out(drawn, juce::Image::BitmapData::readOnly);
+    const auto grey = [](juce::Colour c) { return (c.getRed() + c.getGreen() + c.getBlue()) / 3.0; };
+
+    const auto k = (double) source / target;
+    const auto half = target / 2.0;
+    const auto capRadius = 0.44 * half;
+    const auto angle = juce::degreesToRadians(140.0 + 260.0 * frame / 127.0);
+    const auto dotX = half + 0.335 * half * std::cos(angle), dotY = half + 0.335 * half * std::sin(angle);
+
+    double sum = 0.0;
+    int count = 0;
+    for (int y = 0; y < target; ++y)
+        for (int x = 0; x < target; ++x)
+        {
+            const auto cx = x + 0.5 - half, cy = y + 0.5 - half;
+            // Inside the cap, clear of its rim and of the pointer dot.
+            if (std::hypot(cx, cy) > 0.85 * capRadius || std::hypot(x + 0.5 - dotX, y + 0.5 - dotY) < 4.0)
+                continue;
+            // Box average over the pixel's footprint in the source, 8 x 8 samples.
+            double reference = 0.0;
+            for (int j = 0; j < 8; ++j)
+                for (int i = 0; i < 8; ++i)
+                {
+                    const auto sx = juce::jlimit(0, source - 1, (int) ((x + (i + 0.5) / 8.0) * k));
+                    const auto sy = juce::jlimit(0, source - 1, (int) ((y + (j + 0.5) / 8.0) * k));
+                    reference += grey(src.getPixelColour(sx, sy));
+                }
+            reference /= 64.0;
+            const auto d = grey(out.getPixelColour(x, y)) - reference;
+            sum += d * d;
+            ++count;
+        }
+    return count > 0 ? std::sqrt(sum / count) : 0.0;
+}
+
+TEST(LedRingFilmstrip, CapShowsNoMoireWhenDrawnSmall)
+{
+    const auto strip = decodeResource("led_ring_filmstrip_png");
+    ASSERT_TRUE(strip.isValid());
+    double worst = 0.0;
+    for (const auto frame : {0, 32, 64, 95, 127})
+        worst = std::max(worst, capAliasingAt48(strip, frame));
+    // The cap with sub-pixel rings measured 2.11 here (an "X" showed at small sizes); with no
+    // detail finer than a 40-pixel drawing resolves it measures about 0.75.
+    RecordProperty("worstAliasing", std::to_string(worst));
+    EXPECT_LT(worst, 1.05);
 }
 
 // ------------------------------------------------------------------------- logo recolouring

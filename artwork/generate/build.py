@@ -29,8 +29,9 @@ def main(render_dir, assets_dir):
     save(knobs.knob_body(r("knob_body.png")), out("vorn_knob_body_no_marker.png"))
     save(load(r("switch_frequency.png")), out("realistic_switch_frequency.png"))
     save(load(r("switch_oversampling.png")), out("realistic_switch_oversampling.png"))
-    save(np.concatenate([load(r("toggle_on.png")), load(r("toggle_off.png"))], axis=0),
-         out("switch_toggle_left_right.png"))
+    toggle_on = knobs.toggle(r("toggle_1.png"), r("toggle_shadow_1.png"))
+    toggle_off = knobs.toggle(r("toggle_0.png"), r("toggle_shadow_0.png"))
+    save(np.concatenate([toggle_on, toggle_off], axis=0), out("switch_toggle_left_right.png"))
     lamp = knobs.pilot_lamp(r("pilot_lamp.png"))
     save(lamp, out("realistic_pilot_light.png"))
 
@@ -52,8 +53,8 @@ def main(render_dir, assets_dir):
         "oversampling_selector": load(r("sheet_oversampling_selector.png")),
         "vu_face": vu.sheet_face(280, 140),
         "pilot_lamp": knobs.pilot_lamp(r("sheet_pilot_lamp.png")),
-        "toggle_on": resize(load(r("toggle_on.png")), 100, 100),
-        "toggle_off": resize(load(r("toggle_off.png")), 100, 100),
+        "toggle_on": resize(toggle_on, 100, 100),
+        "toggle_off": resize(toggle_off, 100, 100),
         "knurled_knob": load(r("knurled_knob.png")),
         "led_knob": frames[64],
         "chickenhead": resize(load(r("chickenhead064.png")), 100, 100),

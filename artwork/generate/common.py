@@ -197,6 +197,20 @@ def brushed(w, h, seed, along=60.0, across=0.45, fine=0.5):
     return unit_noise(streaks + 0.35 * long_waves + fine * grain)
 
 
+def hairlines(w, h, seed, length=140.0):
+    """Zero-mean, unit-deviation hairline brushing along x: every pixel row is
+    its own scratch, so the texture lives at the finest vertical frequencies,
+    and each scratch fades in and out over `length` pixels."""
+    rng = np.random.default_rng(seed)
+    rows = rng.standard_normal((h, 1)).astype(np.float32)
+    scratches = blur(rng.standard_normal((h, w)).astype(np.float32), length, 0)
+    scratches = unit_noise(scratches)
+    # A few deeper scratches, one row wide, that run for a long way.
+    deep = (rng.random((h, 1)) < 0.06).astype(np.float32) * np.clip(
+        blur(rng.standard_normal((h, w)).astype(np.float32), length * 2.5, 0) * 6.0, 0.0, 1.0)
+    return unit_noise(0.6 * rows + scratches + 1.6 * deep)
+
+
 def smooth_noise(w, h, seed, scale):
     rng = np.random.default_rng(seed)
     return unit_noise(blur(rng.standard_normal((h, w)).astype(np.float32), scale))

@@ -1,8 +1,9 @@
 """Flat metal surfaces: the champagne faceplate and the black rack strip."""
 
 import numpy as np
-from common import (blur, brushed, disc, grid, layer, over, rgb, rounded_rect, shade_height,
-                    smooth_noise)
+from common import (blur, brushed, disc, grid, hairlines, layer, over, paste_over, rgb, rounded_rect,
+                    shade_height, smooth_noise)
+from screws import screw_head
 
 
 def _brushed_surface(w, h, seed, base, streak_depth, sheen_x, sheen_gain, tint_shift=0.0):
@@ -54,18 +55,43 @@ def _hole(pic, cx, cy, r_hole, r_chamfer, metal, inner_colour, slot=1.0):
     return pic
 
 
+def _hairline_surface(w, h, seed, base, depth, sheen_x, sheen_gain):
+    """Finely brushed metal: one-pixel hairlines of low contrast, a faint
+    large-scale unevenness, and the soft box's reflection smeared across the
+    grooves into a broad vertical sheen in which the hairlines show more."""
+    x, y = grid(w, h)
+    u, v = x / w, y / h
+    lines = hairlines(w, h, seed)
+    lighting = 1.05 - 0.08 * u - 0.07 * v
+    uneven = 0.008 * smooth_noise(w, h, seed + 7, max(w, h) / 10.0)
+    sheen = sheen_gain * np.exp(-((u - sheen_x) / 0.24) ** 2) * (1.0 - 0.3 * v)
+    value = lighting * (1.0 + depth * lines + uneven)
+    out = np.asarray(base, np.float32)[None, None, :] * value[..., None]
+    out += (sheen * (1.0 + 2.5 * depth * lines))[..., None] * np.array([1.0, 0.97, 0.90], np.float32)
+    return out.astype(np.float32)
+
+
+# The editor outlines the plate with 7-unit corners and stretches the 950-pixel
+# picture over 1510 units, so the picture's corners are 7 * 950 / 1510 pixels.
+PLATE_CORNER = 7.0 * 950.0 / 1510.0
+
+
 def faceplate(w, h, seed=11, holes=True):
-    """Brushed champagne aluminium with a dark screw hole in each corner."""
+    """Brushed champagne aluminium held by a screw in each corner."""
     base = rgb((201, 189, 158))
-    surf = _brushed_surface(w, h, seed, base, 0.035, 0.30, 0.05)
+    surf = _hairline_surface(w, h, seed, base, 0.022, 0.30, 0.045)
     surf *= _edge_bevel(w, h, 6, 2.2)[..., None]
-    shape = rounded_rect(w, h, 0, 0, w, h, 6.0)
+    shape = rounded_rect(w, h, 0, 0, w, h, PLATE_CORNER * w / 950.0)
     pic = np.concatenate([surf * shape[..., None], shape[..., None]], axis=-1).astype(np.float32)
     if holes:
         m = 0.024 * w
-        for cx in (m, w - m):
-            for cy in (m, h - m):
+        for i, cx in enumerate((m, w - m)):
+            for j, cy in enumerate((m, h - m)):
                 pic = _hole(pic, cx, cy, 0.0075 * w, 0.0115 * w, base * 0.95, rgb((40, 36, 30)))
+                # Each screw sits a little differently in its hole.
+                size = int(round(0.0075 * w * 2 + 8))
+                head = screw_head(size, seed=90 + 2 * i + j, slot_angle=20.0 + 37.0 * (2 * i + j))
+                pic = paste_over(pic, head, int(round(cx - size / 2)), int(round(cy - size / 2)))
     return pic
 
 

@@ -1,21 +1,20 @@
 """VU meter faces.
 
-Each face is drawn in the space where it is finally shown (the meter's face
+Each face is laid out in the space where it is finally shown (the meter's face
 rectangle in the editor), so that every scale mark sits exactly where the
-needle points for its level, and is then resampled into the picture's own
-pixel size. The needle is linear in amplitude with full scale at +3 VU, so a
+needle points for its level, and printed straight into the picture's own
+pixels, so lettering is filtered once. The needle is linear in amplitude with full scale at +3 VU, so a
 mark for v VU sits at angle theta0 + sweep * 10^((v - 3) / 20).
 """
 
 import numpy as np
-from PIL import Image
+from PIL import Image, ImageDraw, ImageFont
 from common import (FONT_SANS, FONT_SANS_BOLD, Canvas, blur, grid, layer, over, rgb, rounded_rect,
                     smooth_noise, solid, shade_height, disc)
 
 MAIN_MARKS = [-20, -10, -7, -5, -3, -2, -1, 0, 1, 2, 3]
 LABELS = {-20: "20", -10: "10", -7: "7", -5: "5", -3: "3", -2: "2", -1: "1", 0: "0", 1: "1", 2: "2",
           3: "3"}
-PERCENT_MARKS = [0, 20, 40, 60, 80, 100]
 
 CREAM = rgb((240, 228, 188))
 INK = rgb((28, 26, 22))
@@ -24,10 +23,6 @@ RED = rgb((196, 42, 30))
 
 def mark_angle(vu, theta0, sweep):
     return theta0 + sweep * 10.0 ** ((vu - 3.0) / 20.0)
-
-
-def percent_angle(p, theta0, sweep):
-    return theta0 + sweep * (p / 100.0) * 10.0 ** (-3.0 / 20.0)
 
 
 class Geometry:
@@ -44,116 +39,136 @@ class Geometry:
         return self.px + r * np.cos(t), self.py + r * np.sin(t)
 
 
-def _paper(w, h, seed, hotspot, vignette=0.22):
+def _paper(w, h, seed, vignette=0.22):
+    """Cream card lit from the upper left through the glass, shaded along the
+    top and left edges where the bezel's lip throws its shadow."""
     x, y = grid(w, h)
     u, v = x / w, y / h
-    grain = smooth_noise(w, h, seed, 0.8) * 0.012 + smooth_noise(w, h, seed + 1, 6.0) * 0.010
-    hx, hy = hotspot
-    glow = 0.13 * np.exp(-(((u - hx) / 0.45) ** 2 + ((v - hy) / 0.55) ** 2))
+    grain = smooth_noise(w, h, seed, 0.8) * 0.010 + smooth_noise(w, h, seed + 1, 6.0) * 0.008
+    light = 0.10 * np.exp(-(((u - 0.22) / 0.55) ** 2 + ((v - 0.15) / 0.7) ** 2)) - 0.05 * (u + v) / 2
     edge = np.minimum(np.minimum(u, 1 - u) * (w / h), np.minimum(v, 1 - v))
     vig = 1.0 - vignette * np.clip(1.0 - edge / 0.22, 0.0, 1.0) ** 2
-    top_shadow = 1.0 - 0.25 * np.clip(1.0 - v / 0.10, 0.0, 1.0) ** 2
-    value = (0.92 + glow + grain) * vig * top_shadow
+    lip = 1.0 - 0.28 * np.clip(1.0 - v / 0.10, 0.0, 1.0) ** 2 - 0.18 * np.clip(1.0 - u / 0.05, 0.0, 1.0) ** 2
+    value = (0.93 + light + grain) * vig * lip
     return (CREAM[None, None, :] * value[..., None]).astype(np.float32)
 
 
-def _scale_layers(g, ss_w, ss_h, unit, small=False):
-    """Ink and red coverage masks of the printed scale, in display space
-    rendered at (ss_w, ss_h) pixels; `unit` converts face units to pixels."""
-    ink = Canvas(ss_w, ss_h, ss=3)
-    red = Canvas(ss_w, ss_h, ss=3)
-    u = unit
+class _Print:
+    """Printing in the picture's own pixels. Positions are given in the face's
+    display units and mapped by (sx, sy); text is set upright and stretched by
+    the inverse of the picture's own distortion, so it reads true once the
+    editor stretches the picture into its face rectangle."""
+
+    def __init__(self, w, h, sx, sy, ss=4):
+        self.ink, self.red = Canvas(w, h, ss), Canvas(w, h, ss)
+        self.sx, self.sy = sx, sy
+        self.text_layers = {}
+
+    def p(self, pt):
+        return pt[0] * self.sx, pt[1] * self.sy
+
+    def band(self, canvas, g, r0, r1, a0, a1, steps=256):
+        angs = np.linspace(a0, a1, steps)
+        outer = [self.p(g.at(a, r1)) for a in angs]
+        inner = [self.p(g.at(a, r0)) for a in angs[::-1]]
+        canvas.polygon(outer + inner)
+
+    def tick(self, canvas, g, a, r0, r1, width):
+        # A thin quadrilateral, so the stroke keeps its width in display space.
+        t = np.radians(a)
+        nx, ny = -np.sin(t) * width / 2, np.cos(t) * width / 2
+        p0, p1 = g.at(a, r0), g.at(a, r1)
+        canvas.polygon([self.p((p0[0] + nx, p0[1] + ny)), self.p((p1[0] + nx, p1[1] + ny)),
+                        self.p((p1[0] - nx, p1[1] - ny)), self.p((p0[0] - nx, p0[1] - ny))])
+
+    def text(self, canvas, pt, txt, font_path, size):
+        """`size` in display units. Glyphs are rasterised once, hinted, at
+        their final pixel size, into a text layer of the canvas's colour."""
+        layer_im = self.text_layers.setdefault(id(canvas), Image.new("L", (canvas.w, canvas.h), 0))
+        font = ImageFont.truetype(font_path, max(1, int(round(size * self.sy))))
+        box = font.getbbox(txt, anchor="mm")
+        tw, th = box[2] - box[0] + 6, box[3] - box[1] + 6
+        tile = Image.new("L", (tw, th), 0)
+        ImageDraw.Draw(tile).text((tw / 2, th / 2), txt, fill=255, font=font, anchor="mm")
+        aspect = self.sx / self.sy
+        if abs(aspect - 1.0) > 0.05:  # only a clearly distorted picture needs it
+            tile = tile.resize((max(1, int(round(tw * aspect))), th), Image.LANCZOS)
+        x, y = self.p(pt)
+        at = (int(round(x - tile.width / 2)), int(round(y - tile.height / 2)))
+        scratch = Image.new("L", layer_im.size, 0)
+        scratch.paste(tile, at)
+        self.text_layers[id(canvas)] = Image.fromarray(np.maximum(np.asarray(layer_im), np.asarray(scratch)))
+
+    def coverage(self, canvas):
+        """The canvas's marks with its text. Text coverage is thickened a
+        little because it is blended in linear light, where thin dark strokes
+        on a light card look lighter than the printed ink."""
+        cov = canvas.coverage()
+        if id(canvas) in self.text_layers:
+            text = np.asarray(self.text_layers[id(canvas)], np.float32) / 255.0
+            cov = np.maximum(cov, text ** 0.7)
+        return cov
+
+
+def _scale(g, pr, small_numerals):
+    """The printed scale of geometry `g` on the two canvases of `pr`."""
     t0, sw = g.theta0, g.sweep
+    k = g.R / 84.0  # sizes below are tuned for the 84-unit needle of the editor's face
     r_arc = 0.90 * g.R
     a_lo, a_zero, a_hi = mark_angle(-20, t0, sw), mark_angle(0, t0, sw), mark_angle(3, t0, sw)
-    cx, cy = g.px * u, g.py * u
 
-    # Main arc: thin black line up to 0 VU, a red band from 0 to +3.
-    ink.arc_band(cx, cy, r_arc * u - 0.45 * u * g.R / 84, r_arc * u + 0.45 * u * g.R / 84, a_lo, a_zero)
-    red.arc_band(cx, cy, r_arc * u, r_arc * u + 4.2 * u * g.R / 84, a_zero, a_hi)
-    ink.arc_band(cx, cy, r_arc * u - 0.45 * u * g.R / 84, r_arc * u + 0.45 * u * g.R / 84, a_zero, a_hi)
-
-    k = g.R / 84.0  # sizes below are tuned for the 84-unit needle of the editor's face
+    # Main arc: a thin black line all along, a red band over 0 .. +3.
+    pr.band(pr.red, g, r_arc, r_arc + 4.2 * k, a_zero, a_hi)
+    pr.band(pr.ink, g, r_arc - 0.5 * k, r_arc + 0.5 * k, a_lo, a_hi)
+    label = (8.8 if small_numerals else 8.4) * k
     for v in MAIN_MARKS:
         a = mark_angle(v, t0, sw)
         major = v in (-20, -10, -7, -5, -3, 0, 3)
         length = (7.0 if major else 4.5) * k
-        width = (1.05 if major else 0.8) * k
-        target = red if v > 0 else ink
-        p0 = g.at(a, r_arc)
-        p1 = g.at(a, r_arc + length)
-        target.line((p0[0] * u, p0[1] * u), (p1[0] * u, p1[1] * u), width * u)
-        lp = g.at(a, r_arc + length + 7.0 * k)
-        target.text((lp[0] * u, lp[1] * u), LABELS[v], FONT_SANS_BOLD, 8.2 * k * u)
+        target = pr.red if v > 0 else pr.ink
+        pr.tick(target, g, a, r_arc - 0.4 * k, r_arc + length, (1.15 if major else 0.85) * k)
+        pr.text(target, g.at(a, r_arc + length + 0.75 * label), LABELS[v], FONT_SANS_BOLD, label)
     # Sign marks beyond the ends of the scale.
-    lp = g.at(a_lo - 5.5, r_arc + 9.0 * k)
-    ink.text((lp[0] * u, lp[1] * u), "\u2212", FONT_SANS_BOLD, 9.5 * k * u)
-    lp = g.at(a_hi + 5.0, r_arc + 9.0 * k)
-    red.text((lp[0] * u, lp[1] * u), "+", FONT_SANS_BOLD, 9.5 * k * u)
-
-    # Percentage scale inside the main arc.
-    r_pct = 0.70 * g.R
-    ink.arc_band(cx, cy, r_pct * u - 0.35 * u * k, r_pct * u + 0.35 * u * k,
-                 percent_angle(0, t0, sw), percent_angle(100, t0, sw))
-    for p in PERCENT_MARKS + [10, 30, 50, 70, 90]:
-        a = percent_angle(p, t0, sw)
-        length = (4.5 if p in PERCENT_MARKS else 2.8) * k
-        p0, p1 = g.at(a, r_pct), g.at(a, r_pct - length)
-        ink.line((p0[0] * u, p0[1] * u), (p1[0] * u, p1[1] * u), 0.7 * k * u)
-        if p in (0, 50, 100):
-            lp = g.at(a, r_pct - length - 5.2 * k)
-            ink.text((lp[0] * u, lp[1] * u), str(p), FONT_SANS, 5.4 * k * u)
-    if not small:
-        lp = g.at(270.0, r_pct - 14.0 * k)
-        ink.text((lp[0] * u, lp[1] * u), "%", FONT_SANS, 5.0 * k * u)
-
-    # Legend.
-    ink.text((cx, (g.py - 0.39 * g.R) * u), "VU", FONT_SANS_BOLD, 17.0 * k * u)
-    return ink, red
+    pr.text(pr.ink, g.at(a_lo - 5.5, r_arc + 9.5 * k), "\u2212", FONT_SANS_BOLD, 10.0 * k)
+    pr.text(pr.red, g.at(a_hi + 5.0, r_arc + 9.5 * k), "+", FONT_SANS_BOLD, 10.0 * k)
+    pr.text(pr.ink, (g.px, g.py - 0.40 * g.R), "VU", FONT_SANS_BOLD, 17.0 * k)
 
 
-def _hood(g, ss_w, ss_h, u):
-    c = Canvas(ss_w, ss_h, ss=3)
-    r = 0.27 * g.R
-    c.ellipse((g.px - r) * u, (g.py - 0.55 * r) * u, (g.px + r) * u, (g.py + 1.45 * r) * u)
-    return c
+def _mask_hood(w, h, ss=4):
+    """The dark half-disc that the editor paints over the needle's root, in
+    exactly its shape: 0.22 of the face wide and high, centred, its top
+    0.0748 of the face's height above the bottom edge."""
+    c = Canvas(w, h, ss)
+    c.ellipse(0.5 * w - 0.11 * w, h - 0.0748 * h, 0.5 * w + 0.11 * w, h - 0.0748 * h + 0.22 * h)
+    return c.coverage()
 
 
-def face(out_w, out_h, g, seed, hotspot=(0.5, 0.85), rounded=3.0, hood=True):
-    """A cream meter face printed for geometry `g`, resampled to out_w x out_h."""
-    # Work at about three times the output density in display space.
-    u = 3.0 * max(out_w / g.w, out_h / g.h)
-    ss_w, ss_h = int(round(g.w * u)), int(round(g.h * u))
-    paper = _paper(ss_w, ss_h, seed, hotspot)
-    pic = np.concatenate([paper, np.ones((ss_h, ss_w, 1), np.float32)], axis=-1)
-    ink, red = _scale_layers(g, ss_w, ss_h, u, small=out_w < 200)
-    # Printed ink sits slightly into the paper: a faint blurred halo first.
-    ink_cov, red_cov = ink.coverage(), red.coverage()
-    pic = over(layer(INK, 0.92 * ink_cov), pic)
-    pic = over(layer(RED, 0.95 * red_cov), pic)
+def face(out_w, out_h, g, seed, rounded=3.0, hood=True, glare=0.05):
+    """A cream meter face printed for geometry `g` straight into an
+    out_w x out_h picture that the editor stretches over g's rectangle."""
+    sx, sy = out_w / g.w, out_h / g.h
+    paper = _paper(out_w, out_h, seed)
+    pic = np.concatenate([paper, np.ones((out_h, out_w, 1), np.float32)], axis=-1)
+    pr = _Print(out_w, out_h, sx, sy)
+    # Numerals must stay readable when the smallest editor shows the face at
+    # about half the picture's size; the small percentage scale is left out.
+    _scale(g, pr, small_numerals=g.w < 300)
+    pic = over(layer(INK, 0.94 * pr.coverage(pr.ink)), pic)
+    pic = over(layer(RED, 0.95 * pr.coverage(pr.red)), pic)
     if hood:
-        cov = _hood(g, ss_w, ss_h, u).coverage()
-        x, y = grid(ss_w, ss_h, g.px * u, g.py * u)
-        shade = 0.05 + 0.05 * np.clip(-(x * 0.4 + y) / (0.3 * g.R * u), 0, 1)
-        hood_pic = layer(np.array([1.0, 1.0, 1.0], np.float32) * 0.0, cov)
-        hood_pic[..., :3] = (rgb((26, 25, 23)) * (1 + 2 * shade)[..., None]) * cov[..., None]
-        soft = blur(cov, 2.0 * u) * 0.35
-        pic = over(layer(np.zeros(3, np.float32), soft), pic)
-        pic = over(hood_pic, pic)
-        # Rim light on the hood's upper edge.
-        ring = np.clip(cov - blur(cov, 0.8 * u) * 1.0, 0, 1) * (y < 0)
-        pic = over(layer(rgb((120, 112, 96)), ring * 0.6), pic)
-    # Glass: a faint sheen across the upper left.
-    x, y = grid(ss_w, ss_h)
-    sheen = np.clip(1.0 - np.abs((x / ss_w) * 0.55 + (y / ss_h) - 0.28) / 0.10, 0, 1) * 0.05
+        cov = _mask_hood(out_w, out_h)
+        pic = over(layer(np.zeros(3, np.float32), blur(cov, 1.2) * 0.25), pic)
+        pic = over(layer(rgb((8, 8, 8)), cov * 0.98), pic)
+    # Glass: a faint, soft glare band from the upper left and a sheen that
+    # fades towards the lower right.
+    x, y = grid(out_w, out_h)
+    u, v = x / out_w, y / out_h
+    band = np.exp(-(((u * 0.55 + v) - 0.30) / 0.07) ** 2) * np.clip(1.2 - u, 0, 1)
+    sheen = (band * glare + 0.015 * np.clip(1.0 - (u + v) / 1.4, 0, 1))
     pic[..., :3] += sheen[..., None] * pic[..., 3:4]
-    small_pic = np.stack([np.asarray(Image.fromarray(np.ascontiguousarray(pic[..., c]), "F")
-                                     .resize((out_w, out_h), Image.LANCZOS), np.float32)
-                          for c in range(4)], axis=-1)
-    small_pic = np.clip(small_pic, 0.0, None)
-    shape = rounded_rect(out_w, out_h, 0, 0, out_w, out_h, rounded) if rounded > 0 else 1.0
-    small_pic[..., 3] = 1.0
-    return (small_pic * np.asarray(shape, np.float32)[..., None] if rounded > 0 else small_pic)
+    if rounded > 0:
+        pic = pic * rounded_rect(out_w, out_h, 0, 0, out_w, out_h, rounded)[..., None]
+    return pic.astype(np.float32)
 
 
 # The editor's face rectangle for a 258 x 164 meter (design units): the housing
@@ -175,8 +190,8 @@ def sheet_face_geometry():
 
 
 def meter_face(w, h, alt=False):
-    hotspot = (0.62, 0.9) if alt else (0.38, 0.9)
-    return face(w, h, editor_face_geometry(), seed=31 if not alt else 37, hotspot=hotspot)
+    # Both meters sit under the same light; the output's card is another sheet.
+    return face(w, h, editor_face_geometry(), seed=31 if not alt else 37)
 
 
 def sheet_face(w, h):
@@ -195,7 +210,7 @@ def reference(w=1536, h=1024):
     ww, wh = int(wx1 - wx0), int(wy1 - wy0)
     # The face is printed in picture space, then only its window is kept.
     sub = Geometry(ww, wh, (g.px - wx0, g.py - wy0), g.R, g.theta0, g.sweep)
-    face_pic = face(ww, wh, sub, seed=53, hotspot=(0.5, 1.0), rounded=0.0, hood=False)
+    face_pic = face(ww, wh, sub, seed=53, rounded=0.0, hood=False, glare=0.0)
 
     pic = np.zeros((h, w, 4), np.float32)
     bx0, by0, bx1, by1 = 0.028 * w, 0.05 * h, 0.972 * w, 0.95 * h

@@ -1,8 +1,10 @@
 // Black knob with a gear-toothed skirt and a cream pointer line pointing up.
-// Declare NoPointer=1 for the bare knob; Wide gives the picture's width/height.
+// Declare NoPointer=1 for the bare knob; Wide gives the picture's width/height,
+// and only the view's width grows with it, so the knob stays round in pixels.
 #ifndef (NoPointer) #declare NoPointer = 0; #end
 #ifndef (Wide) #declare Wide = 1.0; #end
 #declare ViewHalfWidth = Wide;
+#declare ViewHalfHeight = 1.0;
 #include "studio.inc"
 
 #declare Teeth = 32;

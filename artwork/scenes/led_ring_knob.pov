@@ -5,6 +5,9 @@
 // Declare BodyOnly=1 for the bare knob (no bezel, no LEDs, no dot).
 #ifndef (BodyOnly) #declare BodyOnly = 0; #end
 #if (BodyOnly) #declare ViewHalfWidth = 1.5 / 1.40; #declare ViewHalfHeight = 1.0 / 1.40; #end
+// The bezel (radius 0.985) ends 2.5 pixels inside a 128-pixel frame, so the
+// editor never draws it cut by the frame's edge.
+#if (!BodyOnly) #declare ViewHalfWidth = 0.985 * 64 / 61.5; #end
 #include "studio.inc"
 
 #declare Frames = 128;
