@@ -43,7 +43,7 @@ void processBlockAt(benchmark::State& state)
     }
     const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
     state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-    state.SetLabel(juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}[choice].toStdString());
+    state.SetLabel(OversamplerBank::choices[(size_t) choice].label);
 }
 } // namespace
 

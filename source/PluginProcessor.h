@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OversamplerBank.h"
 #include "Parameters.h"
 #include "dsp/ChannelModel.h"
 
@@ -128,9 +129,7 @@ private:
         return value != nullptr ? value->load(std::memory_order_relaxed) : fallback;
     }
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 5> oversamplers;
-    int currentOversamplingIndex = 2;
-    size_t oversamplerChannels = 2;
+    OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
     // Both channels run together, one per SIMD lane.
