@@ -15,11 +15,7 @@ void processBlockAt(benchmark::State& state)
 
     juce::ScopedJuceInitialiser_GUI juce;
     VornSchematicPluginAudioProcessor processor;
-    const auto set = [&](const char* id, float value)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-    };
+    const auto set = [&](const char* id, float value) { setParameter(processor, id, value); };
     set("oversampling", (float) choice);
     set("low_boost", 5.0f);
     set("low_atten", 3.0f);
@@ -43,7 +39,7 @@ void processBlockAt(benchmark::State& state)
     }
     const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
     state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-    state.SetLabel(juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}[choice].toStdString());
+    state.SetLabel(OversamplerBank::choices[(size_t) choice].label);
 }
 } // namespace
 

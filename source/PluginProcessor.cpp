@@ -2,134 +2,59 @@
 
 #include "editor/PluginEditor.h"
 
-namespace
-{
-struct StageSpec
-{
-    float transitionUp, stopbandUp, transitionDown, stopbandDown;
-};
-
-// First stage, then stages 1 … index − 1 with the later-stage widths and relaxing stopbands.
-StageSpec stageSpecFor(int stage)
-{
-    if (stage == 0)
-        return {0.033f, -120.0f, 0.042f, -112.0f};
-    const auto relax = 8.0f * static_cast<float>(stage);
-    return {0.051f, -120.0f + relax, 0.063f, -112.0f + relax};
-}
-} // namespace
-
 VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    namespace id = ParameterIds;
-    inputParam = parameters.getRawParameterValue(id::input);
-    lowBoostParam = parameters.getRawParameterValue(id::lowBoost);
-    lowAttenParam = parameters.getRawParameterValue(id::lowAtten);
-    lowFreqParam = parameters.getRawParameterValue(id::lowFreq);
-    highBoostParam = parameters.getRawParameterValue(id::highBoost);
-    bandwidthParam = parameters.getRawParameterValue(id::bandwidth);
-    highQParam = parameters.getRawParameterValue(id::highQ);
-    highFreqParam = parameters.getRawParameterValue(id::highFreq);
-    highAttenParam = parameters.getRawParameterValue(id::highAtten);
-    highAttenFreqParam = parameters.getRawParameterValue(id::highAttenFreq);
-    highAttenSlopeParam = parameters.getRawParameterValue(id::highAttenSlope);
-    outputParam = parameters.getRawParameterValue(id::output);
-    lfExtensionParam = parameters.getRawParameterValue(id::lfExtension);
-    oversamplingParam = parameters.getRawParameterValue(id::oversampling);
-    powerParam = parameters.getRawParameterValue(id::power);
 }
 
 VornSchematicPluginAudioProcessor::~VornSchematicPluginAudioProcessor() = default;
 
 int VornSchematicPluginAudioProcessor::oversamplingFactorForIndex(int index) noexcept
 {
-    return 1 << std::clamp(index, 1, 4);
+    return OversamplerBank::factorFor(index);
 }
 
 std::unique_ptr<juce::dsp::Oversampling<float>>
 VornSchematicPluginAudioProcessor::createOversamplerForIndex(int index, size_t numChannels) const
 {
-    using Oversampling = juce::dsp::Oversampling<float>;
-    auto oversampler = std::make_unique<Oversampling>(numChannels);
-    oversampler->clearOversamplingStages();
-    oversampler->setUsingIntegerLatency(true);
-    const auto stages = std::max(1, std::clamp(index, 0, 4));
-    for (int stage = 0; stage < stages; ++stage)
-    {
-        const auto s = stageSpecFor(stage);
-        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, s.transitionUp,
-                                          s.stopbandUp, s.transitionDown, s.stopbandDown);
-    }
-    return oversampler;
+    return OversamplerBank::create(index, numChannels);
 }
 
 void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
     maxBlockSize = std::max(1, samplesPerBlock);
-    oversamplerChannels = std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1u : 2u;
-
-    int longestLatency = 0;
-    for (int index = 0; index < (int) oversamplers.size(); ++index)
-    {
-        oversamplers[(size_t) index] = createOversamplerForIndex(index, oversamplerChannels);
-        oversamplers[(size_t) index]->initProcessing((size_t) maxBlockSize);
-        longestLatency =
-            std::max(longestLatency, juce::roundToInt(oversamplers[(size_t) index]->getLatencyInSamples()));
-    }
-
-    currentOversamplingIndex = -1;
-    if (dryBuffer.getNumChannels() != (int) oversamplerChannels || dryBuffer.getNumSamples() != maxBlockSize)
-        dryBuffer.setSize((int) oversamplerChannels, maxBlockSize);
-
-    dryDelayLine.setSize(2, longestLatency + 1);
-    dryDelaySamples = -1;
-
-    powerGain = powerTarget = readParameter(powerParam, 1.0f) >= 0.5f ? 1.0f : 0.0f;
-    powerRampSamplesLeft = 0;
-
+    const auto channels = std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1 : 2;
+    oversamplers.prepare((size_t) channels, maxBlockSize);
+    // A project loaded with the power off starts bypassed, with no ramp.
+    dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(), params.powerOn());
     updateOversamplingChoice();
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()
 {
-    for (auto& oversampler : oversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+    oversamplers.reset();
     channelModels.reset();
-    clearDryDelay();
+    dryPath.reset();
 }
 
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
 {
-    const auto index =
-        oversamplingParam != nullptr
-            ? std::clamp(juce::roundToInt(oversamplingParam->load(std::memory_order_relaxed)), 0, 4)
-            : 2;
-    if (index == currentOversamplingIndex)
+    // Before prepareToPlay nothing is selected; prepareToPlay applies the choice.
+    if (!oversamplers.select(params.oversamplingChoice()))
         return;
 
-    auto& oversampler = oversamplers[(size_t) index];
-    if (oversampler == nullptr)
-        return; // not prepared yet; applied by prepareToPlay
-
-    currentOversamplingIndex = index;
-    oversampler->reset();
-
-    const auto latency = juce::roundToInt(oversampler->getLatencyInSamples());
+    const auto latency = oversamplers.getLatencySamples();
     if (latency != getLatencySamples())
         setLatencySamples(latency);
-    if (latency != dryDelaySamples)
-    {
-        dryDelaySamples = std::min(latency, dryDelayLine.getNumSamples() - 1);
-        clearDryDelay();
-    }
+    dryPath.setLatency(latency);
 
-    channelModels.prepare(currentSampleRate * (double) oversampler->getOversamplingFactor());
+    // The models settle to silence with the drive they are about to play with.
+    channelModels.applySettings(params.channelSettings());
+    channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
 }
 
 bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -142,6 +67,12 @@ bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout
 juce::AudioProcessorEditor* VornSchematicPluginAudioProcessor::createEditor()
 {
     return new VornSchematicPluginAudioProcessorEditor(*this);
+}
+
+void setParameter(VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
+{
+    if (auto* parameter = processor.parameters.getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
