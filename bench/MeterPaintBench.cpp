@@ -60,8 +60,8 @@ void meterRepaint(benchmark::State& state, Meter which)
         }
         benchmark::DoNotOptimize(canvas.getPixelAt(area.getCentreX(), area.getCentreY()));
     }
-    state.SetLabel(juce::String(area.getWidth()) + "x" + juce::String(area.getHeight()) +
-                   (withFaceplate ? " with faceplate" : " alone"));
+    const auto size = juce::String(area.getWidth()) + "x" + juce::String(area.getHeight());
+    state.SetLabel((size + (withFaceplate ? " with faceplate" : " alone")).toStdString());
 }
 
 void vuMeterRepaint(benchmark::State& state)

@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  false,
                  {{{50, 300}, Hue::champagne}, {{50, 575}, Hue::dark}, {{600, 760}, Hue::dark}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(FaceplateLayout, PlateAndPanelFollowThePictureSizes)
 {
@@ -300,10 +300,14 @@ TEST_P(PowerLamp, FollowsThePowerButtonAndKeepsItsLabel)
         EXPECT_GT(dimmed, 0.3f) << rimOff.toDisplayString(false);
         EXPECT_LT(dimmed, 0.6f) << rimOff.toDisplayString(false);
         if (path == LampPath::picture)
+        {
             EXPECT_LT(centreOff.getGreen(), rimOff.getGreen() * 0.7f) << "the centre is darkened";
+        }
         else
+        {
             EXPECT_NEAR(centreOff.getGreen(), rimOff.getGreen(), 12)
                 << "only the picture gets the dark centre";
+        }
     }
 
     // "ON" sits under the lamp, lower and larger when the lamp is drawn as vectors.
@@ -312,7 +316,9 @@ TEST_P(PowerLamp, FollowsThePowerButtonAndKeepsItsLabel)
     {
         EXPECT_GT(creamPixelsIn(*image, path == LampPath::vector ? largeLabelOnly : smallLabel), 5);
         if (path != LampPath::vector)
+        {
             EXPECT_EQ(creamPixelsIn(*image, largeLabelOnly), 0);
+        }
     }
 }
 
@@ -320,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Faceplate, PowerLamp,
                          testing::Values(LampRow{"Picture", LampPath::picture},
                                          LampRow{"Sheet", LampPath::sheet},
                                          LampRow{"Vector", LampPath::vector}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ------------------------------------------------------------------ VU meter
 
@@ -458,7 +464,7 @@ std::vector<NeedleRow> needleRows()
 }
 
 INSTANTIATE_TEST_SUITE_P(VuMeter, VuNeedle, testing::ValuesIn(needleRows()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(VuMeterFace, OutputUsesTheAlternativeFaceWhenItDecoded)
 {
@@ -608,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(TubeHeat, TubeHeatSize,
                          testing::Values(HeatSizeRow{"Narrow60", 60, 340, 11.0f, 12.0f},
                                          HeatSizeRow{"FullSize126", 126, 340, 13.86f, 15.12f},
                                          HeatSizeRow{"Wide200", 200, 340, 14.5f, 17.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ------------------------------------------------------------------ lettering
 
@@ -713,7 +719,7 @@ INSTANTIATE_TEST_SUITE_P(Lettering, GroupTitle,
                                          TitleRow{"MixedCaseHighKerned", "High", 88.0f, 3.5f},
                                          TitleRow{"TwentyFiveClampTo170", "A                       B", 170.0f,
                                                   0.0f}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Lettering, SelectorLabelBoxesWidenForThreeCharacters)
 {
