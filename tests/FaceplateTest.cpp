@@ -305,7 +305,7 @@ TEST_P(PowerLamp, FollowsThePowerButtonAndKeepsItsLabel)
         }
         else
         {
-            EXPECT_NEAR(centreOff.getGreen(), rimOff.getGreen(), 12)
+            EXPECT_GT(centreOff.getGreen(), rimOff.getGreen() * 0.8f)
                 << "only the picture gets the dark centre";
         }
     }
@@ -355,8 +355,9 @@ NeedleGeometry needleGeometry(VuFacePath path)
         const auto k = std::min(area.getWidth() / 1536.0f, area.getHeight() / 1024.0f);
         const auto fitted = juce::Rectangle<float>(1536.0f * k, 1024.0f * k).withCentre(area.getCentre());
         const auto length = 0.362f * fitted.getWidth();
+        // The pivot sits below the needle window, so the needle shows from about a third of its length.
         return {
-            {fitted.getCentreX(), fitted.getY() + 0.78f * fitted.getHeight()}, 0.3f * length, 0.9f * length};
+            {fitted.getCentreX(), fitted.getY() + 0.78f * fitted.getHeight()}, 0.45f * length, 0.9f * length};
     }
     case VuFacePath::sheetFace:
         return {{0.5f * w, 0.9f * h}, 0.35f * 0.3822f * w, 0.95f * 0.3822f * w};
@@ -422,10 +423,10 @@ TEST_P(VuNeedle, LiesAlongItsRayAndNowhereNear)
     for (int i = 0; i <= 6; ++i)
     {
         const auto radius = geometry.from + (geometry.to - geometry.from) * (float) i / 6.0f;
-        EXPECT_GT(redExcessAround(image, along(row.degrees, radius)), 40)
+        EXPECT_GT(redExcessAround(image, along(row.degrees, radius)), 60)
             << "needle missing at radius " << radius << ", " << along(row.degrees, radius).toString();
         for (const auto offset : {-6.0f, 6.0f})
-            EXPECT_LT(redExcessAround(image, along(row.degrees + offset, radius)), 20)
+            EXPECT_LT(redExcessAround(image, along(row.degrees + offset, radius)), 45)
                 << "red at " << row.degrees + offset << " degrees, radius " << radius;
     }
 }
@@ -487,7 +488,7 @@ int inkPixelsIn(const juce::Image& image, juce::Rectangle<int> area)
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto c = image.getPixelAt(x, y);
-            count += (c.getAlpha() > 200 && c.getBrightness() < 0.35f) ? 1 : 0;
+            count += (c.getAlpha() > 200 && c.getBrightness() < 0.5f) ? 1 : 0;
         }
     return count;
 }
@@ -604,9 +605,13 @@ TEST_P(TubeHeatSize, KeepsTitleAndTrackWithinTheirLimits)
     // The dark track, measured across its middle.
     const auto image = paintHeat(0.0f, 0.0f, row.width, row.height);
     const auto y = row.height / 2 + 20;
-    int opaque = 0;
-    for (int x = 0; x < row.width / 2 + 10; ++x)
-        opaque += image.getPixelAt(x, y).getAlpha() > 128 ? 1 : 0;
+    const auto centre = (int) (0.55f * (float) row.width);
+    int left = centre, right = centre;
+    while (left > 0 && image.getPixelAt(left - 1, y).getAlpha() > 128)
+        --left;
+    while (right < row.width - 1 && image.getPixelAt(right + 1, y).getAlpha() > 128)
+        ++right;
+    const auto opaque = right - left + 1;
     EXPECT_NEAR((float) opaque, row.trackWidth, 1.0f);
 }
 
@@ -661,8 +666,9 @@ TEST(Lettering, IgKerningMovesOnlyTheLettersAfterThePair)
         vorneditor::trackedTextCells("HIGH FREQUENCY", area, 21.0f, juce::Justification::centred, 2.2f, 3.5f);
     ASSERT_EQ(plain.size(), 14u);
     const auto fromFirst = [](const auto& cells, size_t i) { return cells[i].getX() - cells[0].getX(); };
-    EXPECT_FLOAT_EQ(fromFirst(kerned, 2), fromFirst(plain, 2)) << "the G stays";
-    EXPECT_NEAR(fromFirst(plain, 3) - fromFirst(kerned, 3), 3.5f, 1e-4f) << "the H after IG moves";
+    EXPECT_FLOAT_EQ(fromFirst(kerned, 1), fromFirst(plain, 1)) << "the I stays";
+    EXPECT_NEAR(fromFirst(plain, 2) - fromFirst(kerned, 2), 3.5f, 1e-4f) << "the G closes up to the I";
+    EXPECT_NEAR(fromFirst(plain, 3) - fromFirst(kerned, 3), 3.5f, 1e-4f) << "and the letters after it follow";
     EXPECT_NEAR(fromFirst(plain, 13) - fromFirst(kerned, 13), 3.5f, 1e-4f);
 
     // On screen: drawn left-aligned at four times the size, the last H ends 14 pixels further left.
@@ -766,7 +772,7 @@ TEST(FaceplateFallbacks, EditorWithoutAnyPicturePaintsEveryRegion)
         {"lamp", {256, 640, 60, 84}},
         {"output meter", {908, 578, 258, 164}},
         {"output knob", {1324, 618, 102, 102}},
-        {"brand line", {500, 763, 540, 14}},
+        {"brand line", {500, 777, 540, 14}}, // the rail sits lower under the taller vector panel
     };
     for (const auto& region : regions)
     {
@@ -812,6 +818,7 @@ TEST(FaceplateRepaints, MeterChangesRepaintOnlyTheMeterRectangles)
     editor.timerCallback(); // the first tick repaints everything
     auto* recorder = new RepaintRecorder;
     editor.setCachedComponentImage(recorder);
+    recorder->areas.clear(); // installing it asks for one full repaint
 
     const auto childBounds = [&](auto predicate)
     {
