@@ -75,5 +75,13 @@ void heatDisplayRepaint(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(vuMeterRepaint)->ArgsProduct({{960, 1152, 1536}, {0, 1}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(heatDisplayRepaint)->ArgsProduct({{960, 1152, 1536}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(vuMeterRepaint)
+    ->ArgsProduct({{960, 1152, 1536}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(heatDisplayRepaint)
+    ->ArgsProduct({{960, 1152, 1536}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -43,7 +44,11 @@ class PictureSwap
 public:
     PictureSwap()
     {
-        vorneditor::loadEditorImages();
+        // Decoding is slow; only an earlier test that cleared pictures makes it necessary.
+        const auto resources = vorneditor::editorImageResources();
+        if (!std::all_of(resources.begin(), resources.end(),
+                         [](const auto& r) { return r.image->isValid(); }))
+            vorneditor::loadEditorImages();
         for (const auto& resource : vorneditor::editorImageResources())
             saved[resource.image] = *resource.image;
     }
