@@ -170,8 +170,13 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
                Rect(x0, scaleTop + 0.06f * h, usable, std::max(baseY - scaleTop - 0.06f * h, 0.0f)),
                juce::Justification::centredTop, true);
 
-    drawNeedle(g, pivot, polar(pivot, 0.98f * radius, angle));
-    drawPivotCap(g, pivot);
+    {
+        // The pivot lies below the face; without the clip the needle would cross the housing.
+        const juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(roundedToUnits(face).toNearestInt());
+        drawNeedle(g, pivot, polar(pivot, 0.98f * radius, angle));
+        drawPivotCap(g, pivot);
+    }
     drawVuPivotMask(g, {face.getX(), scaleTop, face.getWidth(), face.getHeight() - legendHeight});
 
     g.setColour(withAlphaByte(juce::Colours::white, 0x1C));
