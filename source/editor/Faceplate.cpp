@@ -1,10 +1,625 @@
+#include "editor/Faceplate.h"
+
 #include "editor/Images.h"
-#include "editor/Layout.h"
 #include "editor/Lettering.h"
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
 
+#include <array>
+#include <cmath>
+
+namespace vorneditor
+{
+namespace
+{
+using Rect = juce::Rectangle<float>;
+
+constexpr float designWidth = 1536.0f;
+constexpr float designHeight = 800.0f;
+const auto letterbox = juce::Colour(0xFF030404);
+const auto scaleCream = juce::Colour(0xE0CFC292);
+const auto rackCream = juce::Colour(0xD1CFC292);
+
+juce::Colour black(juce::uint8 alpha)
+{
+    return withAlphaByte(juce::Colours::black, alpha);
+}
+
+juce::Colour white(juce::uint8 alpha)
+{
+    return withAlphaByte(juce::Colours::white, alpha);
+}
+
+// Regions of the hardware-parts sheet that stand in for missing pictures.
+const juce::Rectangle<int> sheetTopPlate{20, 16, 966, 335};
+const juce::Rectangle<int> sheetRackPanel{20, 358, 966, 126};
+const juce::Rectangle<int> sheetOversamplingSwitch{612, 538, 108, 128};
+const juce::Rectangle<int> sheetPilotLamp{1392, 568, 84, 84};
+
+// ------------------------------------------------------------------ soft shadows
+
+struct ShadowSet
+{
+    float dx, dy, sx, sy, mx, my;
+    std::array<juce::uint8, 8> layers;
+    float cx, cy;
+    juce::uint8 contact;
+};
+
+const ShadowSet mainKnobShadow{
+    6.5f,  9.5f,   9.0f, 7.0f, 2.08f, 2.66f, {0x09, 0x0D, 0x10, 0x14, 0x18, 0x1B, 0x1F, 0x22},
+    4.55f, 4.275f, 0x1D};
+const ShadowSet rackKnobShadow{
+    5.5f,  8.0f, 8.0f, 6.0f, 1.76f, 2.24f, {0x0B, 0x0F, 0x13, 0x18, 0x1C, 0x20, 0x24, 0x29},
+    3.85f, 3.6f, 0x23};
+const ShadowSet lampShadow{
+    2.5f, 4.0f, 3.5f, 3.0f, 0.8f, 1.12f, {0x07, 0x0A, 0x0D, 0x10, 0x13, 0x16, 0x19, 0x1C}, 1.75f, 1.8f, 0x18};
+
+struct ShadowedControl
+{
+    Rect area;
+    const ShadowSet& set;
+};
+
+const ShadowedControl shadowedControls[] = {
+    {{131, 233, 130, 130}, mainKnobShadow},  {{532, 233, 130, 130}, mainKnobShadow},
+    {{330, 400, 130, 130}, mainKnobShadow},  {{771, 233, 130, 130}, mainKnobShadow},
+    {{1182, 233, 130, 130}, mainKnobShadow}, {{975, 400, 130, 130}, mainKnobShadow},
+    {{106, 618, 102, 102}, rackKnobShadow},  {{1324, 618, 102, 102}, rackKnobShadow},
+    {{274, 659, 24, 31}, lampShadow},
+};
+
+// A blurred contact shadow: eight widening layers and a dark contact patch.
+void drawSoftShadow(juce::Graphics& g, Rect area, const ShadowSet& p)
+{
+    const auto offX = 0.06f * area.getWidth();
+    const auto offY = 0.07f * area.getHeight();
+    const Rect base{area.getX() + offX + p.dx, area.getY() + offY + p.dy, area.getWidth() - 2.0f * offX,
+                    area.getHeight() - 2.0f * offY};
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto t = (float) (7 - i) / 7.0f;
+        g.setColour(black(p.layers[(size_t) i]));
+        g.fillEllipse(base.getX() - p.sx * t + p.mx * t, base.getY() - p.sy * t + p.my * t,
+                      std::max(0.0f, base.getWidth() + 2.0f * p.sx * t),
+                      std::max(0.0f, base.getHeight() + 2.0f * p.sy * t));
+    }
+    g.setColour(black(p.contact));
+    g.fillEllipse(area.getX() + 0.16f * area.getWidth() + p.cx, area.getY() + 0.67f * area.getHeight() + p.cy,
+                  0.68f * area.getWidth(), 0.26f * area.getHeight());
+}
+
+// ------------------------------------------------------------------ lettering tables
+
+struct TrackedLegend
+{
+    const char* text;
+    Rect area;
+    float height;
+    juce::Justification justification;
+    juce::Colour colour;
+    float tracking;
+};
+
+const TrackedLegend productLettering[] = {
+    {"VORN",
+     {188, 64, 205, 46},
+     34.0f,
+     juce::Justification::centredLeft,
+     withAlphaByte(hardwareInk, 0xE6),
+     15.0f},
+    {"PASSIVE TUBE EQ",
+     {188, 110, 245, 24},
+     15.5f,
+     juce::Justification::centredLeft,
+     withAlphaByte(hardwareInk, 0xDB),
+     4.8f},
+};
+
+const TrackedLegend transformerSwitchTitle[] = {
+    {"XFMR", {152, 478, 88, 18}, 12.5f, juce::Justification::centred, withAlphaByte(hardwareInk, 0xE0), 2.6f},
+};
+
+const TrackedLegend brandLine{"VORN AUDIO   <>   HANDCRAFTED ANALOG CHARACTER",
+                              {500, 0, 540, 14},
+                              11.0f,
+                              juce::Justification::centred,
+                              withAlphaByte(accentGold, 0xC7),
+                              6.1f};
+
+struct EngravedLegend
+{
+    const char* text;
+    Rect area;
+    float height;
+};
+
+const EngravedLegend sizeLegend[] = {{"SIZE", {1306, 68, 70, 21}, 13.0f}};
+
+const EngravedLegend engravedLegends[] = {
+    {"BOOST", {131, 186, 130, 23}, 16},     {"CUT", {532, 186, 130, 23}, 16},
+    {"BOOST", {771, 186, 130, 23}, 16},     {"CUT", {1182, 186, 130, 23}, 16},
+    {"FREQUENCY", {316, 186, 158, 20}, 16}, {"Hz", {316, 205, 158, 18}, 15},
+    {"FREQUENCY", {961, 186, 158, 20}, 16}, {"kHz", {961, 205, 158, 18}, 15},
+    {"SHARP", {303, 522, 90, 20}, 15},      {"BROAD", {403, 522, 92, 20}, 15},
+    {"SHARP", {948, 522, 90, 20}, 15},      {"BROAD", {1048, 522, 92, 20}, 15},
+    {"dB", {172, 364, 48, 20}, 15},         {"dB", {573, 364, 48, 20}, 15},
+    {"dB", {812, 364, 48, 20}, 15},         {"dB", {1223, 364, 48, 20}, 15},
+    {"BANDWIDTH", {300, 364, 190, 24}, 16}, {"HF Q", {961, 364, 158, 24}, 16},
+    {"CUT FREQ", {1174, 402, 146, 24}, 16}, {"CUT SLOPE", {763, 402, 146, 24}, 16},
+    {"dB/oct", {760, 522, 146, 20}, 15},    {"kHz", {1174, 522, 146, 20}, 15},
+};
+
+const EngravedLegend transformerSwitchPositions[] = {
+    {"STD", {137, 522, 54, 18}, 11.0f},
+    {"EXT", {201, 522, 54, 18}, 11.0f},
+};
+
+struct GroupTitle
+{
+    const char* text;
+    Rect area;
+};
+
+const GroupTitle sectionTitles[] = {
+    {"LOW FREQUENCY", {158, 136, 500, 36}},
+    {"HIGH FREQUENCY", {718, 136, 622, 36}},
+};
+
+const Rect sectionDividers[] = {{710, 151, 1, 410}, {1340, 151, 1, 410}};
+
+// Rack labels are silk-screened: a dark drop shadow, then cream.
+struct RackLabel
+{
+    const char* text;
+    Rect area;
+    float height;
+    float tracking;
+};
+
+const RackLabel rackLabels[] = {
+    {"INPUT", {102, 576, 110, 22}, 16.5f, 5.0f},        {"INPUT", {456, 570, 86, 18}, 11.5f, 4.0f},
+    {"OUTPUT", {995, 570, 92, 18}, 11.5f, 4.0f},        {"OUTPUT", {1320, 576, 110, 22}, 16.5f, 5.0f},
+    {"OVERSAMPLING", {675, 594, 186, 22}, 16.0f, 5.0f},
+};
+
+// ------------------------------------------------------------------ scale tables
+
+enum class KnobScale
+{
+    numerals,      // 0 to 10 around a 130-unit knob
+    elevenTicks,   // tick ring around a 130-unit knob
+    cutNumerals,   // the three cut-frequency numerals
+    gainTrimScale, // dots and dB labels around a 102-unit knob
+};
+
+struct KnobScaleRow
+{
+    KnobScale kind;
+    Rect area;
+};
+
+const KnobScaleRow knobScales[] = {
+    {KnobScale::numerals, {131, 233, 130, 130}},       {KnobScale::numerals, {532, 233, 130, 130}},
+    {KnobScale::elevenTicks, {330, 400, 130, 130}},    {KnobScale::numerals, {771, 233, 130, 130}},
+    {KnobScale::numerals, {1182, 233, 130, 130}},      {KnobScale::cutNumerals, {1202, 440, 90, 90}},
+    {KnobScale::elevenTicks, {975, 400, 130, 130}},    {KnobScale::gainTrimScale, {106, 618, 102, 102}},
+    {KnobScale::gainTrimScale, {1324, 618, 102, 102}},
+};
+
+struct CutNumeral
+{
+    const char* text;
+    Rect box; // 40 units from the selector centre at 152, 270 and 28 degrees
+};
+
+const CutNumeral cutNumerals[] = {
+    {"5", {1197.682f, 495.7789f, 28, 16}},
+    {"10", {1233, 437, 28, 16}},
+    {"20", {1268.318f, 495.7789f, 28, 16}},
+};
+
+const char* const lowFrequencyLabels[] = {"20", "30", "60", "100"};
+const char* const highFrequencyLabels[] = {"4", "5", "6", "8", "10", "12", "16"};
+const char* const cutSlopeLabels[] = {"6", "12", "18", "24"};
+
+struct SelectorScaleRow
+{
+    Rect area;
+    std::span<const char* const> labels;
+    float labelPadding;
+};
+
+const SelectorScaleRow selectorScales[] = {
+    {{339, 233, 112, 112}, lowFrequencyLabels, 16.0f},
+    {{984, 233, 112, 112}, highFrequencyLabels, 16.0f},
+    {{791, 440, 90, 90}, cutSlopeLabels, 13.5f},
+};
+
+struct OversamplingLabel
+{
+    const char* text;
+    float boxWidth;
+};
+
+const OversamplingLabel oversamplingLabels[] = {{"OFF", 48}, {"2x", 30}, {"4x", 30}, {"8x", 30}, {"16x", 38}};
+const juce::Point<float> oversamplingCentre{768, 670};
+
+// ------------------------------------------------------------------ lamp
+
+const Rect lampPicture{267, 651, 38, 38};
+const Rect lampDimmer{272, 656, 28, 28};
+const Rect lampLabelSmall{266, 692, 40, 18};
+const Rect lampLabelLarge{258, 700, 56, 22};
+
+// ------------------------------------------------------------------ painting
+
+void drawTrackedLegend(juce::Graphics& g, const TrackedLegend& legend, Rect area)
+{
+    drawTrackedText(g, legend.text, area, legend.height, legend.justification, legend.colour, legend.tracking,
+                    0.0f);
+}
+
+void drawSilkScreened(juce::Graphics& g, const juce::String& text, Rect area, float height, float tracking,
+                      float shadowDrop, juce::Colour colour)
+{
+    drawTrackedText(g, text, area.translated(0.0f, shadowDrop), height, juce::Justification::centred,
+                    black(0xC7), tracking, 0.0f);
+    drawTrackedText(g, text, area, height, juce::Justification::centred, colour, tracking, 0.0f);
+}
+
+void drawElevenTickRing(juce::Graphics& g, juce::Point<float> centre)
+{
+    g.setColour(withAlphaByte(hardwareInk, 0xAD));
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto angle = 2.443461f + 4.537856f * (float) i / 10.0f;
+        const juce::Point<float> direction{std::cos(angle), std::sin(angle)};
+        const auto major = i % 5 == 0;
+        const auto inner = major ? 57.5f : 62.0f;
+        g.drawLine({centre + direction * inner, centre + direction * 68.5f}, major ? 1.4f : 1.0f);
+    }
+}
+
+void drawCutNumerals(juce::Graphics& g)
+{
+    g.setFont(juce::Font(12.5f));
+    g.setColour(withAlphaByte(hardwareInk, 0xE0));
+    for (const auto& numeral : cutNumerals)
+        g.drawText(numeral.text, numeral.box, juce::Justification::centred, true);
+}
+
+void drawVectorPlate(juce::Graphics& g, Rect plate)
+{
+    const auto cx = plate.getCentreX();
+    juce::ColourGradient gradient(juce::Colour(0xFFE0D8BE), cx, plate.getY(), juce::Colour(0xFF948971), cx,
+                                  plate.getBottom(), false);
+    gradient.addColour(0.48, hardwarePanel);
+    g.setGradientFill(gradient);
+    g.fillRoundedRectangle(plate, 7.0f);
+
+    const auto inner = plate.reduced(5.0f);
+    g.setColour(black(0x03));
+    for (auto y = std::floor(inner.getY()) + 5.0f; y < inner.getBottom(); y += 5.0f)
+        g.fillRect(Rect(inner.getX() + 2.0f, y, inner.getWidth() - 4.0f, 1.0f));
+
+    const auto grainW = std::max(1, juce::roundToInt(inner.getWidth() - 10.0f));
+    const auto grainH = std::max(1, juce::roundToInt(inner.getHeight() - 10.0f));
+    for (int i = 0; i < 640; ++i)
+    {
+        const auto d = 0.7f + 0.16f * (float) ((17 * i) % 5);
+        const auto alpha = 0.01f + 0.003f * (float) ((11 * i) % 9);
+        g.setColour((i % 3 == 0 ? juce::Colours::white : juce::Colours::black).withAlpha(alpha));
+        g.fillEllipse(inner.getX() + 5.0f + (float) ((73 * i) % grainW),
+                      inner.getY() + 5.0f + (float) ((131 * i) % grainH), d, d);
+    }
+
+    const auto streakW = std::max(1, juce::roundToInt(inner.getWidth()));
+    const auto streakH = std::max(1, juce::roundToInt(inner.getHeight()));
+    g.setColour(withAlphaByte(hardwareInk, 0x05));
+    for (int j = 0; j < 36; ++j)
+        g.fillRoundedRectangle(inner.getX() + (float) ((97 * j) % streakW),
+                               inner.getY() + (float) ((181 * j) % streakH), 12.0f + (float) ((5 * j) % 22),
+                               1.0f, 0.5f);
+}
+
+void drawVectorPanel(juce::Graphics& g, Rect panel)
+{
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF20221F), panel.getCentreX(), panel.getY(),
+                                           juce::Colour(0xFF050606), panel.getCentreX(), panel.getBottom(),
+                                           false));
+    g.fillRoundedRectangle(panel, 4.0f);
+}
+
+void drawVectorEmblem(juce::Graphics& g)
+{
+    g.setColour(juce::Colour(0xF5463527));
+    g.drawEllipse(109.5f, 71.5f, 53.0f, 53.0f, 2.464f);
+
+    juce::Path diamond;
+    diamond.startNewSubPath(136.0f, 82.63f);
+    diamond.lineTo(151.37f, 98.0f);
+    diamond.lineTo(136.0f, 113.37f);
+    diamond.lineTo(120.63f, 98.0f);
+    diamond.closeSubPath();
+    g.strokePath(diamond,
+                 juce::PathStrokeType(2.464f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const Rect ticks[] = {{122.3548f, 96.62016f, 5.2258f, 2.75968f},
+                          {144.4194f, 96.62016f, 5.2258f, 2.75968f}};
+    for (const auto& tick : ticks)
+        g.fillRoundedRectangle(tick, 1.37984f);
+
+    const Rect bars[] = {{119.704f, 91.84f, 4.368f, 12.32f},
+                         {126.76f, 87.92f, 4.368f, 20.16f},
+                         {133.816f, 83.16f, 4.368f, 29.68f},
+                         {140.872f, 87.92f, 4.368f, 20.16f},
+                         {147.928f, 91.84f, 4.368f, 12.32f}};
+    for (const auto& bar : bars)
+        g.fillRoundedRectangle(bar, 2.09664f);
+}
+
+void drawVectorOversamplingSelector(juce::Graphics& g)
+{
+    g.setColour(black(0x59));
+    g.fillEllipse(721.0f, 631.0f, 94.0f, 94.0f);
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF2F2D27), 733.0f, 635.0f, juce::Colour(0xFF080807),
+                                           804.0f, 706.0f, true));
+    g.fillEllipse(730.0f, 632.0f, 76.0f, 76.0f);
+    g.setColour(juce::Colour(0xFFE0D097));
+    g.drawLine(759.0f, 661.0f, 803.0f, 715.0f, 3.0f);
+}
+
+void drawCabinet(juce::Graphics& g)
+{
+    const Rect cabinet{7, 7, 1522, 786};
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF2A2D2B), 768.0f, 7.0f, juce::Colour(0xFF050606),
+                                           768.0f, 793.0f, false));
+    g.fillRoundedRectangle(cabinet, 10.0f);
+    g.setColour(black(0xEB));
+    g.drawRoundedRectangle(cabinet, 10.0f, 3.0f);
+    g.setColour(white(0x14));
+    g.drawRoundedRectangle({12, 12, 1512, 776}, 8.0f, 1.2f);
+}
+
+void drawPlate(juce::Graphics& g, const PlateLayout& layout)
+{
+    const auto& t = layout.plate;
+    g.setColour(black(0x8C));
+    g.fillRoundedRectangle(layout.frame.withPosition(13.0f, 49.0f), 9.0f);
+    g.setColour(black(0xB2));
+    g.fillRoundedRectangle(layout.frame.withPosition(13.0f, 44.0f), 9.0f);
+
+    if (realisticFaceplateTop.isValid())
+        drawRealisticAssetStretched(g, realisticFaceplateTop, t, 1.0f);
+    else if (hardwarePartsSheet.isValid())
+        drawAtlasPart(g, t, sheetTopPlate, 1.0f);
+    else
+        drawVectorPlate(g, t);
+
+    g.setColour(withAlphaByte(hardwarePanelDark, 0x8C));
+    g.drawRoundedRectangle(t, 7.0f, 1.4f);
+    g.setColour(white(0x26));
+    g.drawLine(t.getX() + 8.0f, t.getY() + 4.0f, t.getRight() - 8.0f, t.getY() + 4.0f, 1.0f);
+
+    struct ShadingBand
+    {
+        Rect area;
+        juce::Point<float> from, to;
+        juce::Colour fromColour, toColour;
+    };
+    const auto cx = t.getCentreX(), cy = t.getCentreY();
+    const ShadingBand bands[] = {
+        {{t.getX(), t.getY(), 125, t.getHeight()},
+         {t.getX(), cy},
+         {t.getX() + 120, cy},
+         black(0x38),
+         black(0)},
+        {{t.getRight() - 125, t.getY(), 125, t.getHeight()},
+         {t.getRight() - 125, cy},
+         {t.getRight(), cy},
+         black(0),
+         black(0x38)},
+        {{t.getX(), t.getY(), t.getWidth(), 95}, {cx, t.getY()}, {cx, t.getY() + 95}, black(0x2E), black(0)},
+        {{t.getX(), t.getBottom() - 95, t.getWidth(), 95},
+         {cx, t.getBottom() - 95},
+         {cx, t.getBottom()},
+         black(0),
+         black(0x33)},
+    };
+    for (const auto& band : bands)
+    {
+        g.setGradientFill(juce::ColourGradient(band.fromColour, band.from, band.toColour, band.to, false));
+        g.fillRect(band.area);
+    }
+
+    g.setColour(withAlphaByte(hardwareInk, 0x75));
+    g.drawRoundedRectangle(t, 7.0f, 1.5f);
+}
+
+void drawRackPanel(juce::Graphics& g, const PlateLayout& layout)
+{
+    const auto& b = layout.panel;
+    if (realisticBottomPanel.isValid())
+        drawRealisticAssetStretched(g, realisticBottomPanel, b, 1.0f);
+    else if (hardwarePartsSheet.isValid())
+        drawAtlasPart(g, b, sheetRackPanel, 1.0f);
+    else
+        drawVectorPanel(g, b);
+
+    g.setColour(black(0xC7));
+    g.drawRoundedRectangle(b, 4.0f, 1.7f);
+    g.setColour(white(0x0D));
+    g.drawLine(b.getX() + 5.0f, b.getY() + 6.0f, b.getRight() - 5.0f, b.getY() + 6.0f, 1.0f);
+
+    g.setColour(juce::Colour(0xFF090B0A));
+    g.fillRoundedRectangle({13.0f, layout.railY, 1510.0f, 14.0f}, 4.0f);
+    g.setColour(white(0x0F));
+    g.drawLine(21.0f, layout.railY, 1515.0f, layout.railY, 1.0f);
+}
+
+void drawKnobScales(juce::Graphics& g)
+{
+    for (const auto& row : knobScales)
+    {
+        switch (row.kind)
+        {
+        case KnobScale::numerals:
+            drawKnobTicks(g, row.area);
+            break;
+        case KnobScale::elevenTicks:
+            drawElevenTickRing(g, row.area.getCentre());
+            break;
+        case KnobScale::cutNumerals:
+            drawCutNumerals(g);
+            break;
+        case KnobScale::gainTrimScale:
+            drawGainTrimScale(g, row.area);
+            break;
+        }
+    }
+}
+
+void drawOversamplingLegend(juce::Graphics& g)
+{
+    const auto count = (int) std::size(oversamplingLabels);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto angle = 2.617994f + 4.18879f * (float) i / (float) (count - 1);
+        const auto p = oversamplingCentre + juce::Point<float>(std::cos(angle), std::sin(angle)) * 42.0f;
+        const auto& label = oversamplingLabels[i];
+        const Rect box{p.x - label.boxWidth / 2.0f, p.y - 8.0f, label.boxWidth, 16.0f};
+        drawSilkScreened(g, label.text, box, 12.5f, 1.0f, 1.0f, scaleCream);
+    }
+}
+
+void drawPowerLamp(juce::Graphics& g, bool on)
+{
+    auto label = lampLabelSmall;
+    if (realisticPilotLight.isValid())
+    {
+        drawRealisticAssetStretched(g, realisticPilotLight, lampPicture, on ? 1.0f : 0.38f);
+        if (!on)
+        {
+            g.setColour(black(0x7A));
+            g.fillEllipse(lampDimmer);
+        }
+    }
+    else if (hardwarePartsSheet.isValid())
+    {
+        drawAtlasPart(g, lampPicture, sheetPilotLamp, on ? 1.0f : 0.38f);
+    }
+    else
+    {
+        g.setColour(black(0xB8));
+        g.fillEllipse(268.0f, 652.0f, 36.0f, 36.0f);
+        g.setColour(withAlphaByte(hardwareAmber, on ? 0x33 : 0x0A));
+        g.fillEllipse(256.0f, 640.0f, 60.0f, 60.0f);
+        g.setColour(withAlphaByte(hardwareAmber, on ? 0xD1 : 0x38));
+        g.fillRoundedRectangle(281.0f, 657.0f, 10.0f, 26.0f, 5.0f);
+        label = lampLabelLarge;
+    }
+    drawSilkScreened(g, "ON", label, 15.0f, 3.0f, 1.3f, rackCream);
+}
+} // namespace
+
+PlateLayout computePlateLayout()
+{
+    PlateLayout layout;
+    auto panelHeight = 205.0f;
+    if (realisticBottomPanel.isValid())
+        panelHeight =
+            1510.0f * (float) realisticBottomPanel.getHeight() / (float) realisticBottomPanel.getWidth();
+
+    auto topHeight = 650.0f;
+    if (realisticFaceplateTop.isValid())
+    {
+        topHeight =
+            1510.0f * (float) realisticFaceplateTop.getHeight() / (float) realisticFaceplateTop.getWidth();
+        layout.frame = {13.0f, 44.0f, 1510.0f, topHeight};
+        layout.plate = layout.frame;
+    }
+    else
+    {
+        layout.frame = {13.0f, 44.0f, 1510.0f, 650.0f};
+        layout.plate = {22.0f, 53.0f, 1492.0f, 632.0f};
+    }
+
+    const auto panelY =
+        realisticFaceplateTop.isValid() && realisticBottomPanel.isValid() ? 44.0f + topHeight + 4.0f : 570.0f;
+    layout.panel = {13.0f, panelY, 1510.0f, panelHeight};
+    layout.railY = layout.panel.getBottom() + 2.0f;
+    return layout;
+}
+
+void paintFaceplate(juce::Graphics& g, int width, int height, bool powerOn)
+{
+    const auto s = std::min((float) width / designWidth, (float) height / designHeight);
+    g.fillAll(letterbox);
+    if (!(s > 0.0f))
+        return;
+
+    const juce::Graphics::ScopedSaveState state(g);
+    g.addTransform(juce::AffineTransform::scale(s).translated(((float) width - designWidth * s) / 2.0f,
+                                                              ((float) height - designHeight * s) / 2.0f));
+    const auto layout = computePlateLayout();
+
+    drawCabinet(g);
+    drawPlate(g, layout);
+    drawRackPanel(g, layout);
+
+    for (const auto& control : shadowedControls)
+        drawSoftShadow(g, control.area, control.set);
+
+    if (realisticLogo.isValid())
+        drawRealisticAssetFitted(g, realisticLogo, {110, 72, 52, 52}, 1.0f);
+    else
+        drawVectorEmblem(g);
+
+    for (const auto& legend : productLettering)
+        drawTrackedLegend(g, legend, legend.area);
+    for (const auto& legend : sizeLegend)
+        drawEngravedText(g, legend.text, legend.area, legend.height);
+
+    for (const auto& title : sectionTitles)
+        drawHardwareGroupTitle(g, title.area, title.text);
+
+    g.setColour(withAlphaByte(hardwareInk, 0x57));
+    for (const auto& divider : sectionDividers)
+        g.fillRect(divider);
+
+    drawKnobScales(g);
+
+    for (const auto& legend : engravedLegends)
+        drawEngravedText(g, legend.text, legend.area, legend.height);
+
+    for (const auto& row : selectorScales)
+        drawSelectorScale(g, row.area, row.labels, row.labelPadding);
+
+    for (const auto& legend : transformerSwitchTitle)
+        drawTrackedLegend(g, legend, legend.area);
+    for (const auto& legend : transformerSwitchPositions)
+        drawEngravedText(g, legend.text, legend.area, legend.height);
+
+    for (const auto& label : rackLabels)
+        drawSilkScreened(g, label.text, label.area, label.height, label.tracking, 1.3f, rackCream);
+
+    // The selector draws its own picture when either switch picture decoded.
+    if (!realisticSwitchOversampling.isValid() && !realisticSwitchFrequency.isValid())
+    {
+        if (hardwarePartsSheet.isValid())
+            drawAtlasPart(g, {716, 604, 104, 132}, sheetOversamplingSwitch, 1.0f);
+        else
+            drawVectorOversamplingSelector(g);
+    }
+
+    drawOversamplingLegend(g);
+    drawPowerLamp(g, powerOn);
+    drawTrackedLegend(g, brandLine, brandLine.area.withY(layout.railY));
+}
+} // namespace vorneditor
+
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xFF161513));
+    vorneditor::paintFaceplate(g, getWidth(), getHeight(), powerButton.getToggleState());
 }

@@ -1,5 +1,87 @@
 #include "editor/Lettering.h"
 #include "editor/Palette.h"
 #include "editor/PluginEditor.h"
+#include "editor/TubeHeatGeometry.h"
 
-void VornSchematicPluginAudioProcessorEditor::TubeHeatDisplay::paint(juce::Graphics&) {}
+#include <algorithm>
+#include <cmath>
+
+namespace vorneditor
+{
+// The clamps keep title, track and scale readable at the smallest and largest editor sizes.
+TubeHeatGeometry tubeHeatGeometry(float width, float height)
+{
+    TubeHeatGeometry geometry;
+    geometry.titleHeight = std::min(height, std::clamp(0.11f * height, 18.0f, 34.0f));
+    geometry.titleFontHeight = std::clamp(0.11f * width, 11.0f, 14.5f);
+
+    const auto bodyHeight = height - geometry.titleHeight;
+    const auto headroom = std::clamp(0.11f * height, 18.0f, 34.0f);
+    const auto trackWidth = std::clamp(0.12f * width, 12.0f, 17.0f);
+    const auto trackHeight = bodyHeight - headroom - 14.0f;
+    geometry.track = {0.55f * width - trackWidth / 2.0f,
+                      0.35f * headroom + geometry.titleHeight + bodyHeight / 2.0f - trackHeight / 2.0f,
+                      trackWidth, trackHeight};
+
+    const auto inset = std::clamp(0.21f * trackWidth, 3.0f, 4.0f);
+    geometry.bar = {geometry.track.getX() + inset, geometry.track.getY() + 10.0f,
+                    std::max(trackWidth - 2.0f * inset, 0.0f), std::max(trackHeight - 20.0f, 0.0f)};
+    return geometry;
+}
+
+float tubeHeatLitHeight(const TubeHeatGeometry& geometry, float heat)
+{
+    return std::min(geometry.bar.getHeight(), std::round(heat * geometry.bar.getHeight()));
+}
+} // namespace vorneditor
+
+void VornSchematicPluginAudioProcessorEditor::TubeHeatDisplay::paint(juce::Graphics& g)
+{
+    using namespace vorneditor;
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto geometry = tubeHeatGeometry(width, height);
+    const auto& track = geometry.track;
+    const auto& bar = geometry.bar;
+
+    drawTrackedText(g, "TUBE HEAT", {0.0f, 0.9f, width, geometry.titleHeight}, geometry.titleFontHeight,
+                    juce::Justification::centred, withAlphaByte(juce::Colours::white, 0x21), 1.2f, 0.0f);
+    drawTrackedText(g, "TUBE HEAT", {0.0f, 0.0f, width, geometry.titleHeight}, geometry.titleFontHeight,
+                    juce::Justification::centred, withAlphaByte(hardwareInk, 0xDB), 1.2f, 0.0f);
+
+    g.setColour(juce::Colour(0xFF070807));
+    g.fillRoundedRectangle(track, 3.0f);
+    g.setColour(withAlphaByte(juce::Colours::white, 0x1A));
+    g.drawRoundedRectangle({track.getX() + 1.0f, track.getY() + 1.0f, std::max(0.0f, track.getWidth() - 2.0f),
+                            std::max(0.0f, track.getHeight() - 2.0f)},
+                           2.0f, 1.0f);
+
+    juce::ColourGradient barFill(hardwareGreen, bar.getCentreX(), bar.getBottom(), hardwareRed,
+                                 bar.getCentreX(), bar.getY(), false);
+    barFill.addColour(0.58, juce::Colour(0xFFE2B736));
+    g.setGradientFill(barFill);
+    g.fillRoundedRectangle(bar, 2.0f);
+
+    const auto lit = tubeHeatLitHeight(geometry, heat);
+    g.setColour(withAlphaByte(juce::Colours::black, 0xBD));
+    g.fillRect(juce::Rectangle<float>(bar.getX(), bar.getY(), bar.getWidth(), bar.getHeight() - lit));
+
+    struct ScaleMark
+    {
+        float y;
+        const char* label;
+    };
+    const ScaleMark marks[] = {
+        {bar.getY(), "100"}, {bar.getY() + bar.getHeight() / 2.0f, "50"}, {bar.getBottom(), "0"}};
+    g.setColour(withAlphaByte(hardwareInk, 0xC2));
+    g.setFont(juce::Font(std::clamp(0.07f * width, 7.0f, 9.0f)));
+    for (const auto& mark : marks)
+    {
+        g.drawLine(track.getRight() + 3.0f, mark.y, track.getRight() + 8.0f, mark.y, 1.0f);
+        g.drawText(mark.label, juce::Rectangle<float>(track.getRight() + 9.0f, mark.y - 7.0f, 28.0f, 14.0f),
+                   juce::Justification::centredLeft, true);
+    }
+
+    g.setColour(withAlphaByte(juce::Colours::black, 0xD1));
+    g.drawRoundedRectangle(track, 3.0f, 1.2f);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace vorneditor
+{
+// Where the tube-heat display puts its title, track and bar, for a component of the given size.
+struct TubeHeatGeometry
+{
+    float titleHeight = 0.0f;
+    float titleFontHeight = 0.0f;
+    juce::Rectangle<float> track; // the dark slot
+    juce::Rectangle<float> bar;   // the coloured bar inside it, lit from the bottom
+};
+
+TubeHeatGeometry tubeHeatGeometry(float width, float height);
+
+// Height of the lit part of the bar, in whole units.
+float tubeHeatLitHeight(const TubeHeatGeometry& geometry, float heat);
+} // namespace vorneditor
