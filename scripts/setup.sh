@@ -9,7 +9,7 @@ default_packages=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils jalv xvfb xauth fonts-dejavu-core
+  lilv-utils jalv xvfb xauth fonts-dejavu-core xdotool imagemagick
 )
 if [ $# -gt 0 ]; then
   packages=("$@")
