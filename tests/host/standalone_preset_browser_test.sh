@@ -3,11 +3,19 @@
 # picks a factory preset from the menu, then saves the settings under a typed name. Screenshots stay in
 # the output folder; the display's and a knob's rectangles are compared by pixels, and the saved preset
 # is looked up in the user preset file.
-# Usage: standalone_preset_browser_test.sh <standalone binary> <output folder>
-# Needs DISPLAY (run under xvfb-run), xdotool and ImageMagick's import and compare.
+# Usage: standalone_preset_browser_test.sh STANDALONE_BINARY OUTPUT_FOLDER
 set -euo pipefail
 app="$1"
 out="$2"
+
+if [ -z "${VORN_PRESET_BROWSER_INNER:-}" ]; then
+  for tool in xvfb-run xdotool import compare; do
+    command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup.sh)"; exit 1; }
+  done
+  # A display of its own, larger than the window, so that the menu has room below the display.
+  VORN_PRESET_BROWSER_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
+fi
+
 rm -rf "$out"
 mkdir -p "$out/home"
 export HOME="$out/home" # the Standalone's own settings stay in the test folder
@@ -20,7 +28,11 @@ fail() {
 
 "$app" >"$out/standalone.log" 2>&1 &
 app_pid=$!
-trap 'kill "$app_pid" 2>/dev/null || true' EXIT
+cleanup() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorn Passive Tube EQ$' | head -n 1) ||
   fail "the Standalone window did not appear"
