@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "editor/PluginEditor.h"
+
 namespace
 {
 struct StageSpec
@@ -139,7 +141,7 @@ bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout
 
 juce::AudioProcessorEditor* VornSchematicPluginAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new VornSchematicPluginAudioProcessorEditor(*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -188,4 +188,64 @@ TEST_F(VornEqTool, ParamsListsEveryParameterWithItsDefaultText)
          {"input", "high_atten_slope", "6 dB/oct", "oversampling", "4x", "lf_extension", "DEEP"})
         EXPECT_TRUE(result.output.contains(text)) << text;
 }
+juce::Image readPng(const juce::File& file)
+{
+    juce::FileInputStream stream(file);
+    return stream.openedOk() ? juce::PNGImageFormat().decodeImage(stream) : juce::Image();
+}
+
+TEST_F(VornEqTool, SnapshotWritesTheEditorAtTheRequestedSize)
+{
+    const auto standard = folder.getChildFile("editor.png");
+    auto result = runTool({"snapshot", standard.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    auto image = readPng(standard);
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 1152, 600));
+
+    const auto small = folder.getChildFile("small.png");
+    result = runTool({"snapshot", small.getFullPathName(), "--size", "960x500", "--preset", "3", "--set",
+                      "high_boost=6", "--levels", "0.5,0.9", "--heat", "0.6", "--missing-images"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    image = readPng(small);
+    EXPECT_EQ(image.getBounds(), juce::Rectangle<int>(0, 0, 960, 500));
+}
+
+TEST_F(VornEqTool, SnapshotRefusesBadInputWithOneLineAndWritesNothing)
+{
+    const auto out = folder.getChildFile("shot.png");
+    const auto existing = folder.getChildFile("existing.png");
+    existing.replaceWithText("keep me");
+    const struct
+    {
+        juce::StringArray args;
+        const char* message;
+    } cases[] = {
+        {{"snapshot", out.getFullPathName(), "--size", "0x500"}, "--size"},
+        {{"snapshot", out.getFullPathName(), "--size", "960"}, "--size"},
+        {{"snapshot", out.getFullPathName(), "--size", "-960x500"}, "--size"},
+        {{"snapshot", out.getFullPathName(), "--size", "99999x500"}, "--size"},
+        {{"snapshot", out.getFullPathName(), "--levels", "0.5"}, "--levels"},
+        {{"snapshot", out.getFullPathName(), "--levels", "a,b"}, "--levels"},
+        {{"snapshot", out.getFullPathName(), "--heat", "nan"}, "--heat"},
+        {{"snapshot", out.getFullPathName(), "--heat"}, "needs a value"},
+        {{"snapshot", out.getFullPathName(), "--set", "nonsense=1"}, "unknown parameter"},
+        {{"snapshot", out.getFullPathName(), "--preset", "No Such Preset"}, "preset"},
+        {{"snapshot", out.getFullPathName(), "--colour", "red"}, "unknown option"},
+        {{"snapshot"}, "usage"},
+        {{"snapshot", folder.getChildFile("shot.jpg").getFullPathName()}, ".png"},
+        {{"snapshot", folder.getChildFile("missing/shot.png").getFullPathName()}, "does not exist"},
+        {{"snapshot", existing.getFullPathName(), "--size", "1x"}, "--size"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.joinIntoString(" "));
+        const auto result = runTool(c.args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.output.contains(c.message)) << result.output;
+        EXPECT_EQ(result.output.trim().indexOfChar('\n'), -1) << result.output;
+    }
+    EXPECT_FALSE(out.exists());
+    EXPECT_EQ(existing.loadFileAsString(), "keep me");
+}
+
 } // namespace

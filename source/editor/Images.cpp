@@ -95,6 +95,12 @@ void loadEditorImages()
     }
 }
 
+void clearEditorImages()
+{
+    for (const auto& resource : resources)
+        *resource.image = juce::Image();
+}
+
 juce::Image recolourLogo(const juce::Image& logo)
 {
     juce::Image ink(juce::Image::ARGB, logo.getWidth(), logo.getHeight(), true);

@@ -41,6 +41,10 @@ std::span<const EditorImageResource> editorImageResources();
 // the logo is recoloured right after it is loaded.
 void loadEditorImages();
 
+// Releases every decoded picture, leaving null images (the state of a build whose resources all
+// failed to decode); the next loadEditorImages() brings them back.
+void clearEditorImages();
+
 // The logo as dark-brown ink: bright parts become opaque ink, dark parts vanish.
 juce::Image recolourLogo(const juce::Image& logo);
 

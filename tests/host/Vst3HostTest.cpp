@@ -153,4 +153,51 @@ TEST(Vst3, AudioPassesAndStaysFinite)
     EXPECT_GT(energy, 1.0);
     plugin->releaseResources();
 }
+// The editor opens in a real window, follows the host's resizes to the three skin sizes and, once
+// closed, reopens at the size it was closed at (the plug-in stored it).
+TEST(Vst3, EditorOpensFollowsHostResizesAndRemembersItsSize)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->hasEditor());
+
+    const auto open = [&plugin]
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
+        if (editor != nullptr)
+        {
+            editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+            editor->setVisible(true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+        }
+        return editor;
+    };
+
+    auto editor = open();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), 1152);
+    EXPECT_EQ(editor->getHeight(), 600);
+
+    for (const auto& [width, height] : {std::pair{960, 500}, std::pair{1152, 600}, std::pair{1536, 800}})
+    {
+        editor->setSize(width, height);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        EXPECT_EQ(editor->getWidth(), width);
+        EXPECT_EQ(editor->getHeight(), height);
+    }
+    editor->setSize(960, 500);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+
+    auto reopened = open();
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->getWidth(), 960);
+    EXPECT_EQ(reopened->getHeight(), 500);
+    reopened.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+}
+
 } // namespace

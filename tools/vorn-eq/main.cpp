@@ -4,6 +4,7 @@
 #include "Presets.h"
 #include "Render.h"
 #include "Response.h"
+#include "SnapshotCommand.h"
 
 #include <iostream>
 
@@ -11,15 +12,18 @@ namespace
 {
 void printUsage()
 {
-    std::cout << "vorn-eq: Vorn Passive Tube EQ on the command line\n\n"
-                 "  vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] [--user-preset NAME]\n"
-                 "                 [--oversampling OFF|2x|4x|8x|16x] [--block N]\n"
-                 "  vorn-eq response --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
-                 "                 [--rate R] [--oversampling C]\n"
-                 "  vorn-eq params     list the parameters\n"
-                 "  vorn-eq presets    list the factory presets\n"
-                 "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
-                 "  vorn-eq demo DIR   render a generated demo signal through a few settings\n";
+    std::cout
+        << "vorn-eq: Vorn Passive Tube EQ on the command line\n\n"
+           "  vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] [--user-preset NAME]\n"
+           "                 [--oversampling OFF|2x|4x|8x|16x] [--block N]\n"
+           "  vorn-eq response --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
+           "                 [--rate R] [--oversampling C]\n"
+           "  vorn-eq params     list the parameters\n"
+           "  vorn-eq presets    list the factory presets\n"
+           "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
+           "  vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX]\n"
+           "                 [--levels IN,OUT] [--heat H] [--missing-images]   the editor as a picture\n"
+           "  vorn-eq demo DIR   render a generated demo signal through a few settings\n";
 }
 } // namespace
 
@@ -53,6 +57,8 @@ int main(int argc, char* argv[])
         }
         if (command == "assets")
             return vorneq::runAssetsCommand(args);
+        if (command == "snapshot")
+            return vorneq::runSnapshot(args);
         if (command == "demo")
             return vorneq::runDemo(args);
         throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};

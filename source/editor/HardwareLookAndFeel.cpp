@@ -1,0 +1,395 @@
+#include "editor/HardwareLookAndFeel.h"
+
+#include "editor/Images.h"
+#include "editor/Layout.h"
+#include "editor/PluginEditor.h"
+
+namespace vorneditor::hardware
+{
+ControlKind controlKindForName(const juce::String& componentName)
+{
+    if (componentName == "frequency-switch")
+        return ControlKind::frequencySelector;
+    if (componentName == "oversampling-switch")
+        return ControlKind::oversamplingSelector;
+    return ControlKind::largeKnob;
+}
+
+juce::Rectangle<float> knobArea(juce::Rectangle<int> bounds, ControlKind kind)
+{
+    auto x = (float) bounds.getX() + 1.0f, y = (float) bounds.getY() + 1.0f;
+    auto w = (float) std::max(bounds.getWidth() - 2, 0), h = (float) std::max(bounds.getHeight() - 2, 0);
+    if (isSelector(kind))
+    {
+        x += 4.0f;
+        y += 4.0f;
+        w = std::max(w - 8.0f, 0.0f);
+        h = std::max(h - 8.0f, 0.0f);
+    }
+    else
+    {
+        const auto insetX = 0.085f * w, insetY = 0.085f * h;
+        x += insetX;
+        y += insetY;
+        w = std::max(w - 2.0f * insetX, 0.0f);
+        h = std::max(h - 2.0f * insetY, 0.0f);
+    }
+    const auto shiftX = isSelector(kind) ? 0.008f : 0.01f;
+    const auto shiftY = isSelector(kind) ? 0.01f : 0.018f;
+    return {x + shiftX * w, y + shiftY * h, w, h};
+}
+
+int filmstripFrame(float sliderPos)
+{
+    return std::clamp(layout::roundHalfEven(sliderPos * (float) (filmstripFrames - 1)), 0,
+                      filmstripFrames - 1);
+}
+
+std::optional<juce::Rectangle<int>> filmstripFrameSource(const juce::Image& strip, float sliderPos)
+{
+    const auto height = strip.getHeight();
+    if (height < filmstripFrames)
+        return std::nullopt;
+    const auto frameHeight = height / filmstripFrames;
+    return juce::Rectangle<int>(0, filmstripFrame(sliderPos) * frameHeight, strip.getWidth(), frameHeight);
+}
+} // namespace vorneditor::hardware
+
+namespace
+{
+using namespace vorneditor;
+using hardware::ControlKind;
+
+const juce::Colour pointerCream{0xEBEADDA4};
+
+juce::Colour blackWithAlpha(juce::uint8 alpha)
+{
+    return juce::Colours::black.withAlpha(alpha);
+}
+
+juce::Colour whiteWithAlpha(juce::uint8 alpha)
+{
+    return juce::Colours::white.withAlpha(alpha);
+}
+
+juce::Point<float> along(juce::Point<float> centre, float angle, float distance)
+{
+    return {centre.x + distance * std::cos(angle), centre.y + distance * std::sin(angle)};
+}
+
+void drawPointer(juce::Graphics& g, juce::Colour colour, juce::Point<float> centre, float angle, float from,
+                 float to, float thickness)
+{
+    g.setColour(colour);
+    g.drawLine({along(centre, angle, from), along(centre, angle, to)}, thickness);
+}
+
+void drawFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+{
+    drawRealisticAssetFitted(g, image, area, 1.0f);
+}
+
+// Draws the strip's current frame fitted into area. False when the strip is present but cannot give a
+// frame; the control's drawing then ends there.
+bool drawFilmstripFrame(juce::Graphics& g, const juce::Image& strip, float sliderPos,
+                        juce::Rectangle<float> area)
+{
+    const auto source = hardware::filmstripFrameSource(strip, sliderPos);
+    if (!source)
+        return false;
+    const auto frame = strip.getClippedImage(*source);
+    if (!frame.isValid())
+        return false;
+    drawFitted(g, frame, area);
+    return true;
+}
+
+juce::Path ellipsePath(juce::Rectangle<float> area)
+{
+    juce::Path path;
+    path.addEllipse(area);
+    return path;
+}
+
+juce::ColourGradient diagonalRadial(juce::Colour inner, juce::Colour outer, juce::Rectangle<float> area)
+{
+    return {inner, area.getTopLeft(), outer, area.getBottomRight(), true};
+}
+
+// Darkens the sector where the knurled knob's picture carries its own painted pointer.
+void drawWedgeMask(juce::Graphics& g, juce::Point<float> c, float r)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    juce::Path wedge;
+    wedge.addPieSegment(c.x - 0.98f * r, c.y - 0.98f * r, 1.96f * r, 1.96f * r, 3.5779250f, 4.2586036f,
+                        0.36f / 0.98f);
+    juce::ColourGradient gradient(juce::Colour(0xFF3A3835), c.x - 0.45f * r, c.y + 0.2f * r,
+                                  juce::Colour(0xFF161616), c.x + 0.2f * r, c.y + 0.62f * r, true);
+    gradient.addColour(0.55, juce::Colour(0xFF242424));
+    g.setGradientFill(gradient);
+    g.fillPath(wedge);
+}
+
+struct KnobGeometry
+{
+    ControlKind kind;
+    juce::Rectangle<float> area; // R
+    juce::Point<float> centre;   // c
+    float radius;                // r
+    float angle;                 // theta
+    float sliderPos;
+    const juce::Image* fallbackPicture;
+};
+
+const juce::Image* fallbackPictureFor(ControlKind kind)
+{
+    switch (kind)
+    {
+    case ControlKind::largeKnob:
+        return knurledKnobImage.isValid() ? &knurledKnobImage : &realisticKnobLarge;
+    case ControlKind::frequencySelector:
+        return realisticSwitchFrequency.isValid() ? &realisticSwitchFrequency : &realisticKnobLarge;
+    case ControlKind::oversamplingSelector:
+        if (realisticSwitchFrequency.isValid())
+            return &realisticSwitchFrequency;
+        return realisticSwitchOversampling.isValid() ? &realisticSwitchOversampling : nullptr;
+    }
+    return nullptr;
+}
+
+void drawSelector(juce::Graphics& g, const KnobGeometry& k)
+{
+    const auto frequency = k.kind == ControlKind::frequencySelector;
+    const auto r = k.radius;
+    const auto d = (frequency ? 1.22f : 1.12f) * r;
+    const auto disc = juce::Rectangle<float>(d, d).withCentre(k.area.getCentre());
+
+    g.setColour(blackWithAlpha(0x94));
+    g.fillEllipse(disc.translated(4.0f, 6.0f));
+    g.setGradientFill(diagonalRadial(juce::Colour(0xFF3E3D36), juce::Colour(0xFF050606), disc));
+    g.fillEllipse(disc);
+    g.setColour(blackWithAlpha(0xC7));
+    g.drawEllipse(disc, 2.0f);
+
+    const auto cap = frequency ? juce::Rectangle<float>(1.18f * r, 1.52f * r)
+                               : juce::Rectangle<float>(1.0f * r, 1.22f * r);
+    const auto capArea = cap.withCentre(k.area.getCentre());
+
+    if (ledRingFilmstrip.isValid())
+    {
+        drawFilmstripFrame(g, ledRingFilmstrip, k.sliderPos, capArea);
+        return;
+    }
+
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.addTransform(juce::AffineTransform::rotation(k.angle + juce::MathConstants<float>::halfPi,
+                                                       k.centre.x, k.centre.y));
+        if (k.fallbackPicture != nullptr)
+            drawFitted(g, *k.fallbackPicture, capArea);
+    }
+    drawPointer(g, pointerCream, k.centre, k.angle, 0.04f * r, 0.70f * r, std::max(0.035f * r, 2.0f));
+}
+
+void drawLargeKnob(juce::Graphics& g, const KnobGeometry& k)
+{
+    const auto r = k.radius;
+    if (ledRingFilmstrip.isValid())
+    {
+        drawFilmstripFrame(g, ledRingFilmstrip, k.sliderPos, k.area);
+        return;
+    }
+    if (chickenheadFilmstrip.isValid())
+    {
+        drawFilmstripFrame(g, chickenheadFilmstrip, k.sliderPos, k.area);
+        return;
+    }
+
+    const juce::Graphics::ScopedSaveState state(g);
+    const auto knobPointer = [&]
+    { drawPointer(g, pointerCream, k.centre, k.angle, 0.12f * r, 0.72f * r, std::max(0.035f * r, 2.0f)); };
+    const auto clipToKnob = [&] { g.reduceClipRegion(ellipsePath(k.area.reduced(0.03f * r))); };
+
+    if (knurledKnobImage.isValid())
+    {
+        clipToKnob();
+        drawFitted(g, knurledKnobImage, k.area);
+        drawWedgeMask(g, k.centre, r);
+        knobPointer();
+        return;
+    }
+    if (vornKnobBodyNoMarker.isValid())
+    {
+        clipToKnob();
+        drawFitted(g, vornKnobBodyNoMarker, k.area);
+        knobPointer();
+        return;
+    }
+
+    const auto outerShadow = juce::Rectangle<float>(1.54f * r, 1.46f * r)
+                                 .withCentre(k.area.getCentre())
+                                 .translated(0.05f * r, 0.08f * r);
+    g.setColour(blackWithAlpha(0xB2));
+    g.fillEllipse(outerShadow);
+    g.setColour(blackWithAlpha(0xC7));
+    g.fillEllipse(outerShadow.reduced(0.08f * r));
+    g.setColour(blackWithAlpha(0xD1));
+    g.fillEllipse(k.area.reduced(0.04f * r));
+    g.setColour(blackWithAlpha(0xE0));
+    g.fillEllipse(k.area.reduced(0.13f * r));
+    if (k.fallbackPicture != nullptr)
+        drawFitted(g, *k.fallbackPicture, k.area);
+    knobPointer();
+}
+
+// No photographic knob: the parts sheet, or failing that a vector knob.
+void drawAtlasKnob(juce::Graphics& g, juce::Rectangle<int> bounds, float angle, juce::Slider& slider)
+{
+    const auto reduced = bounds.toFloat().reduced(4.0f);
+    const auto side = std::max(std::min(reduced.getWidth(), reduced.getHeight()), 0.0f);
+    const auto rr = side / 2.0f;
+    const auto square = juce::Rectangle<float>(side, side).withCentre(reduced.getCentre());
+    const auto c = square.getCentre();
+    const auto frequency = slider.getName() == "frequency-switch";
+
+    if (hardwarePartsSheet.isValid())
+    {
+        const auto source =
+            frequency ? juce::Rectangle<int>(428, 538, 108, 128) : juce::Rectangle<int>(44, 532, 166, 142);
+        drawAtlasPart(g, square.expanded(0.3f * rr), source, 1.0f);
+        drawPointer(g, pointerCream, c, angle, (frequency ? 0.05f : 0.13f) * rr,
+                    (frequency ? 0.70f : 0.78f) * rr, std::max(0.04f * rr, 2.0f));
+        return;
+    }
+
+    g.setColour(blackWithAlpha(0x66));
+    g.fillEllipse(square.translated(0.08f * rr, 0.12f * rr));
+
+    const auto body = square.reduced(0.02f * rr);
+    g.setGradientFill(diagonalRadial(juce::Colour(0xFF58564B), juce::Colour(0xFF040505), body));
+    g.fillEllipse(body);
+    g.setColour(blackWithAlpha(0xA6));
+    g.drawEllipse(body, std::max(0.035f * rr, 1.4f));
+
+    constexpr int gripDots = 22;
+    const auto dot = 0.21f * rr;
+    for (int i = 0; i < gripDots; ++i)
+    {
+        const auto dotCentre =
+            along(c, (float) i * juce::MathConstants<float>::twoPi / (float) gripDots, 0.79f * rr);
+        g.setColour(i % 2 == 0 ? blackWithAlpha(0x57) : whiteWithAlpha(0x0E));
+        g.fillEllipse(juce::Rectangle<float>(dot, dot).withCentre(dotCentre));
+    }
+
+    const auto cap = square.reduced(0.18f * rr);
+    g.setGradientFill(diagonalRadial(juce::Colour(0xFF2C2B26), juce::Colour(0xFF070808), cap));
+    g.fillEllipse(cap);
+    g.setColour(blackWithAlpha(0x80));
+    g.drawEllipse(cap, std::max(0.025f * rr, 1.0f));
+    g.setColour(whiteWithAlpha(0x09));
+    g.fillEllipse(cap.reduced(0.16f * rr));
+
+    drawPointer(g, slider.findColour(juce::Slider::thumbColourId).withAlpha((juce::uint8) 0xEB), c, angle,
+                0.12f * rr, 0.82f * rr, std::max(0.045f * rr, 2.0f));
+
+    const auto capSide = cap.getWidth();
+    g.setColour(whiteWithAlpha(0x1C));
+    g.fillEllipse(cap.getX() + 0.2f * rr, cap.getY() + 0.2f * rr, std::max(capSide - 0.4f * rr, 0.0f),
+                  std::max(0.45f * capSide - 0.4f * rr, 0.0f));
+
+    g.setColour(juce::Colour(0x33B88839));
+    g.drawEllipse(body.reduced(0.08f * rr), std::max(0.018f * rr, 1.0f));
+}
+
+juce::Colour pressedOrHovered(juce::Colour colour, bool highlighted, bool down)
+{
+    if (down)
+        return colour.darker(0.18f);
+    return highlighted ? colour.brighter(0.08f) : colour;
+}
+} // namespace
+
+using LookAndFeel = VornSchematicPluginAudioProcessorEditor::VornLookAndFeel;
+
+void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                   float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const juce::Rectangle<int> bounds(x, y, width, height);
+    const auto angle = hardware::pointerAngle(sliderPos, rotaryStartAngle, rotaryEndAngle);
+    if (!realisticKnobLarge.isValid())
+    {
+        drawAtlasKnob(g, bounds, angle, slider);
+        return;
+    }
+
+    const auto kind = hardware::controlKindForName(slider.getName());
+    const auto area = hardware::knobArea(bounds, kind);
+    const KnobGeometry knob{
+        kind,  area,      area.getCentre(),        std::min(area.getWidth(), area.getHeight()) / 2.0f,
+        angle, sliderPos, fallbackPictureFor(kind)};
+    if (hardware::isSelector(kind))
+        drawSelector(g, knob);
+    else
+        drawLargeKnob(g, knob);
+}
+
+void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                       bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto width = (float) button.getWidth(), height = (float) button.getHeight();
+    const juce::Rectangle<float> area(0.5f, 0.5f, std::max(width - 1.0f, 0.0f),
+                                      std::max(height - 1.0f, 0.0f));
+    const auto on = button.getToggleState();
+
+    if (button.getName() == "lf-ext-switch")
+    {
+        if (lfExtensionSwitchImage.isValid())
+        {
+            const auto half = lfExtensionSwitchImage.getHeight() / 2;
+            const auto picture = lfExtensionSwitchImage.getClippedImage(
+                {0, on ? 0 : half, lfExtensionSwitchImage.getWidth(), half});
+            drawRealisticAssetStretched(g, picture, {0.0f, 0.0f, width - 1.0f, height - 1.0f}, 1.0f);
+        }
+        if (shouldDrawButtonAsHighlighted)
+        {
+            g.setColour(whiteWithAlpha(0x14));
+            g.fillEllipse(5.5f, 5.5f, std::max(width - 11.0f, 0.0f), std::max(height - 11.0f, 0.0f));
+        }
+        return;
+    }
+
+    if (button.getName() == "preset-display-button")
+    {
+        const auto colour =
+            button.findColour(on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+        if (colour.isTransparent())
+            return;
+        g.setColour(pressedOrHovered(colour, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown));
+        g.fillRoundedRectangle(area, 4.0f);
+        g.setColour(whiteWithAlpha(on ? 0x5C : 0x36));
+        g.drawRoundedRectangle(area, 4.0f, 1.0f);
+        return;
+    }
+
+    g.setColour(pressedOrHovered(button.findColour(juce::TextButton::buttonColourId),
+                                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown));
+    g.fillRoundedRectangle(area, 5.0f);
+    g.setColour(button.findColour(juce::TextButton::buttonOnColourId));
+    g.drawRoundedRectangle(area, 5.0f, 1.0f);
+}
+
+void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    g.setColour(button.findColour(button.getToggleState() ? juce::TextButton::textColourOnId
+                                                          : juce::TextButton::textColourOffId));
+    const auto width = button.getWidth(), height = button.getHeight();
+    if (button.getName() == "preset-display-button")
+    {
+        g.setFont(juce::Font(8.2f, juce::Font::bold));
+        g.drawText(button.getButtonText(), 0, 0, width, height, juce::Justification::centred, false);
+        return;
+    }
+    g.setFont(juce::Font(7.0f, juce::Font::bold));
+    g.drawFittedText(button.getButtonText(), 7, 1, std::max(width - 14, 0), std::max(height - 2, 0),
+                     juce::Justification::centred, 1, 0.78f);
+}

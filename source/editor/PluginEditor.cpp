@@ -1,0 +1,285 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/Images.h"
+#include "editor/Layout.h"
+#include "editor/Palette.h"
+
+#ifndef JucePlugin_ManufacturerWebsite
+#define JucePlugin_ManufacturerWebsite "http://vorn.audio"
+#endif
+
+namespace
+{
+using vorneditor::layout::Child;
+namespace layout = vorneditor::layout;
+
+// The maker's website, from the build's company website setting.
+const juce::URL websiteAddress{JucePlugin_ManufacturerWebsite};
+
+constexpr int tickPeriodMs = 33;
+constexpr int stableTicksBeforeStoring = 15;
+constexpr float vuRepaintThreshold = 0.002f;
+constexpr float heatRepaintThreshold = 0.01f;
+constexpr float maximumShownLevel = 1.25f;
+constexpr int lastOversamplingChoice = 4;
+
+constexpr float knobStartAngle = 2.4434609f;         // 140 degrees
+constexpr float knobEndAngle = 6.9813170f;           // 400 degrees
+constexpr float oversamplingStartAngle = 2.6179938f; // 150 degrees
+constexpr float oversamplingEndAngle = 6.8067842f;   // 390 degrees
+
+const juce::Colour knobCream{0xFFE0D097};
+const juce::Colour knobOutline{0xFF0A0A09};
+const juce::Colour sizeButtonColour{0xFF988860};
+const juce::Colour sizeButtonOnColour{0xFFCFBB80};
+
+float shownLevel(float left, float right)
+{
+    const auto v = std::max(right, left);
+    return v < 0.0f ? 0.0f : std::min(v, maximumShownLevel);
+}
+} // namespace
+
+juce::Component* VornSchematicPluginAudioProcessorEditor::childComponent(int index)
+{
+    // In the order of layout::Child.
+    juce::Component* const all[] = {
+        &inputKnob,          &lowBoostKnob,        &lowFreqSwitch,        &lowAttenKnob,
+        &bandwidthKnob,      &highQKnob,           &highBoostKnob,        &highFreqSwitch,
+        &highAttenKnob,      &highAttenFreqSwitch, &highAttenSlopeSwitch, &outputKnob,
+        &oversamplingSwitch, &lfExtensionButton,   &powerButton,          &inputVuMeter,
+        &outputVuMeter,      &tubeHeatDisplay,     &smallSizeButton,      &mediumSizeButton,
+        &largeSizeButton,    &presetDisplayButton, &websiteLinkButton};
+    static_assert(std::size(all) == layout::childCount);
+    return all[index];
+}
+
+VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor(
+    VornSchematicPluginAudioProcessor& p)
+    : AudioProcessorEditor(&p), processorRef(p)
+{
+    const auto child = [this](Child c) { return childComponent((int) c); };
+    const auto slider = [&](Child c) { return dynamic_cast<juce::Slider*>(child(c)); };
+    const auto button = [&](Child c) { return dynamic_cast<juce::Button*>(child(c)); };
+
+    websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
+
+    vorneditor::loadEditorImages();
+
+    setResizable(true, true);
+    setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
+    getConstrainer()->setFixedAspectRatio(layout::aspectRatio);
+
+    const auto initial =
+        layout::initialSize(processorRef.storedEditorWidth.load(), processorRef.storedEditorHeight.load());
+    setSize(initial.x, initial.y);
+    lastWidth = initial.x;
+    lastHeight = initial.y;
+    stableSizeTicks = 0;
+
+    updateSizeButtonStates();
+
+    for (auto c : layout::knobSliders)
+        configureHardwareKnob(*slider(c));
+    for (auto c : layout::knobSliders)
+        child(c)->setName(layout::rowOf(c).componentName);
+    lfExtensionButton.setName(layout::rowOf(Child::lfExtensionButton).componentName);
+
+    for (auto* c : std::initializer_list<juce::Component*>{
+             &inputVuMeter, &outputVuMeter, &tubeHeatDisplay, &lfExtensionButton, &oversamplingSwitch,
+             &powerButton, &smallSizeButton, &mediumSizeButton, &largeSizeButton, &presetDisplayButton})
+        addAndMakeVisible(c);
+
+    for (const auto& size : layout::skinSizes)
+    {
+        auto& sizeButton = *button(size.button);
+        sizeButton.setButtonText(size.label);
+        sizeButton.setLookAndFeel(&hardwareLookAndFeel);
+        sizeButton.setClickingTogglesState(true);
+        sizeButton.setRadioGroupId(layout::sizeButtonRadioGroup);
+        sizeButton.setColour(juce::TextButton::buttonColourId, sizeButtonColour);
+        sizeButton.setColour(juce::TextButton::buttonOnColourId, sizeButtonOnColour);
+        sizeButton.setColour(juce::TextButton::textColourOffId,
+                             vorneditor::withAlphaByte(vorneditor::hardwareInk, 0xE6));
+        sizeButton.setColour(juce::TextButton::textColourOnId, vorneditor::hardwareInk);
+        sizeButton.onClick = [this, width = size.width, height = size.height] { setSkinSize(width, height); };
+    }
+    updateSizeButtonStates();
+
+    presetDisplayButton.setName(layout::rowOf(Child::presetDisplayButton).componentName);
+    presetDisplayButton.setLookAndFeel(&hardwareLookAndFeel);
+    presetDisplayButton.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF080908));
+    presetDisplayButton.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFF4E442C));
+    presetDisplayButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xFFE0C67E));
+    presetDisplayButton.setColour(juce::TextButton::textColourOnId, juce::Colour(0xFFE0C67E));
+    presetDisplayButton.onClick = [this] { showPresetMenu(); };
+    updatePresetDisplay();
+
+    oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
+    oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
+    oversamplingSwitch.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    oversamplingSwitch.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    oversamplingSwitch.setRange(0.0, 4.0, 1.0);
+    oversamplingSwitch.setRotaryParameters(oversamplingStartAngle, oversamplingEndAngle, true);
+    oversamplingSwitch.setSliderSnapsToMousePosition(false);
+    oversamplingSwitch.setColour(juce::Slider::thumbColourId, knobCream);
+
+    for (auto* toggle : {&lfExtensionButton, &powerButton})
+    {
+        toggle->setButtonText({});
+        toggle->setClickingTogglesState(true);
+        toggle->setLookAndFeel(&hardwareLookAndFeel);
+        for (auto id : {juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                        juce::TextButton::textColourOffId, juce::TextButton::textColourOnId})
+            toggle->setColour(id, juce::Colours::transparentBlack);
+    }
+
+    auto& tree = processorRef.parameters;
+    size_t sliderIndex = 0, buttonIndex = 0;
+    for (auto c : layout::attachmentOrder)
+    {
+        const auto* id = layout::rowOf(c).parameterId;
+        if (auto* s = slider(c))
+            sliderAttachments[sliderIndex++] = std::make_unique<SliderAttachment>(tree, id, *s);
+        else
+            buttonAttachments[buttonIndex++] = std::make_unique<ButtonAttachment>(tree, id, *button(c));
+    }
+
+    // What users of hardware-style plug-ins expect: a value bubble while dragging and an accessible title.
+    // (Double-click to default and the wheel come with the slider and its attachment.)
+    for (const auto& row : layout::children)
+    {
+        if (row.parameterId == nullptr)
+            continue;
+        if (auto* parameter = tree.getParameter(row.parameterId))
+            child(row.child)->setTitle(parameter->getName(64));
+        if (auto* s = slider(row.child))
+            s->setPopupDisplayEnabled(true, false, this);
+    }
+
+    addAndMakeVisible(websiteLinkButton);
+    websiteLinkButton.onClick = [this] { openWebsite(websiteAddress); };
+
+    startTimer(tickPeriodMs);
+}
+
+VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEditor()
+{
+    storeSizeIfChanged();
+
+    for (auto c : layout::knobSliders)
+        childComponent((int) c)->setLookAndFeel(nullptr);
+    for (auto* c : std::initializer_list<juce::Component*>{&oversamplingSwitch, &lfExtensionButton,
+                                                           &powerButton, &smallSizeButton, &mediumSizeButton,
+                                                           &largeSizeButton, &presetDisplayButton})
+        c->setLookAndFeel(nullptr);
+
+    for (auto& attachment : sliderAttachments)
+        attachment.reset();
+    for (auto& attachment : buttonAttachments)
+        attachment.reset();
+}
+
+void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider& slider)
+{
+    slider.setLookAndFeel(&hardwareLookAndFeel);
+    slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRotaryParameters(knobStartAngle, knobEndAngle, true);
+    slider.setColour(juce::Slider::thumbColourId, knobCream);
+    slider.setColour(juce::Slider::rotarySliderFillColourId, knobCream);
+    slider.setColour(juce::Slider::rotarySliderOutlineColourId, knobOutline);
+    addAndMakeVisible(slider);
+}
+
+void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
+{
+    for (const auto& size : layout::skinSizes)
+        dynamic_cast<juce::Button*>(childComponent((int) size.button))
+            ->setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
+                             juce::dontSendNotification);
+}
+
+void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
+{
+    const auto width = getWidth(), height = getHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    if (width == processorRef.storedEditorWidth.load() && height == processorRef.storedEditorHeight.load())
+        return;
+    processorRef.storedEditorWidth.exchange(width);
+    processorRef.storedEditorHeight.exchange(height);
+}
+
+void VornSchematicPluginAudioProcessorEditor::resized()
+{
+    updateSizeButtonStates();
+    const auto transform = layout::DesignTransform::forWindow(getWidth(), getHeight());
+    for (const auto& row : layout::children)
+        childComponent((int) row.child)->setBounds(transform.toWindow(row.design));
+}
+
+void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
+{
+    setBounds(getX(), getY(), width, height);
+    storeSizeIfChanged();
+    updateSizeButtonStates();
+}
+
+void VornSchematicPluginAudioProcessorEditor::timerCallback()
+{
+    if (fullRepaintMarker != 4)
+    {
+        fullRepaintMarker = 4;
+        repaint();
+    }
+
+    if (auto* oversampling = processorRef.parameters.getParameter(ParameterIds::oversampling))
+    {
+        if (juce::roundToInt(oversamplingSwitch.getValue()) > lastOversamplingChoice)
+        {
+            oversampling->beginChangeGesture();
+            oversampling->setValueNotifyingHost(oversampling->convertTo0to1((float) lastOversamplingChoice));
+            oversampling->endChangeGesture();
+        }
+    }
+
+    updatePresetDisplay();
+
+    const auto feedMeter = [](VintageVuMeter& meter, float v)
+    {
+        if (std::abs(v - meter.level) >= vuRepaintThreshold)
+        {
+            meter.level = v;
+            meter.repaint();
+        }
+    };
+    feedMeter(inputVuMeter,
+              shownLevel(processorRef.inputLevelLeft.load(), processorRef.inputLevelRight.load()));
+    feedMeter(outputVuMeter,
+              shownLevel(processorRef.outputLevelLeft.load(), processorRef.outputLevelRight.load()));
+
+    const auto heat = std::clamp(processorRef.tubeHeat.load(), 0.0f, 1.0f);
+    const auto glow = std::clamp(processorRef.tubeGlow.load(), 0.0f, 1.0f);
+    if (std::abs(heat - tubeHeatDisplay.heat) >= heatRepaintThreshold ||
+        std::abs(glow - tubeHeatDisplay.glow) >= heatRepaintThreshold)
+    {
+        tubeHeatDisplay.heat = heat;
+        tubeHeatDisplay.glow = glow;
+        tubeHeatDisplay.repaint();
+    }
+
+    const auto width = getWidth(), height = getHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    if (width != lastWidth || height != lastHeight)
+    {
+        lastWidth = width;
+        lastHeight = height;
+        stableSizeTicks = 0;
+        return;
+    }
+    if (++stableSizeTicks == stableTicksBeforeStoring)
+        storeSizeIfChanged();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+namespace vorneditor
+{
+struct SnapshotOptions
+{
+    int width = 1152;
+    int height = 600;
+    std::optional<float> inputLevel, outputLevel; // published level readings to show
+    std::optional<float> heat;                    // published tube heat (and glow)
+    bool missingImages = false;                   // draw as if no picture had decoded
+};
+
+// Builds the real editor for the processor without a window, sizes it, publishes the readings
+// through the processor, runs one timer tick and returns what the window would show.
+juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor,
+                                 const SnapshotOptions& options);
+} // namespace vorneditor

@@ -1,0 +1,594 @@
+// The editor frame: layout, window sizes, the timer and the additions hardware-style users expect.
+
+#include "EditorTestAccess.h"
+#include "FactoryPresets.h"
+#include "PresetTestHelpers.h"
+#include "editor/Images.h"
+#include "editor/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+
+namespace
+{
+using vorneditor::layout::Child;
+namespace layout = vorneditor::layout;
+using Access = EditorTestAccess;
+using Editor = VornSchematicPluginAudioProcessorEditor;
+
+// A processor with no user presets of the real user, and its editor, ticked only by the test.
+struct EditorRig
+{
+    explicit EditorRig(int storedWidth = 0, int storedHeight = 0)
+    {
+        processor.storedEditorWidth = storedWidth;
+        processor.storedEditorHeight = storedHeight;
+        editor.reset(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
+        timerIntervalAtOpen = Access::timerInterval(*editor);
+        Access::stopTimer(*editor);
+    }
+    ~EditorRig() { editor.reset(); }
+
+    void tick(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            editor->timerCallback();
+    }
+    juce::Point<int> stored() const
+    {
+        return {processor.storedEditorWidth.load(), processor.storedEditorHeight.load()};
+    }
+    juce::String litSizeButtons()
+    {
+        juce::String lit;
+        for (const auto& size : layout::skinSizes)
+            if (Access::button(*editor, size.button).getToggleState())
+                lit << size.label;
+        return lit;
+    }
+
+    preset_helpers::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    std::unique_ptr<Editor> editor;
+    int timerIntervalAtOpen = 0;
+};
+
+// ----------------------------------------------------------------------------------------- layout
+
+struct LayoutRow
+{
+    const char* name;
+    int storedWidth, storedHeight; // what the processor holds when the editor opens
+    int resizeWidth, resizeHeight; // a later host resize, or 0
+    int width, height;             // the window that results
+    const char* lit;               // the size buttons lit
+    juce::Rectangle<int> inputKnob;
+};
+
+const LayoutRow layoutTable[] = {
+    {"Large", 1536, 800, 0, 0, 1536, 800, "L", {106, 618, 102, 102}},
+    {"Small", 960, 500, 0, 0, 960, 500, "S", {66, 386, 64, 64}},
+    {"WiderThanTheAspectIsLetterboxed", 1536, 800, 1600, 800, 1600, 800, "", {138, 618, 102, 102}},
+    {"StoredOddSizeOpensExactly", 1000, 700, 0, 0, 1000, 700, "", {69, 492, 66, 66}},
+    {"StoredTooLargeIsClamped", 2000, 900, 0, 0, 1536, 800, "L", {106, 618, 102, 102}},
+    // s = 0.75: 79.5, 463.5 and 76.5 go to the even neighbours.
+    {"NoneStoredOpensMedium", 0, 0, 0, 0, 1152, 600, "M", {80, 464, 76, 76}},
+    {"ZeroWidthFallsBackToDefaultWidth", 0, 700, 0, 0, 1152, 700, "", {}},
+    {"NegativeSizeFallsBackToDefault", -40, -1, 0, 0, 1152, 600, "M", {80, 464, 76, 76}},
+    {"AbsurdSizeIsClamped", INT_MAX, INT_MIN, 0, 0, 1536, 600, "", {}},
+};
+
+class EditorLayout : public testing::TestWithParam<LayoutRow>
+{
+};
+
+TEST_P(EditorLayout, EveryChildSitsAtItsScaledDesignRectangle)
+{
+    const auto& row = GetParam();
+    EditorRig rig(row.storedWidth, row.storedHeight);
+    auto& editor = *rig.editor;
+    if (row.resizeWidth > 0)
+        editor.setSize(row.resizeWidth, row.resizeHeight);
+
+    ASSERT_EQ(editor.getWidth(), row.width);
+    ASSERT_EQ(editor.getHeight(), row.height);
+    EXPECT_EQ(rig.litSizeButtons(), row.lit);
+    if (!row.inputKnob.isEmpty())
+    {
+        EXPECT_EQ(Access::child(editor, Child::inputKnob).getBounds(), row.inputKnob);
+    }
+
+    const auto transform = layout::DesignTransform::forWindow(row.width, row.height);
+    for (const auto& child : layout::children)
+    {
+        auto& component = Access::child(editor, child.child);
+        EXPECT_EQ(component.getBounds(), transform.toWindow(child.design)) << child.memberName;
+        EXPECT_TRUE(component.isVisible()) << child.memberName;
+        EXPECT_EQ(component.getParentComponent(), &editor) << child.memberName;
+        if (child.componentName != nullptr)
+        {
+            EXPECT_EQ(component.getName(), child.componentName) << child.memberName;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorLayout, testing::ValuesIn(layoutTable),
+                         [](const testing::TestParamInfo<EditorLayout::ParamType>& row)
+                         { return std::string(row.param.name); });
+
+TEST(EditorDesignSpace, DesignScaleKeepsTheDesignRectanglesAndRoundsHalvesToEven)
+{
+    const auto unit = layout::DesignTransform::forWindow(1536, 800);
+    EXPECT_EQ(unit.toWindow(layout::rowOf(Child::presetDisplayButton).design),
+              juce::Rectangle<int>(1334, 16, 178, 18));
+    EXPECT_EQ(layout::roundHalfEven(0.5f), 0);
+    EXPECT_EQ(layout::roundHalfEven(1.5f), 2);
+    EXPECT_EQ(layout::roundHalfEven(62.5f), 62);
+    EXPECT_EQ(layout::roundHalfEven(-0.5f), 0);
+    EXPECT_EQ(layout::roundHalfEven(-1.5f), -2);
+    EXPECT_EQ(layout::roundHalfEven(2.4999f), 2);
+}
+
+TEST(EditorChildren, AreTheHardwareControlsWithTheirParameters)
+{
+    EditorRig rig;
+    auto& editor = *rig.editor;
+    // The link lies over every other control (only the resizer corner is added after it).
+    const auto linkIndex = editor.getIndexOfChildComponent(&Access::child(editor, Child::websiteLinkButton));
+    for (const auto& child : layout::children)
+        EXPECT_LE(editor.getIndexOfChildComponent(&Access::child(editor, child.child)), linkIndex)
+            << child.memberName;
+
+    for (const auto& child : layout::children)
+    {
+        if (child.parameterId == nullptr)
+            continue;
+        auto* parameter = rig.processor.parameters.getParameter(child.parameterId);
+        ASSERT_NE(parameter, nullptr) << child.parameterId;
+        auto& component = Access::child(editor, child.child);
+        // Screen readers announce the parameter's name.
+        EXPECT_EQ(component.getTitle(), parameter->getName(64)) << child.memberName;
+        if (auto* slider = dynamic_cast<juce::Slider*>(&component))
+        {
+            EXPECT_EQ(slider->getMinimum(), parameter->convertFrom0to1(0.0f)) << child.memberName;
+            EXPECT_EQ(slider->getMaximum(), parameter->convertFrom0to1(1.0f)) << child.memberName;
+            EXPECT_EQ(slider->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+            EXPECT_EQ(slider->getTextBoxPosition(), juce::Slider::NoTextBox);
+        }
+    }
+
+    const auto knob = Access::slider(editor, Child::lowBoostKnob).getRotaryParameters();
+    EXPECT_FLOAT_EQ(knob.startAngleRadians, 2.4434609f);
+    EXPECT_FLOAT_EQ(knob.endAngleRadians, 6.9813170f);
+    EXPECT_TRUE(knob.stopAtEnd);
+    const auto selector = Access::slider(editor, Child::oversamplingSwitch).getRotaryParameters();
+    EXPECT_FLOAT_EQ(selector.startAngleRadians, 2.6179938f);
+    EXPECT_FLOAT_EQ(selector.endAngleRadians, 6.8067842f);
+
+    EXPECT_EQ(rig.timerIntervalAtOpen, 33);
+    auto* constrainer = editor.getConstrainer();
+    ASSERT_NE(constrainer, nullptr);
+    EXPECT_DOUBLE_EQ(constrainer->getFixedAspectRatio(), 1.92);
+    EXPECT_EQ(constrainer->getMinimumWidth(), 960);
+    EXPECT_EQ(constrainer->getMaximumWidth(), 1536);
+    EXPECT_EQ(constrainer->getMinimumHeight(), 500);
+    EXPECT_EQ(constrainer->getMaximumHeight(), 800);
+    EXPECT_TRUE(editor.isResizable());
+}
+
+// ----------------------------------------------------------------------------------------- sizes
+
+struct LightingRow
+{
+    const char* name;
+    int width, height;
+    const char* lit;
+};
+
+const LightingRow lightingTable[] = {
+    {"Small", 960, 500, "S"},        {"SmallAlternative", 760, 396, "S"},
+    {"Medium", 1152, 600, "M"},      {"MediumAlternative", 840, 438, "M"},
+    {"Large", 1536, 800, "L"},       {"LargeAlternative", 980, 510, "L"},
+    {"HostMadeSize", 1248, 650, ""},
+};
+
+class SizeButtonLighting : public testing::TestWithParam<LightingRow>
+{
+};
+
+TEST_P(SizeButtonLighting, LightsTheButtonOfTheWindowSizeOnly)
+{
+    EditorRig rig;
+    rig.editor->setSize(GetParam().width, GetParam().height);
+    EXPECT_EQ(rig.litSizeButtons(), GetParam().lit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeButtonLighting, testing::ValuesIn(lightingTable),
+                         [](const testing::TestParamInfo<SizeButtonLighting::ParamType>& row)
+                         { return std::string(row.param.name); });
+
+TEST(EditorSize, ClickingSmallResizesAndStoresAtOnce)
+{
+    EditorRig rig;
+    auto& small = Access::button(*rig.editor, Child::smallSizeButton);
+    small.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    EXPECT_EQ(rig.editor->getWidth(), 960);
+    EXPECT_EQ(rig.editor->getHeight(), 500);
+    EXPECT_EQ(rig.litSizeButtons(), "S");
+    EXPECT_EQ(rig.stored(), juce::Point<int>(960, 500));
+}
+
+TEST(EditorSize, AHostMadeSizeIsStoredOnceAfterFifteenStableTicks)
+{
+    EditorRig rig;
+    rig.editor->setSize(1248, 650);
+    rig.tick(); // sees the new size
+    rig.tick(14);
+    EXPECT_EQ(rig.stored(), juce::Point<int>(0, 0));
+    rig.tick();
+    EXPECT_EQ(rig.stored(), juce::Point<int>(1248, 650));
+
+    // Stored once: later stable ticks leave a size stored elsewhere alone.
+    rig.processor.storedEditorWidth = 1000;
+    rig.processor.storedEditorHeight = 520;
+    rig.tick(40);
+    EXPECT_EQ(rig.stored(), juce::Point<int>(1000, 520));
+}
+
+TEST(EditorSize, ASizeThatChangesEveryTickIsNeverStored)
+{
+    EditorRig rig;
+    for (int i = 0; i < 60; ++i)
+    {
+        rig.editor->setSize(i % 2 == 0 ? 1000 : 1010, 600);
+        rig.tick();
+    }
+    EXPECT_EQ(rig.stored(), juce::Point<int>(0, 0));
+}
+
+TEST(EditorSize, ClosingStoresAChangedSize)
+{
+    EditorRig rig;
+    rig.editor->setSize(1100, 580);
+    rig.editor.reset();
+    EXPECT_EQ(rig.stored(), juce::Point<int>(1100, 580));
+}
+
+TEST(EditorSize, AStateChunkWithADamagedSizeOpensAtADefaultOrClampedSize)
+{
+    EditorRig source;
+    juce::MemoryBlock chunk;
+    source.processor.getStateInformation(chunk);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("editorWidth", "-12");
+    xml->setAttribute("editorHeight", "99999999999");
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary(*xml, damaged);
+
+    EditorRig rig;
+    rig.editor.reset();
+    rig.processor.setStateInformation(damaged.getData(), (int) damaged.getSize());
+    rig.editor.reset(dynamic_cast<Editor*>(rig.processor.createEditorIfNeeded()));
+    EXPECT_EQ(rig.editor->getWidth(), 1152);
+    EXPECT_GE(rig.editor->getHeight(), 500);
+    EXPECT_LE(rig.editor->getHeight(), 800);
+}
+
+// ----------------------------------------------------------------------------------------- timer
+
+TEST(EditorTimer, FirstTickRepaintsEverythingOnce)
+{
+    EditorRig rig;
+    EXPECT_EQ(Access::fullRepaintMarker(*rig.editor), -1);
+    rig.tick();
+    EXPECT_EQ(Access::fullRepaintMarker(*rig.editor), 4);
+}
+
+TEST(EditorTimer, MetersFollowReadingsBeyondTheirThresholdsOnly)
+{
+    EditorRig rig;
+    auto& p = rig.processor;
+    auto& in = Access::inputMeter(*rig.editor);
+    auto& out = Access::outputMeter(*rig.editor);
+    auto& heat = Access::heatDisplay(*rig.editor);
+
+    p.inputLevelLeft = 0.3f;
+    p.inputLevelRight = 0.5f;
+    p.outputLevelLeft = 2.0f;
+    p.tubeHeat = 0.4f;
+    p.tubeGlow = 0.2f;
+    rig.tick();
+    EXPECT_FLOAT_EQ(in.level, 0.5f); // the louder side
+    EXPECT_FLOAT_EQ(out.level, 1.25f);
+    EXPECT_FLOAT_EQ(heat.heat, 0.4f);
+    EXPECT_FLOAT_EQ(heat.glow, 0.2f);
+
+    p.inputLevelRight = 0.5015f; // jitter below 0.002
+    p.tubeHeat = 0.405f;         // below 0.01
+    rig.tick();
+    EXPECT_FLOAT_EQ(in.level, 0.5f);
+    EXPECT_FLOAT_EQ(heat.heat, 0.4f);
+
+    p.inputLevelRight = 0.503f;
+    p.tubeGlow = 0.22f; // glow alone moves both
+    rig.tick();
+    EXPECT_FLOAT_EQ(in.level, 0.503f);
+    EXPECT_FLOAT_EQ(heat.heat, 0.405f);
+    EXPECT_FLOAT_EQ(heat.glow, 0.22f);
+
+    p.inputLevelLeft = -1.0f;
+    p.inputLevelRight = -1.0f;
+    p.tubeHeat = 3.0f;
+    rig.tick();
+    EXPECT_FLOAT_EQ(in.level, 0.0f);
+    EXPECT_FLOAT_EQ(heat.heat, 1.0f);
+}
+
+// Counts host gestures on the oversampling parameter.
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
+    {
+        begins += index == oversamplingIndex;
+    }
+    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
+    {
+        ends += index == oversamplingIndex;
+    }
+    int oversamplingIndex = 13, begins = 0, ends = 0;
+};
+
+TEST(EditorTimer, AnOversamplingValueBeyondTheLastChoiceIsPulledBackAsOneGesture)
+{
+    EditorRig rig;
+    GestureCounter gestures;
+    rig.processor.addListener(&gestures);
+    auto& selector = Access::slider(*rig.editor, Child::oversamplingSwitch);
+
+    rig.tick();
+    EXPECT_EQ(gestures.begins, 0); // an in-range value is left alone
+
+    selector.setRange(0.0, 8.0, 1.0);
+    selector.setValue(6.0, juce::dontSendNotification);
+    rig.tick();
+    rig.processor.removeListener(&gestures);
+
+    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("oversampling")->load(), 4.0f);
+    EXPECT_EQ(gestures.begins, 1);
+    EXPECT_EQ(gestures.ends, 1);
+}
+
+TEST(EditorTimer, ThePresetDisplayFollowsHostProgramChanges)
+{
+    EditorRig rig;
+    rig.processor.setCurrentProgram(3);
+    rig.tick();
+    EXPECT_EQ(Access::button(*rig.editor, Child::presetDisplayButton).getButtonText(),
+              juce::String(factoryPresets[3].name).toUpperCase());
+}
+
+// ------------------------------------------------------------------------------- hardware habits
+
+juce::MouseEvent mouseEventOn(juce::Component& component, int clicks)
+{
+    const auto centre = component.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return {juce::Desktop::getInstance().getMainMouseSource(),
+            centre,
+            {},
+            juce::MouseInputSource::defaultPressure,
+            juce::MouseInputSource::defaultOrientation,
+            juce::MouseInputSource::defaultRotation,
+            juce::MouseInputSource::defaultTiltX,
+            juce::MouseInputSource::defaultTiltY,
+            &component,
+            &component,
+            now,
+            centre,
+            now,
+            clicks,
+            false};
+}
+
+TEST(HardwareHabits, DoubleClickReturnsAControlToItsDefaultAsAGesture)
+{
+    EditorRig rig;
+    testing_helpers::setParameter(rig.processor, "high_boost", 12.0f);
+    testing_helpers::setParameter(rig.processor, "high_freq", 5.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // attachments update asynchronously
+
+    for (auto which : {Child::highBoostKnob, Child::highFreqSwitch})
+    {
+        auto& slider = Access::slider(*rig.editor, which);
+        slider.mouseDoubleClick(mouseEventOn(slider, 2));
+    }
+    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("high_boost")->load(), 0.0f);
+    auto* highFreq = rig.processor.parameters.getParameter("high_freq");
+    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("high_freq")->load(),
+              highFreq->convertFrom0to1(highFreq->getDefaultValue()));
+}
+
+TEST(HardwareHabits, TheWheelStepsASelectorByOnePosition)
+{
+    EditorRig rig;
+    auto& slider = Access::slider(*rig.editor, Child::lowFreqSwitch);
+    const auto before = rig.processor.parameters.getRawParameterValue("low_freq")->load();
+    juce::MouseWheelDetails wheel{0.0f, 0.05f, false, false, false};
+    slider.mouseWheelMove(mouseEventOn(slider, 0), wheel);
+    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("low_freq")->load(), before + 1.0f);
+}
+
+TEST(HardwareHabits, DraggingShowsABubbleWithTheParametersValueText)
+{
+    EditorRig rig;
+    testing_helpers::setParameter(rig.processor, "high_boost", 6.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    auto& slider = Access::slider(*rig.editor, Child::highBoostKnob);
+    EXPECT_EQ(slider.getTextFromValue(slider.getValue()), "6.0 dB");
+    EXPECT_EQ(Access::slider(*rig.editor, Child::oversamplingSwitch).getTextFromValue(2.0), "4x");
+
+    slider.mouseDown(mouseEventOn(slider, 1));
+    EXPECT_NE(slider.getCurrentPopupDisplay(), nullptr);
+    slider.mouseUp(mouseEventOn(slider, 1));
+}
+
+TEST(HardwareHabits, TheLogoLinkOpensTheMakersSiteAndNamesItsHost)
+{
+    EditorRig rig;
+    auto& link = Access::button(*rig.editor, Child::websiteLinkButton);
+    EXPECT_EQ(link.getTooltip(), "Open vorn.audio");
+    EXPECT_EQ(link.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+
+    juce::StringArray opened;
+    Access::replaceWebsiteOpener(*rig.editor, [&](const juce::URL& url) { opened.add(url.toString(false)); });
+    link.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(opened, juce::StringArray("http://vorn.audio"));
+}
+
+TEST(EditorImages, ConstructionReloadsThePicturesAndInksTheLogo)
+{
+    vorneditor::clearEditorImages();
+    EditorRig rig;
+    for (const auto& resource : vorneditor::editorImageResources())
+        EXPECT_TRUE(resource.image->isValid()) << resource.identifier;
+
+    // Every opaque logo pixel is the ink colour.
+    const auto& logo = vorneditor::realisticLogo;
+    int opaque = 0;
+    for (int y = 0; y < logo.getHeight(); y += 7)
+        for (int x = 0; x < logo.getWidth(); x += 7)
+            if (const auto colour = logo.getPixelAt(x, y); colour.getAlpha() == 255)
+            {
+                ++opaque;
+                EXPECT_EQ(colour.getARGB(), 0xFF48392Bu);
+            }
+    EXPECT_GT(opaque, 0);
+}
+} // namespace
+
+// ------------------------------------------------------------------------- snapshots and painting
+
+namespace snapshots
+{
+int distinctColours(const juce::Image& image)
+{
+    std::set<juce::uint32> colours;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert(image.getPixelAt(x, y).getARGB());
+    return (int) colours.size();
+}
+
+bool sameImages(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+juce::Image snapshotOf(Editor& editor)
+{
+    return editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+}
+} // namespace snapshots
+
+TEST(EditorSnapshot, PublishesTheReadingsThroughTheProcessorAndDrawsAtTheSize)
+{
+    preset_helpers::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    vorneditor::SnapshotOptions options;
+    options.width = 960;
+    options.height = 500;
+    options.inputLevel = 0.7f;
+    options.outputLevel = 2.0f;
+    options.heat = 0.4f;
+    const auto image = vorneditor::renderEditorSnapshot(processor, options);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 960);
+    EXPECT_EQ(image.getHeight(), 500);
+    EXPECT_FLOAT_EQ(processor.inputLevelLeft.load(), 0.7f);
+    EXPECT_FLOAT_EQ(processor.outputLevelRight.load(), 2.0f);
+    EXPECT_FLOAT_EQ(processor.tubeHeat.load(), 0.4f);
+    EXPECT_GT(snapshots::distinctColours(image), 200);
+}
+
+TEST(EditorSnapshot, WithoutPicturesTheFallbacksStillDrawAWholeEditor)
+{
+    preset_helpers::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    vorneditor::SnapshotOptions options;
+    const auto withPictures = vorneditor::renderEditorSnapshot(processor, options);
+    options.missingImages = true;
+    const auto without = vorneditor::renderEditorSnapshot(processor, options);
+    vorneditor::loadEditorImages();
+
+    ASSERT_TRUE(without.isValid());
+    EXPECT_FALSE(snapshots::sameImages(withPictures, without));
+    EXPECT_GT(snapshots::distinctColours(without), 20);
+}
+
+TEST(EditorSnapshot, TwoEditorsOfTwoInstancesBothPaintFromTheSharedPictures)
+{
+    EditorRig first;
+    first.tick();
+    const auto before = snapshots::snapshotOf(*first.editor);
+
+    EditorRig second; // reloads every shared picture while the first editor is open
+    second.tick();
+    const auto secondImage = snapshots::snapshotOf(*second.editor);
+    const auto after = snapshots::snapshotOf(*first.editor);
+
+    EXPECT_GT(snapshots::distinctColours(before), 200);
+    EXPECT_TRUE(snapshots::sameImages(before, after));
+    EXPECT_TRUE(snapshots::sameImages(before, secondImage));
+}
+
+// Counts its own paints; laid over the whole editor, it is painted whenever any part of the editor is.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
+TEST(EditorTimer, AnIdleEditorCausesNoRepaintsAfterItsFirstTick)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    preset_helpers::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    processor.inputLevelLeft = 0.4f;
+    processor.tubeHeat = 0.3f;
+    std::unique_ptr<Editor> editor(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
+    PaintProbe probe;
+    editor->addAndMakeVisible(probe);
+    probe.setBounds(editor->getLocalBounds());
+    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible(true);
+
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil(500); // first paint, first ticks
+    ASSERT_EQ(Access::fullRepaintMarker(*editor), 4);
+    probe.paints = 0;
+    messages->runDispatchLoopUntil(500); // about fifteen ticks with still readings
+    EXPECT_EQ(probe.paints, 0);
+
+    processor.inputLevelLeft = 0.8f; // the probe does see a meter's repaint
+    messages->runDispatchLoopUntil(200);
+    EXPECT_GT(probe.paints, 0);
+
+    editor->removeFromDesktop();
+    editor->removeChildComponent(&probe);
+}

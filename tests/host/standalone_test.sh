@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the built Standalone on a display of its own, waits for its window, keeps a screenshot of it
+# and checks that the editor opened at its default size and drew a faceplate rather than a blank.
+# Usage: standalone_test.sh STANDALONE_BINARY SCREENSHOT.png
+set -euo pipefail
+
+app="$1"
+screenshot="$2"
+
+if [ -z "${VORN_STANDALONE_INNER:-}" ]; then
+  for tool in xvfb-run xdotool import identify; do
+    command -v "$tool" > /dev/null || { echo "missing $tool (run scripts/setup.sh)"; exit 1; }
+  done
+  # A screen larger than the window, so nothing is cut off or shrunk to fit.
+  VORN_STANDALONE_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
+fi
+
+home=$(mktemp -d)
+export HOME="$home" # fresh settings; the real user's files stay untouched
+export VORN_USER_PRESETS_FILE="$home/User Presets.xml"
+mkdir -p "$(dirname "$screenshot")"
+rm -f "$screenshot"
+
+"$app" > "$home/app.log" 2>&1 &
+pid=$!
+cleanup() {
+  kill "$pid" 2> /dev/null || true
+  wait "$pid" 2> /dev/null || true
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+window=""
+for _ in $(seq 1 150); do
+  window=$(xdotool search --onlyvisible --name "Vorn Passive Tube EQ" 2> /dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2> /dev/null || { echo "the Standalone exited early:"; cat "$home/app.log"; exit 1; }
+  sleep 0.2
+done
+[ -n "$window" ] || { echo "no Standalone window appeared"; exit 1; }
+
+sleep 2 # let the first timer ticks and paints happen
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window "$window" "$screenshot"
+colours=$(identify -format %k "$screenshot")
+echo "window ${WIDTH}x${HEIGHT}, screenshot $screenshot with $colours colours"
+
+# The window holds the 1152 x 600 editor below the Standalone's title bar.
+[ "$WIDTH" -eq 1152 ] || { echo "expected the default width 1152, got $WIDTH"; exit 1; }
+[ "$HEIGHT" -ge 600 ] && [ "$HEIGHT" -le 680 ] || { echo "expected about 600 px of editor, got $HEIGHT"; exit 1; }
+[ "$colours" -gt 500 ] || { echo "the window looks blank ($colours colours)"; exit 1; }
+kill -0 "$pid" 2> /dev/null || { echo "the Standalone died while showing its editor"; exit 1; }
