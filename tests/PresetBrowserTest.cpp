@@ -3,6 +3,7 @@
 #include "PresetTestHelpers.h"
 #include "editor/PluginEditor.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -47,6 +48,24 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
+}
+
+// Hosts install an X error handler; a test process keeps Xlib's default one, which exits on the first
+// error, and a virtual display without a window manager lacks some atoms the framework asks about.
+void ignoreXErrorsAsHostsDo()
+{
+    [[maybe_unused]] static const bool installed = []
+    {
+        using ErrorHandler = int (*)(void* display, void* event);
+        auto* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+        auto* setErrorHandler =
+            x11 != nullptr ? reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"))
+                           : nullptr;
+        if (setErrorHandler == nullptr)
+            return false;
+        setErrorHandler([](void*, void*) { return 0; });
+        return true;
+    }();
 }
 
 void pumpMessages(int milliseconds = 60)
@@ -118,8 +137,11 @@ class PresetBrowserTest : public testing::Test
 protected:
     PresetBrowserTest()
     {
+        ignoreXErrorsAsHostsDo();
         editor->addToDesktop(0);
         editor->setVisible(true);
+        // Menus close themselves when no window of the process has the focus, as a person's click would give.
+        editor->toFront(true);
     }
 
     ~PresetBrowserTest() override
@@ -159,7 +181,7 @@ TEST_F(PresetBrowserTest, MenuWithoutUserPresetsOffersSaveAndTheFactoryPresets)
 
 TEST_F(PresetBrowserTest, MenuWithUserPresetsListsThemInASubmenuAndTicksTheFactoryProgram)
 {
-    editor->handlePresetMenuResult(6);     // factory "Drum Bus Punch"
+    editor->handlePresetMenuResult(6);     // factory "Mastering Air Lift"
     editor->handlePresetMenuResult(20001); // then the user preset "Dark Keys"
     ASSERT_EQ(processor.activeUserPresetName, "Dark Keys");
 
@@ -167,7 +189,7 @@ TEST_F(PresetBrowserTest, MenuWithUserPresetsListsThemInASubmenuAndTicksTheFacto
     EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "10002 Delete User Preset...", "---",
                             "User Presets >", "  20000 Bright Vox", "  20001 Dark Keys", "---"},
                            factoryLines(5)));
-    EXPECT_EQ(menu[12], "6 Drum Bus Punch *");
+    EXPECT_EQ(menu[12], "6 Mastering Air Lift *");
 }
 
 TEST_F(PresetBrowserTest, DeleteMenuListsTheUserPresetsInOrder)
@@ -214,6 +236,11 @@ struct PresetMenuResultCase
     const char* expectedActiveUserPreset;
     Opens expectedWindow;
 };
+
+void PrintTo(const PresetMenuResultCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class PresetMenuResultTest : public PresetBrowserTest,
                              public testing::WithParamInterface<PresetMenuResultCase>
@@ -272,6 +299,11 @@ struct DisplayCase
     int expectedProgram;
     std::vector<juce::String> expectedUserPresets;
 };
+
+void PrintTo(const DisplayCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class PresetDisplayTest : public PresetBrowserTest, public testing::WithParamInterface<DisplayCase>
 {
@@ -431,6 +463,11 @@ struct ClosedEditorCase
     int expectedProgram;
     std::vector<juce::String> expectedUserPresets;
 };
+
+void PrintTo(const ClosedEditorCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class EditorClosedTest : public PresetBrowserTest, public testing::WithParamInterface<ClosedEditorCase>
 {

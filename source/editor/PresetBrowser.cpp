@@ -171,6 +171,10 @@ void Editor::showSaveUserPresetWindow()
                                                              safeWindow->getTextEditorContents("presetName"));
             }),
         true);
+    // The buttons come first in focus order, so typing would otherwise go nowhere until the field is
+    // clicked, and return would store the fallback name instead of the typed one.
+    if (auto* nameField = window->getTextEditor("presetName"))
+        nameField->grabKeyboardFocus();
 }
 
 void Editor::handleSaveUserPresetWindowResult(int result, const juce::String& typedName)
