@@ -1,6 +1,9 @@
 // The editor's cost on the message thread: construction (picture decoding included) and one full paint.
 
+#include "editor/Images.h"
 #include "editor/PluginEditor.h"
+
+#include "BinaryData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +26,39 @@ void BM_EditorConstruction(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EditorConstruction)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The parts of construction that dominate it: decoding every picture (the logo's recolouring
+// included), and the recolouring alone.
+void BM_LoadEditorImages(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (auto _ : state)
+        vorneditor::loadEditorImages();
+}
+BENCHMARK(BM_LoadEditorImages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One picture's decoding, labelled with its resource name: where construction's time goes.
+void BM_DecodePicture(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto& resource = vorneditor::editorImageResources()[(size_t) state.range(0)];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size).getWidth());
+    state.SetLabel(resource.identifier);
+}
+BENCHMARK(BM_DecodePicture)->DenseRange(0, 16)->Unit(benchmark::kMillisecond);
+
+void BM_RecolourLogo(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    vorneditor::clearEditorImages();
+    const auto logo =
+        juce::ImageFileFormat::loadFrom(BinaryData::realistic_logo_png, BinaryData::realistic_logo_pngSize);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vorneditor::recolourLogo(logo).getWidth());
+}
+BENCHMARK(BM_RecolourLogo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_EditorFullPaint(benchmark::State& state)
 {

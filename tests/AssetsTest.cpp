@@ -167,6 +167,8 @@ const InkRow inkTable[] = {
     // Grey 0x87: L = 135/255, t = 0.499, alpha 127, each ink channel c becomes (c * 127 + 127) >> 8.
     {"mid grey becomes half-transparent ink", 0xFF878787, 0x7F241C15},
     {"transparent white vanishes", 0x00FFFFFF, 0x00000000},
+    // Stored premultiplied as 80808080; straight white with alpha 128 gives ink of alpha 128.
+    {"half-transparent white keeps its alpha as ink opacity", 0x80FFFFFF, 0x80241C15},
 };
 
 TEST(LogoRecolouring, MapsBrightnessToInkOpacity)

@@ -555,40 +555,42 @@ TEST(EditorSnapshot, TwoEditorsOfTwoInstancesBothPaintFromTheSharedPictures)
     EXPECT_TRUE(snapshots::sameImages(before, secondImage));
 }
 
-// Counts its own paints; laid over the whole editor, it is painted whenever any part of the editor is.
-struct PaintProbe : juce::Component
+// Sees every repaint that reaches the editor, from itself or from any child, without a window.
+struct RepaintCounter : juce::CachedComponentImage
 {
-    PaintProbe() { setInterceptsMouseClicks(false, false); }
-    void paint(juce::Graphics&) override { ++paints; }
-    int paints = 0;
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        ++repaints;
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>&) override
+    {
+        ++repaints;
+        return true;
+    }
+    void releaseResources() override {}
+    int repaints = 0;
 };
 
 TEST(EditorTimer, AnIdleEditorCausesNoRepaintsAfterItsFirstTick)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-    preset_helpers::PresetFolder presets;
-    VornSchematicPluginAudioProcessor processor;
-    processor.inputLevelLeft = 0.4f;
-    processor.tubeHeat = 0.3f;
-    std::unique_ptr<Editor> editor(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
-    PaintProbe probe;
-    editor->addAndMakeVisible(probe);
-    probe.setBounds(editor->getLocalBounds());
-    editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible(true);
+    EditorRig rig;
+    rig.processor.inputLevelLeft = 0.4f;
+    rig.processor.outputLevelRight = 0.2f;
+    rig.processor.tubeHeat = 0.3f;
+    rig.editor->setVisible(true);
+    auto* counter = new RepaintCounter;
+    rig.editor->setCachedComponentImage(counter); // the editor owns it
 
-    auto* messages = juce::MessageManager::getInstance();
-    messages->runDispatchLoopUntil(500); // first paint, first ticks
-    ASSERT_EQ(Access::fullRepaintMarker(*editor), 4);
-    probe.paints = 0;
-    messages->runDispatchLoopUntil(500); // about fifteen ticks with still readings
-    EXPECT_EQ(probe.paints, 0);
+    rig.tick();
+    EXPECT_GT(counter->repaints, 0);
+    counter->repaints = 0;
+    rig.tick(20);
+    EXPECT_EQ(counter->repaints, 0);
 
-    processor.inputLevelLeft = 0.8f; // the probe does see a meter's repaint
-    messages->runDispatchLoopUntil(200);
-    EXPECT_GT(probe.paints, 0);
-
-    editor->removeFromDesktop();
-    editor->removeChildComponent(&probe);
+    rig.processor.inputLevelLeft = 0.41f; // a visible change does reach the counter
+    rig.tick();
+    EXPECT_EQ(counter->repaints, 1);
+    rig.editor->setCachedComponentImage(nullptr);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+void ignoreXErrors();
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double sampleRate = 48000.0, int blockSize = 512)
@@ -159,6 +161,7 @@ TEST(Vst3, EditorOpensFollowsHostResizesAndRemembersItsSize)
 {
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ignoreXErrors();
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
     ASSERT_TRUE(plugin->hasEditor());
@@ -168,7 +171,7 @@ TEST(Vst3, EditorOpensFollowsHostResizesAndRemembersItsSize)
         std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditorIfNeeded());
         if (editor != nullptr)
         {
-            editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+            editor->addToDesktop(0);
             editor->setVisible(true);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
         }

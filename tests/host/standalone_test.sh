@@ -45,8 +45,8 @@ import -window "$window" "$screenshot"
 colours=$(identify -format %k "$screenshot")
 echo "window ${WIDTH}x${HEIGHT}, screenshot $screenshot with $colours colours"
 
-# The window holds the 1152 x 600 editor below the Standalone's title bar.
-[ "$WIDTH" -eq 1152 ] || { echo "expected the default width 1152, got $WIDTH"; exit 1; }
-[ "$HEIGHT" -ge 600 ] && [ "$HEIGHT" -le 680 ] || { echo "expected about 600 px of editor, got $HEIGHT"; exit 1; }
+# The window holds the 1152 x 600 editor inside the Standalone's frame, title bar and notice bar.
+[ "$WIDTH" -ge 1152 ] && [ "$WIDTH" -le 1170 ] || { echo "expected the default width 1152 in a frame, got $WIDTH"; exit 1; }
+[ "$HEIGHT" -ge 600 ] && [ "$HEIGHT" -le 700 ] || { echo "expected 600 px of editor in a frame, got $HEIGHT"; exit 1; }
 [ "$colours" -gt 500 ] || { echo "the window looks blank ($colours colours)"; exit 1; }
 kill -0 "$pid" 2> /dev/null || { echo "the Standalone died while showing its editor"; exit 1; }
