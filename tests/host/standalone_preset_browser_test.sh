@@ -6,7 +6,7 @@
 # Usage: standalone_preset_browser_test.sh STANDALONE_BINARY OUTPUT_FOLDER
 set -euo pipefail
 app="$1"
-out="$2"
+out=$(realpath -m "$2")
 
 if [ -z "${VORN_PRESET_BROWSER_INNER:-}" ]; then
   for tool in xvfb-run xdotool import compare; do
@@ -71,10 +71,14 @@ expect_same() {
   [ "${n%%.*}" -eq 0 ] || fail "$4 changed between $1 and $2"
 }
 
+# Opens the preset menu, then moves the pointer off it: a menu too tall for the screen covers the
+# display, and the item under the pointer would be where the arrow keys start.
 click_preset_display() {
   # shellcheck disable=SC2046
   xdotool mousemove $(design 1423 25.5) click 1
   sleep 1
+  xdotool mousemove 0 0
+  sleep 0.3
 }
 
 shot 1-before
@@ -92,7 +96,7 @@ expect_change 1-before 3-factory-preset "$knob_rect" "low boost knob"
 
 click_preset_display
 xdotool key --delay 80 Down Return # "Save Current Settings..."
-save_window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Save User Preset$' | head -n 1) ||
+timeout 10 xdotool search --sync --onlyvisible --name '^Save User Preset$' >/dev/null ||
   fail "the save window did not appear"
 sleep 1
 shot 4-save-window
@@ -100,6 +104,11 @@ xdotool type --delay 60 "Bright Vox"
 sleep 0.5
 shot 5-name-typed
 xdotool key Return
+sleep 1
+# JUCE 7 on a bare X server leaves the closed window's pixels until the next event reaches the
+# process; a pointer move over the faceplate, as a hand would make, brings the repaint.
+# shellcheck disable=SC2046
+xdotool mousemove $(design 700 150)
 sleep 1
 shot 6-saved
 expect_change 3-factory-preset 6-saved "$display_rect" "preset display after saving"
@@ -111,4 +120,3 @@ grep -q '<PRESET name="Bright Vox"' "$VORN_USER_PRESETS_FILE" || fail "the prese
 grep -Eq '<PARAM id="low_boost" value="5(\.0*)?"' "$VORN_USER_PRESETS_FILE" ||
   fail "the saved preset does not hold the chosen factory preset's low boost"
 echo "the standalone editor recalled a factory preset and saved \"Bright Vox\" to $VORN_USER_PRESETS_FILE"
-: "$save_window"
