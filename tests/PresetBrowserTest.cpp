@@ -140,7 +140,7 @@ protected:
         ignoreXErrorsAsHostsDo();
         editor->addToDesktop(0);
         editor->setVisible(true);
-        // Menus close themselves when no window of the process has the focus, as a person's click would give.
+        // A menu closes itself while no window of the process has the focus, which a person's click gives.
         editor->toFront(true);
     }
 
@@ -163,7 +163,6 @@ protected:
     }
 
     juce::String displayText() { return presetDisplayOf(*editor).getButtonText(); }
-    void save(const juce::String& typed) { editor->handleSaveUserPresetWindowResult(1, typed); }
 
     preset_helpers::PresetFolder folder;
     bool seeded = seedPresetFile();
