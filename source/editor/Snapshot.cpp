@@ -25,7 +25,8 @@ juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor, c
         processor.tubeGlow.store(*options.heat);
     }
 
-    std::unique_ptr<juce::AudioProcessorEditor> base(processor.createEditorIfNeeded());
+    // A fresh editor of its own, never one a host already shows for this processor.
+    std::unique_ptr<juce::AudioProcessorEditor> base(processor.createEditor());
     auto* editor = dynamic_cast<VornSchematicPluginAudioProcessorEditor*>(base.get());
     if (editor == nullptr)
         return {};

@@ -203,4 +203,42 @@ TEST(Vst3, EditorOpensFollowsHostResizesAndRemembersItsSize)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
 }
 
+// Every editor reloads the pictures that all editors of the process share; a second instance's editor
+// opening next to the first must leave both working.
+TEST(Vst3, EditorsOfTwoInstancesOpenOneAfterTheOther)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    ignoreXErrors();
+    auto first = loadPlugin();
+    auto second = loadPlugin();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> firstEditor(first->createEditorIfNeeded());
+    ASSERT_NE(firstEditor, nullptr);
+    firstEditor->addToDesktop(0);
+    firstEditor->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+
+    std::unique_ptr<juce::AudioProcessorEditor> secondEditor(second->createEditorIfNeeded());
+    ASSERT_NE(secondEditor, nullptr);
+    secondEditor->addToDesktop(0);
+    secondEditor->setVisible(true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+
+    for (auto* editor : {firstEditor.get(), secondEditor.get()})
+    {
+        EXPECT_EQ(editor->getWidth(), 1152);
+        EXPECT_EQ(editor->getHeight(), 600);
+    }
+    firstEditor->setSize(960, 500); // the first still answers after the second reloaded the pictures
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(firstEditor->getWidth(), 960);
+
+    secondEditor.reset();
+    firstEditor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+}
+
 } // namespace
