@@ -30,6 +30,10 @@ public:
     void showPresetMenu();
     void showDeleteUserPresetMenu();
     void showSaveUserPresetWindow();
+    // What the menus and the save window do with their results; 0 is a dismissed menu.
+    void handlePresetMenuResult(int result);
+    void handleDeleteUserPresetMenuResult(int result);
+    void handleSaveUserPresetWindowResult(int result, const juce::String& typedName);
 
     // Draws the hardware controls, chosen by each control's component name.
     class VornLookAndFeel : public juce::LookAndFeel_V4

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vorneditor
+{
+// Result codes of the preset menus; 0 is a dismissed menu.
+namespace presetMenuIds
+{
+inline constexpr int firstFactoryPreset = 1; // factory preset i is item i + 1
+inline constexpr int saveCurrentSettings = 10001;
+inline constexpr int deleteUserPreset = 10002;
+inline constexpr int firstUserPreset = 20000;         // recall user preset i: 20000 + i
+inline constexpr int firstUserPresetToDelete = 30000; // in the delete menu: 30000 + i
+} // namespace presetMenuIds
+
+inline constexpr int presetMenuMinimumWidth = 210;
+inline constexpr int presetMenuItemHeight = 23;
+
+using UserPresetList = std::vector<VornSchematicPluginAudioProcessor::UserPreset>;
+
+// The active user preset's name, else the current factory program's, in upper case.
+juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor);
+
+// Save, delete (with user presets), a separator, the "User Presets" submenu and a separator (with user
+// presets), then every factory preset with a tick on the current program.
+juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex);
+juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets);
+
+// Both menus open at the preset display, in one column.
+juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay);
+
+struct PresetMenuChoice
+{
+    enum class Action
+    {
+        nothing,
+        openSaveWindow,
+        openDeleteMenu,
+        recallFactoryPreset,
+        recallUserPreset
+    };
+
+    Action action = Action::nothing;
+    int index = -1; // program index or user preset index for the recalls
+
+    bool operator==(const PresetMenuChoice&) const = default;
+};
+
+// What a result of the preset menu asks for, with numUserPresets the length of the list it was built from.
+PresetMenuChoice interpretPresetMenuResult(int result, int numUserPresets);
+
+// The user preset a result of the delete menu names, or -1 for none.
+int userPresetIndexToDelete(int result);
+
+// The name a typed text stores under: trimmed, and "User Preset" when nothing is left.
+juce::String userPresetNameFromTyped(const juce::String& typed);
+} // namespace vorneditor

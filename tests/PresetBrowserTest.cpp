@@ -1,0 +1,555 @@
+#include "editor/PresetBrowser.h"
+#include "FactoryPresets.h"
+#include "PresetTestHelpers.h"
+#include "editor/PluginEditor.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <thread>
+
+using Editor = VornSchematicPluginAudioProcessorEditor;
+
+namespace
+{
+using namespace vorneditor;
+
+// One line per item: "id text", " *" when ticked, "---" for a separator, "name >" then the submenu indented.
+std::vector<std::string> describe(const juce::PopupMenu& menu, const std::string& indent = {})
+{
+    std::vector<std::string> lines;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSeparator)
+            lines.push_back(indent + "---");
+        else if (item.subMenu != nullptr)
+        {
+            lines.push_back(indent + item.text.toStdString() + " >");
+            for (auto& line : describe(*item.subMenu, indent + "  "))
+                lines.push_back(std::move(line));
+        }
+        else
+            lines.push_back(indent + std::to_string(item.itemID) + " " + item.text.toStdString() +
+                            (item.isTicked ? " *" : ""));
+    }
+    return lines;
+}
+
+std::vector<std::string> factoryLines(int tickedProgram)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < numFactoryPresets; ++i)
+        lines.push_back(std::to_string(i + 1) + " " + factoryPresets[(size_t) i].name +
+                        (i == tickedProgram ? " *" : ""));
+    return lines;
+}
+
+std::vector<std::string> concat(std::vector<std::string> head, const std::vector<std::string>& tail)
+{
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+// Hosts install an X error handler; a test process keeps Xlib's default one, which exits on the first
+// error, and a virtual display without a window manager lacks some atoms the framework asks about.
+void ignoreXErrorsAsHostsDo()
+{
+    [[maybe_unused]] static const bool installed = []
+    {
+        using ErrorHandler = int (*)(void* display, void* event);
+        auto* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+        auto* setErrorHandler =
+            x11 != nullptr ? reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"))
+                           : nullptr;
+        if (setErrorHandler == nullptr)
+            return false;
+        setErrorHandler([](void*, void*) { return 0; });
+        return true;
+    }();
+}
+
+void pumpMessages(int milliseconds = 60)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+juce::AlertWindow* openAlertWindow()
+{
+    return dynamic_cast<juce::AlertWindow*>(juce::Component::getCurrentlyModalComponent());
+}
+
+// The open popup menu's window (JUCE names it "menu"), or null.
+juce::Component* openMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+// Closes whatever menu or window a case left open, so the next one starts clean.
+void closeTransientWindows()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    while (auto* window = openAlertWindow())
+        window->exitModalState(0);
+    pumpMessages(30);
+}
+
+// A key press delivered the way the window system delivers it: to the focused component of the window.
+void pressKey(juce::Component& window, const juce::KeyPress& key)
+{
+    ASSERT_NE(window.getPeer(), nullptr);
+    window.getPeer()->handleKeyPress(key);
+}
+
+void typeText(juce::Component& window, const juce::String& text)
+{
+    for (auto character : text)
+        pressKey(window, juce::KeyPress(0, {}, character));
+}
+
+const juce::KeyPress returnKey(juce::KeyPress::returnKey), escapeKey(juce::KeyPress::escapeKey),
+    downKey(juce::KeyPress::downKey);
+
+juce::TextButton& presetDisplayOf(Editor& editor)
+{
+    for (auto* child : editor.getChildren())
+        if (child->getName() == "preset-display-button")
+            if (auto* button = dynamic_cast<juce::TextButton*>(child))
+                return *button;
+    throw std::runtime_error("the editor has no preset display");
+}
+
+std::vector<juce::String> userPresetNames(const VornSchematicPluginAudioProcessor& processor)
+{
+    std::vector<juce::String> names;
+    for (const auto& preset : processor.userPresets)
+        names.push_back(preset.name);
+    return names;
+}
+
+// An editor on screen over a processor whose preset file, in a temporary folder, already holds
+// "Bright Vox" (a high boost) and "Dark Keys" (a high cut), written by an earlier instance.
+class PresetBrowserTest : public testing::Test
+{
+protected:
+    PresetBrowserTest()
+    {
+        ignoreXErrorsAsHostsDo();
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        // A menu closes itself while no window of the process has the focus, which a person's click gives.
+        editor->toFront(true);
+    }
+
+    ~PresetBrowserTest() override
+    {
+        closeTransientWindows();
+        editor.reset();
+        pumpMessages(10);
+    }
+
+    static bool seedPresetFile()
+    {
+        VornSchematicPluginAudioProcessor writer;
+        preset_helpers::setRealValue(writer, "high_boost", 7.0f);
+        writer.addOrReplaceUserPreset(writer.captureUserPreset("Bright Vox"));
+        writer.setCurrentProgram(0);
+        preset_helpers::setRealValue(writer, "high_atten", 6.0f);
+        writer.addOrReplaceUserPreset(writer.captureUserPreset("Dark Keys"));
+        return true;
+    }
+
+    juce::String displayText() { return presetDisplayOf(*editor).getButtonText(); }
+
+    preset_helpers::PresetFolder folder;
+    bool seeded = seedPresetFile();
+    VornSchematicPluginAudioProcessor processor;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor>(processor);
+};
+
+TEST_F(PresetBrowserTest, MenuWithoutUserPresetsOffersSaveAndTheFactoryPresets)
+{
+    const auto menu = describe(createPresetMenu({}, 0));
+    EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "---"}, factoryLines(0)));
+    EXPECT_EQ(menu[2], "1 Default Hardware Flat *");
+    EXPECT_EQ(menu.back(), "67 Synth Lead Cut");
+}
+
+TEST_F(PresetBrowserTest, MenuWithUserPresetsListsThemInASubmenuAndTicksTheFactoryProgram)
+{
+    editor->handlePresetMenuResult(6);     // factory "Mastering Air Lift"
+    editor->handlePresetMenuResult(20001); // then the user preset "Dark Keys"
+    ASSERT_EQ(processor.activeUserPresetName, "Dark Keys");
+
+    const auto menu = describe(createPresetMenu(processor.userPresets, processor.currentProgramIndex.load()));
+    EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "10002 Delete User Preset...", "---",
+                            "User Presets >", "  20000 Bright Vox", "  20001 Dark Keys", "---"},
+                           factoryLines(5)));
+    EXPECT_EQ(menu[12], "6 Mastering Air Lift *");
+}
+
+TEST_F(PresetBrowserTest, DeleteMenuListsTheUserPresetsInOrder)
+{
+    EXPECT_EQ(describe(createDeleteUserPresetMenu(processor.userPresets)),
+              (std::vector<std::string>{"30000 Bright Vox", "30001 Dark Keys"}));
+    EXPECT_TRUE(describe(createDeleteUserPresetMenu({})).empty());
+}
+
+TEST_F(PresetBrowserTest, MenusOpenAtThePresetDisplayInOneColumn)
+{
+    auto& display = presetDisplayOf(*editor);
+    const auto options = presetMenuOptions(display);
+    EXPECT_EQ(options.getTargetComponent(), &display);
+    EXPECT_EQ(options.getMinimumWidth(), 210);
+    EXPECT_EQ(options.getMaximumNumColumns(), 1);
+    EXPECT_EQ(options.getStandardItemHeight(), 23);
+}
+
+TEST_F(PresetBrowserTest, PresetDisplayHasItsColours)
+{
+    auto& display = presetDisplayOf(*editor);
+    EXPECT_EQ(display.findColour(juce::TextButton::buttonColourId), juce::Colour(0xFF080908));
+    EXPECT_EQ(display.findColour(juce::TextButton::buttonOnColourId), juce::Colour(0xFF4E442C));
+    EXPECT_EQ(display.findColour(juce::TextButton::textColourOffId), juce::Colour(0xFFE0C67E));
+    EXPECT_EQ(display.findColour(juce::TextButton::textColourOnId), juce::Colour(0xFFE0C67E));
+}
+
+//==============================================================================
+// Every range of results of the preset menu, fed to an editor whose processor is on factory program 10
+// with two user presets.
+enum class Opens
+{
+    nothing,
+    saveWindow,
+    deleteMenu
+};
+
+struct PresetMenuResultCase
+{
+    const char* name;
+    int result;
+    int expectedProgram;
+    const char* expectedActiveUserPreset;
+    Opens expectedWindow;
+};
+
+void PrintTo(const PresetMenuResultCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PresetMenuResultTest : public PresetBrowserTest,
+                             public testing::WithParamInterface<PresetMenuResultCase>
+{
+};
+
+TEST_P(PresetMenuResultTest, ActsOnlyOnItsOwnRange)
+{
+    const auto& row = GetParam();
+    processor.setCurrentProgram(10);
+    const auto valuesBefore = preset_helpers::currentValues(processor);
+
+    editor->handlePresetMenuResult(row.result);
+
+    EXPECT_EQ(processor.currentProgramIndex.load(), row.expectedProgram);
+    EXPECT_EQ(processor.activeUserPresetName, row.expectedActiveUserPreset);
+    const auto* alert = openAlertWindow();
+    const auto* menu = openMenuWindow();
+    EXPECT_EQ(alert != nullptr, row.expectedWindow == Opens::saveWindow);
+    EXPECT_EQ(menu != nullptr, row.expectedWindow == Opens::deleteMenu);
+    if (alert != nullptr)
+    {
+        EXPECT_EQ(alert->getName(), "Save User Preset");
+    }
+    if (row.expectedProgram == 10 && juce::String(row.expectedActiveUserPreset).isEmpty())
+    {
+        EXPECT_EQ(preset_helpers::currentValues(processor), valuesBefore) << "nothing may be recalled";
+    }
+    EXPECT_EQ(processor.userPresets.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetBrowser, PresetMenuResultTest,
+    testing::Values(PresetMenuResultCase{"Dismissed", 0, 10, "", Opens::nothing},
+                    PresetMenuResultCase{"Negative", -1, 10, "", Opens::nothing},
+                    PresetMenuResultCase{"FirstFactoryPreset", 1, 0, "", Opens::nothing},
+                    PresetMenuResultCase{"FactoryPreset3", 4, 3, "", Opens::nothing},
+                    PresetMenuResultCase{"LastFactoryPreset", 67, 66, "", Opens::nothing},
+                    PresetMenuResultCase{"PastTheFactoryPresets", 68, 10, "", Opens::nothing},
+                    PresetMenuResultCase{"SaveCurrentSettings", 10001, 10, "", Opens::saveWindow},
+                    PresetMenuResultCase{"DeleteUserPreset", 10002, 10, "", Opens::deleteMenu},
+                    PresetMenuResultCase{"BelowTheUserPresets", 19999, 10, "", Opens::nothing},
+                    PresetMenuResultCase{"FirstUserPreset", 20000, 10, "Bright Vox", Opens::nothing},
+                    PresetMenuResultCase{"LastUserPreset", 20001, 10, "Dark Keys", Opens::nothing},
+                    PresetMenuResultCase{"PastTheUserPresets", 20002, 10, "", Opens::nothing},
+                    PresetMenuResultCase{"DeleteMenuItem", 30000, 10, "", Opens::nothing}),
+    [](const testing::TestParamInfo<PresetMenuResultCase>& row) { return std::string(row.param.name); });
+
+//==============================================================================
+// What the display shows after what the user or the host did.
+struct DisplayCase
+{
+    const char* name;
+    std::function<void(Editor&, VornSchematicPluginAudioProcessor&)> steps;
+    const char* expectedText;
+    int expectedProgram;
+    std::vector<juce::String> expectedUserPresets;
+};
+
+void PrintTo(const DisplayCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PresetDisplayTest : public PresetBrowserTest, public testing::WithParamInterface<DisplayCase>
+{
+};
+
+TEST_P(PresetDisplayTest, ShowsTheCurrentPresetInUpperCase)
+{
+    const auto& row = GetParam();
+    row.steps(*editor, processor);
+
+    EXPECT_EQ(displayText(), row.expectedText);
+    EXPECT_EQ(processor.currentProgramIndex.load(), row.expectedProgram);
+    EXPECT_EQ(userPresetNames(processor), row.expectedUserPresets);
+
+    VornSchematicPluginAudioProcessor reader; // what the file holds now
+    EXPECT_EQ(userPresetNames(reader), row.expectedUserPresets);
+}
+
+using Steps = std::function<void(Editor&, VornSchematicPluginAudioProcessor&)>;
+const std::vector<juce::String> seededNames{"Bright Vox", "Dark Keys"};
+
+Steps saveAs(const char* typed)
+{
+    return [typed](Editor& e, VornSchematicPluginAudioProcessor&)
+    { e.handleSaveUserPresetWindowResult(1, typed); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetBrowser, PresetDisplayTest,
+    testing::Values(
+        DisplayCase{"FreshEditor", [](Editor&, auto&) {}, "DEFAULT HARDWARE FLAT", 0, seededNames},
+        DisplayCase{"UserPresetKeepsTheFactoryProgram",
+                    [](Editor& e, auto&)
+                    {
+                        e.handlePresetMenuResult(6);
+                        e.handlePresetMenuResult(20000);
+                    },
+                    "BRIGHT VOX", 5, seededNames},
+        DisplayCase{"FactoryPresetAfterAUserPreset",
+                    [](Editor& e, auto&)
+                    {
+                        e.handlePresetMenuResult(20000);
+                        e.handlePresetMenuResult(4);
+                    },
+                    "MASTERING SUBTLE POLISH", 3, seededNames},
+        DisplayCase{
+            "SaveWithoutAName", saveAs(""), "USER PRESET", 0, {"Bright Vox", "Dark Keys", "User Preset"}},
+        DisplayCase{"SaveWithSpacesOnly",
+                    saveAs("  \t  "),
+                    "USER PRESET",
+                    0,
+                    {"Bright Vox", "Dark Keys", "User Preset"}},
+        DisplayCase{"SaveTrimsTheName",
+                    saveAs("  Drum Room "),
+                    "DRUM ROOM",
+                    0,
+                    {"Bright Vox", "Dark Keys", "Drum Room"}},
+        DisplayCase{"SaveDifferingOnlyInLetterCaseReplacesInPlace",
+                    saveAs("bright VOX"),
+                    "BRIGHT VOX",
+                    0,
+                    {"bright VOX", "Dark Keys"}},
+        DisplayCase{"SaveCancelled",
+                    [](Editor& e, auto&) { e.handleSaveUserPresetWindowResult(0, "Ignored"); },
+                    "DEFAULT HARDWARE FLAT", 0, seededNames},
+        DisplayCase{"DeleteActiveUserPresetFallsBackToTheFactoryName",
+                    [](Editor& e, auto&)
+                    {
+                        e.handlePresetMenuResult(4);
+                        e.handlePresetMenuResult(20001);
+                        e.handleDeleteUserPresetMenuResult(30001);
+                    },
+                    "MASTERING SUBTLE POLISH",
+                    3,
+                    {"Bright Vox"}},
+        DisplayCase{"DeleteAnotherUserPresetKeepsTheActiveOne",
+                    [](Editor& e, auto&)
+                    {
+                        e.handlePresetMenuResult(20001);
+                        e.handleDeleteUserPresetMenuResult(30000);
+                    },
+                    "DARK KEYS",
+                    0,
+                    {"Dark Keys"}},
+        DisplayCase{"DeleteMenuDismissedOrPastTheEnd",
+                    [](Editor& e, auto&)
+                    {
+                        e.handleDeleteUserPresetMenuResult(0);
+                        e.handleDeleteUserPresetMenuResult(20000);
+                        e.handleDeleteUserPresetMenuResult(30002);
+                    },
+                    "DEFAULT HARDWARE FLAT", 0, seededNames},
+        DisplayCase{"HostProgramChangeWithinOneTick",
+                    [](Editor& e, VornSchematicPluginAudioProcessor& p)
+                    {
+                        p.setCurrentProgram(21);
+                        e.timerCallback();
+                    },
+                    "LOFI TUBE TONE", 21, seededNames},
+        DisplayCase{"HostProgramChangeFromItsOwnThreadReplacesAUserPreset",
+                    [](Editor& e, VornSchematicPluginAudioProcessor& p)
+                    {
+                        e.handlePresetMenuResult(20000);
+                        std::thread host([&p] { p.setCurrentProgram(21); });
+                        host.join();
+                        pumpMessages(10); // the program change clears the user preset name on this thread
+                        e.timerCallback();
+                    },
+                    "LOFI TUBE TONE", 21, seededNames}),
+    [](const testing::TestParamInfo<DisplayCase>& row) { return std::string(row.param.name); });
+
+//==============================================================================
+// The real save window and menus, driven by key presses.
+TEST_F(PresetBrowserTest, SaveWindowStoresTheTypedNameOnReturn)
+{
+    preset_helpers::setRealValue(processor, "bandwidth", 2.5f);
+    editor->showSaveUserPresetWindow();
+    auto* window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "Save User Preset");
+    ASSERT_NE(window->getTextEditor("presetName"), nullptr);
+    EXPECT_TRUE(window->getTextEditorContents("presetName").isEmpty());
+    EXPECT_EQ(window->getNumButtons(), 2);
+
+    typeText(*window, "Wide Mix");
+    pressKey(*window, returnKey);
+    pumpMessages();
+
+    EXPECT_EQ(openAlertWindow(), nullptr);
+    EXPECT_EQ(displayText(), "WIDE MIX");
+    ASSERT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}),
+              (std::vector<juce::String>{"Bright Vox", "Dark Keys", "Wide Mix"}));
+    EXPECT_FLOAT_EQ(processor.userPresets.back().values.at("bandwidth"), 2.5f);
+}
+
+TEST_F(PresetBrowserTest, SaveWindowEscapeCancels)
+{
+    editor->showSaveUserPresetWindow();
+    auto* window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    typeText(*window, "Never Stored");
+    pressKey(*window, escapeKey);
+    pumpMessages();
+
+    EXPECT_EQ(openAlertWindow(), nullptr);
+    EXPECT_EQ(displayText(), "DEFAULT HARDWARE FLAT");
+    EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), seededNames);
+}
+
+// A choice made in a menu or the save window, with the editor closed before the choice arrives.
+struct ClosedEditorCase
+{
+    const char* name;
+    std::function<void(Editor&)> open;
+    std::function<void(juce::Component& window)> choose;
+    bool closeEditorFirst;
+    int expectedProgram;
+    std::vector<juce::String> expectedUserPresets;
+};
+
+void PrintTo(const ClosedEditorCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EditorClosedTest : public PresetBrowserTest, public testing::WithParamInterface<ClosedEditorCase>
+{
+};
+
+TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
+{
+    const auto& row = GetParam();
+    row.open(*editor);
+    pumpMessages(30);
+    auto* window = openMenuWindow() != nullptr ? openMenuWindow() : openAlertWindow();
+    ASSERT_NE(window, nullptr);
+
+    juce::Component::SafePointer<juce::Component> safeWindow(window);
+    if (row.closeEditorFirst)
+        editor.reset();
+    if (safeWindow != nullptr)
+        row.choose(*safeWindow);
+    pumpMessages(200);
+
+    EXPECT_EQ(safeWindow, nullptr) << "the window closes";
+    EXPECT_EQ(processor.currentProgramIndex.load(), row.expectedProgram);
+    EXPECT_EQ(userPresetNames(processor), row.expectedUserPresets);
+    EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), row.expectedUserPresets);
+}
+
+// Save, Delete and the "User Presets" submenu come first, so the fifth step down is "Mix Bus Gentle Weight".
+void chooseSecondFactoryPreset(juce::Component& menu)
+{
+    for (int i = 0; i < 5; ++i)
+        menu.keyPressed(downKey);
+    menu.keyPressed(returnKey);
+}
+
+void chooseFirstItem(juce::Component& menu)
+{
+    menu.keyPressed(downKey);
+    menu.keyPressed(returnKey);
+}
+
+void typeNameAndReturn(juce::Component& window)
+{
+    typeText(window, "Late Save");
+    pressKey(window, returnKey);
+}
+
+const std::vector<juce::String> afterSave{"Bright Vox", "Dark Keys", "Late Save"};
+const std::vector<juce::String> afterDelete{"Dark Keys"};
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetBrowser, EditorClosedTest,
+    testing::Values(ClosedEditorCase{"PresetMenuEditorOpen", [](Editor& e) { e.showPresetMenu(); },
+                                     chooseSecondFactoryPreset, false, 1, seededNames},
+                    ClosedEditorCase{"PresetMenuEditorClosed", [](Editor& e) { e.showPresetMenu(); },
+                                     chooseSecondFactoryPreset, true, 0, seededNames},
+                    ClosedEditorCase{"DeleteMenuEditorOpen", [](Editor& e) { e.showDeleteUserPresetMenu(); },
+                                     chooseFirstItem, false, 0, afterDelete},
+                    ClosedEditorCase{"DeleteMenuEditorClosed",
+                                     [](Editor& e) { e.showDeleteUserPresetMenu(); }, chooseFirstItem, true,
+                                     0, seededNames},
+                    ClosedEditorCase{"SaveWindowEditorOpen", [](Editor& e) { e.showSaveUserPresetWindow(); },
+                                     typeNameAndReturn, false, 0, afterSave},
+                    ClosedEditorCase{"SaveWindowEditorClosed",
+                                     [](Editor& e) { e.showSaveUserPresetWindow(); }, typeNameAndReturn, true,
+                                     0, seededNames}),
+    [](const testing::TestParamInfo<ClosedEditorCase>& row) { return std::string(row.param.name); });
+
+TEST_F(PresetBrowserTest, PresetMenuSeesAPresetSavedByASecondProcessorSharingTheFile)
+{
+    VornSchematicPluginAudioProcessor secondInstance;
+    preset_helpers::setRealValue(secondInstance, "output", -4.0f);
+    secondInstance.addOrReplaceUserPreset(secondInstance.captureUserPreset("Second Instance"));
+    ASSERT_EQ(processor.userPresets.size(), 2u);
+
+    presetDisplayOf(*editor).triggerClick();
+    pumpMessages();
+    EXPECT_NE(openMenuWindow(), nullptr);
+    const auto menu = describe(createPresetMenu(processor.userPresets, processor.currentProgramIndex.load()));
+    EXPECT_EQ(menu[6], "  20002 Second Instance");
+    closeTransientWindows();
+
+    editor->handlePresetMenuResult(20002);
+    EXPECT_EQ(displayText(), "SECOND INSTANCE");
+    EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("output")->load(), -4.0f);
+}
+} // namespace
