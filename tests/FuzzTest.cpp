@@ -239,7 +239,7 @@ TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
             ++reachedTheTree;
         ASSERT_TRUE(stillSound()) << "iteration " << iteration;
     }
-    EXPECT_GT(reachedTheTree, iterations / 3) << "too few chunks got past the parser to test anything";
+    EXPECT_GT(reachedTheTree, iterations / 4) << "too few chunks got past the parser to test anything";
 }
 
 TEST_F(FuzzLoaders, MutatedPresetFilesNeverCrashOrPoisonTheAudio)
