@@ -610,7 +610,12 @@ TEST_P(VornEqAlignment, ImpulseComesOutAtTheSameIndex)
 
 INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqAlignment,
                          ::testing::Values(AlignmentCase{"4x", "512", 2}, AlignmentCase{"16x", "100", 1},
-                                           AlignmentCase{"OFF", "4096", 2}));
+                                           AlignmentCase{"OFF", "4096", 2}),
+                         [](const auto& row)
+                         {
+                             return std::string(row.param.oversampling) + "Block" + row.param.block +
+                                    (row.param.channels == 1 ? "Mono" : "Stereo");
+                         });
 
 TEST_F(VornEqTool, ResponseWritesTheMeasuredCurveAsCsv)
 {
