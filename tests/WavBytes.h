@@ -23,7 +23,7 @@ struct WavSpec
 inline void appendLittleEndian(std::string& out, uint64_t value, int bytes)
 {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
+        out += static_cast<char>(i < 8 ? (value >> (8 * i)) & 0xff : 0);
 }
 
 inline std::string chunk(const char* id, const std::string& body, std::optional<uint32_t> claimedSize = {})
