@@ -1,7 +1,9 @@
 #include "PluginProcessor.h"
 #include "StoredNumbers.h"
+#include "XmlNesting.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -54,7 +56,8 @@ int readStoredSize(const juce::var& property)
 
 // The framework's binary XML wrapping, read by its rules: at least 9 bytes, the magic number, a stored
 // length above 0, and at most min(stored length, size - 8) bytes of text, ending at a zero byte. Text
-// that is not valid UTF-8 is refused too: the XML parser can step past the end of it.
+// that is not valid UTF-8 is refused too, as the XML parser can step past the end of it, and so is text
+// nested deeper than the parser's recursion can bear.
 std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicNumber = 0x21324356;
@@ -68,6 +71,10 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
     const auto* text = static_cast<const char*>(data) + 8;
     const auto length = std::min(storedLength, sizeInBytes - 8);
     if (!juce::CharPointer_UTF8::isValidString(text, length))
+        return {};
+    const auto* end = static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(length)));
+    const auto textLength = end != nullptr ? static_cast<size_t>(end - text) : static_cast<size_t>(length);
+    if (!isXmlNestingWithin({text, textLength}, maxXmlNesting))
         return {};
     return juce::parseXML(juce::String::fromUTF8(text, length));
 }

@@ -1,6 +1,9 @@
 #include "PluginProcessor.h"
 #include "StoredNumbers.h"
+#include "UserPresetFile.h"
+#include "XmlNesting.h"
 
+#include <cstring>
 #include <limits>
 
 namespace
@@ -13,19 +16,48 @@ const juce::Identifier idAttribute("id");
 const juce::Identifier valueAttribute("value");
 
 // The framework's XML parser can step past the end of text that is not valid UTF-8, so such a file is
-// refused rather than parsed. A UTF-16 file, with its byte order mark, is converted by the framework.
-std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file)
+// refused rather than parsed; so is one nested deeper than the parser's recursion can bear. A UTF-16
+// file, with its byte order mark, is converted by the framework. On failure, problem says why.
+std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, juce::String& problem)
 {
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes) || bytes.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    if (!file.loadFileAsData(bytes))
+    {
+        problem = "it cannot be read";
         return {};
+    }
+    if (bytes.getSize() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    {
+        problem = "it is too large";
+        return {};
+    }
     const auto* data = static_cast<const char*>(bytes.getData());
     const auto size = static_cast<int>(bytes.getSize());
     const auto utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
                                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data));
     if (!utf16 && !juce::CharPointer_UTF8::isValidString(data, size))
+    {
+        problem = "it is not valid UTF-8 text";
         return {};
-    return juce::parseXML(juce::String::createStringFromData(data, size));
+    }
+    const auto text = juce::String::createStringFromData(data, size);
+    const auto utf8 = text.toRawUTF8();
+    if (!isXmlNestingWithin({utf8, std::strlen(utf8)}, maxXmlNesting))
+    {
+        problem = "its elements are nested deeper than " + juce::String(maxXmlNesting) +
+                  " levels (or it declares entities)";
+        return {};
+    }
+    juce::XmlDocument document(text);
+    auto root = document.getDocumentElement();
+    if (root == nullptr)
+    {
+        const auto error = document.getLastParseError();
+        problem = text.trim().isEmpty() ? juce::String("it is empty")
+                  : error.isEmpty()     ? juce::String("it is not well-formed XML")
+                                        : "it is not well-formed XML (" + error + ")";
+    }
+    return root;
 }
 
 bool hasTagIgnoringCase(const juce::XmlElement& element, const char* tag)
@@ -84,21 +116,28 @@ juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
 
 juce::File VornSchematicPluginAudioProcessor::resolveUserPresetsFile()
 {
+    // A relative path is taken from the working folder, as a shell user expects.
     const auto redirected = juce::SystemStats::getEnvironmentVariable("VORN_USER_PRESETS_FILE", {});
-    if (juce::File::isAbsolutePath(redirected))
-        return juce::File(redirected);
+    if (redirected.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile(redirected);
     return defaultUserPresetsFile();
 }
 
-std::optional<std::vector<VornSchematicPluginAudioProcessor::UserPreset>>
-VornSchematicPluginAudioProcessor::readUserPresets(const juce::File& file)
+UserPresetFileReading readUserPresetFile(const juce::File& file)
 {
+    using UserPreset = VornSchematicPluginAudioProcessor::UserPreset;
+    UserPresetFileReading reading;
     if (!file.existsAsFile())
-        return std::nullopt;
+        return reading;
 
-    const auto root = parseXmlFile(file);
-    if (root == nullptr || !hasTagIgnoringCase(*root, rootTag))
-        return std::nullopt;
+    const auto root = parseXmlFile(file, reading.problem);
+    if (root == nullptr)
+        return reading;
+    if (!hasTagIgnoringCase(*root, rootTag))
+    {
+        reading.problem = "its root element is <" + root->getTagName() + ">, not <" + rootTag + ">";
+        return reading;
+    }
 
     std::vector<UserPreset> presets;
     for (const auto* presetElement : root->getChildIterator())
@@ -115,15 +154,28 @@ VornSchematicPluginAudioProcessor::readUserPresets(const juce::File& file)
             if (!hasTagIgnoringCase(*param, paramTag))
                 continue;
             const auto id = param->getStringAttribute(idAttribute);
-            const auto value = readStoredNumber(param->getStringAttribute(valueAttribute));
-            if (id.isNotEmpty() && fitsFiniteFloat(value))
+            if (id.isEmpty())
+                continue;
+            const auto text = param->getStringAttribute(valueAttribute);
+            const auto value = readStoredNumber(text);
+            if (fitsFiniteFloat(value))
                 preset.values[id] = static_cast<float>(value);
+            else
+                reading.droppedValues.add("preset '" + preset.name + "': " + id + "=\"" + text +
+                                          "\" left out, not a finite number");
         }
 
         if (!preset.values.empty())
             presets.push_back(std::move(preset));
     }
-    return presets;
+    reading.presets = std::move(presets);
+    return reading;
+}
+
+std::optional<std::vector<VornSchematicPluginAudioProcessor::UserPreset>>
+VornSchematicPluginAudioProcessor::readUserPresets(const juce::File& file)
+{
+    return readUserPresetFile(file).presets;
 }
 
 void VornSchematicPluginAudioProcessor::loadUserPresets()

@@ -1,9 +1,19 @@
 // The vorn-eq binary, run as a user runs it.
 
-#include "TestHelpers.h"
+#include "AudioInput.h"
+#include "PresetTestHelpers.h"
+#include "Render.h"
+#include "WavBytes.h"
 
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -13,12 +23,13 @@ struct RunResult
     juce::String output;
 };
 
-RunResult runTool(const juce::StringArray& args)
+RunResult runTool(const juce::StringArray& args,
+                  int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
 {
     juce::StringArray command{VORN_EQ_PATH};
     command.addArray(args);
     juce::ChildProcess process;
-    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start(command, streams))
         return {-1, "could not start"};
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish(60000);
@@ -46,6 +57,25 @@ juce::AudioBuffer<float> readAudio(const juce::File& file, double* rate = nullpt
     return audio;
 }
 
+void writeBytes(const juce::File& file, const std::string& bytes)
+{
+    std::ofstream(file.getFullPathName().toStdString(), std::ios::binary) << bytes;
+}
+
+std::map<juce::String, juce::MemoryBlock> snapshotFolder(const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        juce::MemoryBlock bytes;
+        if (entry.getFile().existsAsFile())
+            entry.getFile().loadFileAsData(bytes);
+        files[entry.getFile().getRelativePathFrom(folder)] = bytes;
+    }
+    return files;
+}
+
 class VornEqTool : public ::testing::Test
 {
 protected:
@@ -61,54 +91,479 @@ protected:
         writeWav(input, testing_helpers::makeNoise(2, 4800, 0.2f), 48000.0);
     }
     void TearDown() override { folder.deleteRecursively(); }
+    juce::String path(const char* name) const { return folder.getChildFile(name).getFullPathName(); }
 };
 
-TEST_F(VornEqTool, BadInputGivesOneClearLineAndAFailureStatus)
+// One row per way a user can hand the tool something it must refuse or warn about. Each row's files
+// are made in a fresh folder; afterwards every file there must be byte-identical (the input always,
+// and after a failure everything, with no temporary file left behind).
+struct BadInputCase
 {
-    const auto out = folder.getChildFile("out.wav").getFullPathName();
-    const auto notAudio = folder.getChildFile("text.wav");
-    notAudio.replaceWithText("not audio");
-    const auto quad = folder.getChildFile("quad.wav");
-    writeWav(quad, testing_helpers::makeNoise(4, 100, 0.1f), 48000.0);
+    const char* name;
+    std::function<juce::StringArray(const juce::File& folder)>
+        prepare; // makes the files, returns the arguments
+    int status;
+    const char* message;
+    bool printsUsage = false; // several lines, by design
+};
 
-    const struct
+juce::String in(const juce::File& folder)
+{
+    return folder.getChildFile("in.wav").getFullPathName();
+}
+juce::String out(const juce::File& folder)
+{
+    return folder.getChildFile("out.wav").getFullPathName();
+}
+
+juce::StringArray renderTo(const juce::File& folder, const juce::String& target, juce::StringArray extra = {})
+{
+    juce::StringArray args{"render", in(folder), folder.getChildFile(target).getFullPathName()};
+    args.addArray(extra);
+    return args;
+}
+
+// Renders an input made from the default spec as changed by edit.
+juce::StringArray renderWav(const juce::File& folder, const std::function<void(wav_bytes::WavSpec&)>& edit)
+{
+    wav_bytes::WavSpec spec;
+    edit(spec);
+    writeBytes(folder.getChildFile("in.wav"), wav_bytes::makeWav(spec));
+    return renderTo(folder, "out.wav");
+}
+
+std::string bextChunkClaiming(uint32_t bytes)
+{
+    return wav_bytes::chunk("bext", std::string(16, ' '), bytes);
+}
+
+const BadInputCase badInputCases[] = {
+    {"OutIsIn", [](auto& f) { return renderTo(f, "in.wav"); }, 1, "is the input file"},
+    {"OutIsALinkToIn",
+     [](auto& f)
+     {
+         f.getChildFile("in.wav").createSymbolicLink(f.getChildFile("link.wav"), true);
+         return renderTo(f, "link.wav");
+     },
+     1, "is the input file"},
+    {"OutIsAHardLinkToIn",
+     [](auto& f)
+     {
+         ::link(in(f).toRawUTF8(), f.getChildFile("hard.wav").getFullPathName().toRawUTF8());
+         return renderTo(f, "hard.wav");
+     },
+     1, "is the input file"},
+    {"OutIsAnEmptyFolder",
+     [](auto& f)
+     {
+         f.getChildFile("empty").createDirectory();
+         return renderTo(f, "empty");
+     },
+     1, "is a folder"},
+    {"OutIsAFolderWithFiles",
+     [](auto& f)
+     {
+         f.getChildFile("full").getChildFile("keep.txt").create();
+         return renderTo(f, "full");
+     },
+     1, "is a folder"},
+    {"OutIsOgg", [](auto& f) { return renderTo(f, "out.ogg"); }, 1,
+     "cannot write '.ogg' files; the output must end in .wav, .aif, .aiff, .flac"},
+    {"OutIsMp3", [](auto& f) { return renderTo(f, "out.mp3"); }, 1, "cannot write '.mp3' files"},
+    {"OutIsTxt", [](auto& f) { return renderTo(f, "out.txt"); }, 1, "cannot write '.txt' files"},
+    {"OutHasNoExtension", [](auto& f) { return renderTo(f, "out"); }, 1, "has no extension"},
+    {"OutNameTooLong",
+     [](auto& f) { return renderTo(f, (juce::String::repeatedString("n", 296) + ".wav").toRawUTF8()); }, 1,
+     "file name is too long (300 bytes"},
+    {"OutFolderMissing", [](auto& f) { return renderTo(f, "missing/out.wav"); }, 1,
+     "its folder does not exist"},
+    {"InIsAFolder",
+     [](auto& f)
+     {
+         f.getChildFile("in.wav").deleteFile();
+         f.getChildFile("in.wav").createDirectory();
+         return renderTo(f, "out.wav");
+     },
+     1, "is a folder, not an audio file"},
+    {"InMissing",
+     [](auto& f) {
+         return juce::StringArray{"render", f.getChildFile("none.wav").getFullPathName(), out(f)};
+     },
+     1, "does not exist"},
+    {"OptionGivenTwice",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--block", "64", "--block", "128"});
+     },
+     1, "--block is given twice"},
+    {"UnknownOption", [](auto& f) { return renderTo(f, "out.wav", {"--loud"}); }, 1, "unknown option --loud"},
+    {"Float64Wav",
+     [](auto& f)
+     {
+         return renderWav(f,
+                          [](auto& s)
+                          {
+                              s.formatTag = 3;
+                              s.bitsPerSample = 64;
+                          });
+     },
+     1, "holds 64-bit float samples; vorn-eq reads 32-bit float"},
+    {"CompressedWav",
+     [](auto& f)
+     {
+         return renderWav(f,
+                          [](auto& s)
+                          {
+                              s.formatTag = 2;
+                              s.bitsPerSample = 4;
+                          });
+     },
+     1, "encoded (format tag 0x2)"},
+    {"DataClaimsFourGigabytes",
+     [](auto& f)
+     {
+         return renderWav(f,
+                          [](auto& s)
+                          {
+                              s.framesHeld = 2000;
+                              s.claimedDataBytes = 4294967280u;
+                          });
+     },
+     0, "header claims 2147483640 frames, the file holds 2000"},
+    {"Truncated",
+     [](auto& f)
+     {
+         return renderWav(f,
+                          [](auto& s)
+                          {
+                              s.framesHeld = 2399;
+                              s.claimedDataBytes = 4800 * 2;
+                          });
+     },
+     0, "truncated: its header claims 4800 frames, the file holds 2399"},
+    {"MetadataChunkClaimsFourGigabytes",
+     [](auto& f)
+     { return renderWav(f, [](auto& s) { s.chunksBeforeData = bextChunkClaiming(0xfffffff0u); }); },
+     1, "damaged: its 'bext' chunk claims 4294967280 bytes"},
+    {"RateAboveTheRange", [](auto& f) { return renderWav(f, [](auto& s) { s.sampleRate = 768000; }); }, 1,
+     "768000 Hz lies outside 8000 to 384000 Hz"},
+    {"ResponseRateAboveTheRange",
+     [](auto& f)
+     {
+         return juce::StringArray{"response", "--out", f.getChildFile("r.csv").getFullPathName(), "--rate",
+                                  "768000"};
+     },
+     1, "from 8000 to 384000 Hz"},
+    {"OversamplingIndexAsNumber",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--oversampling", "3"});
+     },
+     1, "oversampling takes OFF, 2x, 4x, 8x or 16x"},
+    {"OversamplingFractionSet",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "oversampling=3.5"});
+     },
+     1, "got '3.5'"},
+    {"AssetsAsJpeg",
+     [](auto& f) {
+         return juce::StringArray{"assets", f.getChildFile("sheet.jpg").getFullPathName()};
+     },
+     1, "cannot write '.jpg' files; the output must end in .png"},
+    {"ResponseAsTxt",
+     [](auto& f) {
+         return juce::StringArray{"response", "--out", f.getChildFile("r.txt").getFullPathName()};
+     },
+     1, "the output must end in .csv, .png"},
+    {"InIsNotAudio",
+     [](auto& f)
+     {
+         f.getChildFile("in.wav").replaceWithText("not audio");
+         return renderTo(f, "out.wav");
+     },
+     1, "is not a readable WAV, AIFF or FLAC file"},
+    {"InHasFourChannels", [](auto& f) { return renderWav(f, [](auto& s) { s.channels = 4; }); }, 1,
+     "only mono and stereo"},
+    {"UnknownParameter",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "loudness=3"});
+     },
+     1, "unknown parameter ID 'loudness'"},
+    {"ValueNotANumber",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "input=hot"});
+     },
+     1, "not a number"},
+    {"ValueOutOfRange",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "input=19"});
+     },
+     1, "outside its range"},
+    {"ValueNaN",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "low_freq=nan"});
+     },
+     1, "not a number"},
+    {"Oversampling32x",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--oversampling", "32x"});
+     },
+     1, "oversampling takes"},
+    {"BlockZero",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--block", "0"});
+     },
+     1, "--block"},
+    {"UnknownPreset",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--preset", "No Such Preset"});
+     },
+     1, "No Such Preset"},
+    {"ResponseWithoutOut",
+     [](auto&) {
+         return juce::StringArray{"response", "--set", "high_boost=3"};
+     },
+     1, "needs --out"},
+    {"ResponseRateNotANumber",
+     [](auto& f) {
+         return juce::StringArray{"response", "--out", out(f), "--rate", "fast"};
+     },
+     1, "--rate"},
+    {"UnknownCommand", [](auto&) { return juce::StringArray{"frobnicate"}; }, 1, "unknown command"},
+    {"HelpAfterACommand", [](auto& f) { return renderTo(f, "out.wav", {"--help"}); }, 0,
+     "vorn-eq render IN OUT"},
+    {"NoArguments", [](auto&) { return juce::StringArray{}; }, 1, "vorn-eq render IN OUT", true},
+};
+
+class VornEqBadInput : public VornEqTool, public ::testing::WithParamInterface<BadInputCase>
+{
+};
+
+TEST_P(VornEqBadInput, SaysWhatIsWrongAndDestroysNothing)
+{
+    const auto& c = GetParam();
+    juce::File(out(folder)).replaceWithText("previous render");
+    const auto args = c.prepare(folder);
+    const auto before = snapshotFolder(folder);
+
+    const auto result = runTool(args);
+    EXPECT_EQ(result.exitCode, c.status) << result.output;
+    EXPECT_TRUE(result.output.contains(c.message)) << result.output;
+    if (c.status != 0 && !c.printsUsage)
     {
-        juce::StringArray args;
-        const char* message;
-    } cases[] = {
-        {{"render", folder.getChildFile("missing.wav").getFullPathName(), out}, "does not exist"},
-        {{"render", notAudio.getFullPathName(), out}, "not a readable"},
-        {{"render", quad.getFullPathName(), out}, "only mono and stereo"},
-        {{"render", input.getFullPathName(), out, "--set", "loudness=3"}, "unknown parameter ID 'loudness'"},
-        {{"render", input.getFullPathName(), out, "--set", "input=hot"}, "not a number"},
-        {{"render", input.getFullPathName(), out, "--set", "input=19"}, "outside its range"},
-        {{"render", input.getFullPathName(), out, "--set", "low_freq=nan"}, "not a number"},
-        {{"render", input.getFullPathName(), out, "--oversampling", "32x"}, "neither a number nor one of"},
-        {{"render", input.getFullPathName(), out, "--block", "0"}, "--block"},
-        {{"render", input.getFullPathName(), "/nonexistent-folder/out.wav"}, "folder does not exist"},
-        {{"render", input.getFullPathName(), out, "--preset", "No Such Preset"}, "No Such Preset"},
-        {{"response", "--set", "high_boost=3"}, "needs --out"},
-        {{"response", "--out", out, "--rate", "fast"}, "--rate"},
-        {{"frobnicate"}, "unknown command"},
-    };
-    for (const auto& c : cases)
-    {
-        const auto result = runTool(c.args);
-        EXPECT_NE(result.exitCode, 0) << c.args.joinIntoString(" ");
-        EXPECT_TRUE(result.output.contains(c.message)) << c.args.joinIntoString(" ") << "\n" << result.output;
         EXPECT_EQ(result.output.trim().indexOf("\n"), -1) << "one line: " << result.output;
     }
+
+    const auto after = snapshotFolder(folder);
+    for (const auto& [name, bytes] : before)
+    {
+        if (c.status == 0 && name != "in.wav")
+            continue;
+        ASSERT_EQ(after.count(name), 1u) << name << " is gone";
+        EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+    }
+    if (c.status != 0)
+    {
+        EXPECT_EQ(after.size(), before.size()) << "a file was left behind";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqBadInput, ::testing::ValuesIn(badInputCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// What `vorn-eq presets` tells on stderr about the user preset file.
+struct PresetFileCase
+{
+    const char* name;
+    std::function<juce::File(const juce::File& folder)> prepare; // returns the file to point at
+    const char* warning;                                         // empty: no warning expected
+    const char* listed;                                          // a user preset the listing shows
+};
+
+juce::File fixture(const char* name)
+{
+    return juce::File(VORN_TEST_FIXTURES).getChildFile("user-presets").getChildFile(name);
+}
+
+const PresetFileCase presetFileCases[] = {
+    {"Malformed", [](auto&) { return fixture("malformed.xml"); }, "cannot be used: it is not well-formed XML",
+     ""},
+    {"Empty", [](auto&) { return fixture("empty.xml"); }, "cannot be used: it is empty", ""},
+    {"InvalidUtf8", [](auto&) { return fixture("invalid-utf8.xml"); },
+     "cannot be used: it is not valid UTF-8", ""},
+    {"WrongRoot", [](auto&) { return fixture("wrong-root.xml"); }, "cannot be used: its root element is <",
+     ""},
+    {"FiftyThousandLevelsDeep",
+     [](auto& f)
+     {
+         const auto file = f.getChildFile("deep.xml");
+         writeBytes(file, juce::String::repeatedString("<a>", 50000).toStdString() +
+                              juce::String::repeatedString("</a>", 50000).toStdString());
+         return file;
+     },
+     "cannot be used: its elements are nested deeper than 64 levels", ""},
+    {"NonFiniteValues", [](auto&) { return fixture("non-finite-values.xml"); },
+     "preset 'Poisoned': input=\"nan\" left out, not a finite number", "Poisoned"},
+    {"NamesDifferingInCase", [](auto&) { return fixture("names-differing-in-case.xml"); },
+     "user presets 'Warm Bass' and 'WARM bass' differ only in letter case", "WARM bass"},
+    {"RelativePath",
+     [](auto& f)
+     {
+         fixture("tag-case.xml").copyFileTo(f.getChildFile("relative.xml"));
+         return juce::File(); // the test points at "relative.xml" from the folder
+     },
+     "", "Lower Case Tags"},
+};
+
+class VornEqPresetFile : public VornEqTool, public ::testing::WithParamInterface<PresetFileCase>
+{
+};
+
+TEST_P(VornEqPresetFile, PresetsSaysWhatIsWrongWithTheFile)
+{
+    const auto& c = GetParam();
+    const auto file = c.prepare(folder);
+    preset_helpers::PresetFolder presetFolder;
+    const auto previousFolder = juce::File::getCurrentWorkingDirectory();
+    if (file == juce::File())
+    {
+        setenv(preset_helpers::userPresetsVariable, "relative.xml", 1);
+        folder.setAsCurrentWorkingDirectory();
+    }
+    else
+    {
+        presetFolder.redirectTo(file);
+    }
+    const auto errors = runTool({"presets"}, juce::ChildProcess::wantStdErr);
+    const auto listing = runTool({"presets"}, juce::ChildProcess::wantStdOut);
+    const auto params = runTool({"params"});
+    previousFolder.setAsCurrentWorkingDirectory();
+
+    EXPECT_EQ(errors.exitCode, 0);
+    const juce::String warning(c.warning), listed(c.listed);
+    EXPECT_TRUE(warning.isEmpty() ? errors.output.isEmpty() : errors.output.contains(warning))
+        << errors.output;
+    EXPECT_TRUE(listing.output.contains(listed.isEmpty() ? juce::String("(0 user presets)") : listed))
+        << listing.output;
+    EXPECT_EQ(params.exitCode, 0) << "creating the processor must survive the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqPresetFile, ::testing::ValuesIn(presetFileCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(VornEqTool, OversamplingTakesLabelsAndFactors)
+{
+    const struct
+    {
+        const char* text;
+        int index;
+    } cases[] = {{"OFF", 0}, {"off", 0}, {"2x", 1}, {"4X", 2}, {"8x", 3},   {"16x", 4},
+                 {"2", 1},   {"4", 2},   {"8", 3},  {"16", 4}, {" 16X ", 4}};
+    for (const auto& c : cases)
+        for (const auto viaSet : {false, true})
+        {
+            VornSchematicPluginAudioProcessor processor;
+            vorneq::ProcessorSettings settings;
+            if (viaSet)
+                settings.sets.emplace_back("oversampling", c.text);
+            else
+                settings.oversampling = c.text;
+            vorneq::applyProcessorSettings(processor, settings);
+            EXPECT_EQ(processor.parameters.getRawParameterValue("oversampling")->load(), (float) c.index)
+                << c.text << (viaSet ? " via --set" : "");
+        }
 }
 
 TEST_F(VornEqTool, AFailedRunLeavesAnExistingOutputUntouched)
 {
-    const auto out = folder.getChildFile("keep.wav");
-    out.replaceWithText("previous render");
+    const auto target = folder.getChildFile("keep.wav");
+    target.replaceWithText("previous render");
     const auto result =
-        runTool({"render", input.getFullPathName(), out.getFullPathName(), "--set", "input=99"});
+        runTool({"render", input.getFullPathName(), target.getFullPathName(), "--set", "input=99"});
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_EQ(out.loadFileAsString(), "previous render");
-    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*.tmp").size(), 0);
+    EXPECT_EQ(target.loadFileAsString(), "previous render");
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 2);
+}
+
+// A stopped render removes its temporary file and leaves OUT as it was.
+class VornEqStopped : public VornEqTool, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(VornEqStopped, LeavesNoTemporaryFile)
+{
+    const auto longInput = folder.getChildFile("long.wav");
+    writeWav(longInput, testing_helpers::makeNoise(2, 48000 * 60, 0.2f), 48000.0);
+    const auto target = folder.getChildFile("out.wav");
+    target.replaceWithText("previous render");
+
+    const auto pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::execl(VORN_EQ_PATH, VORN_EQ_PATH, "render", longInput.getFullPathName().toRawUTF8(),
+                target.getFullPathName().toRawUTF8(), "--oversampling", "16x", (char*) nullptr);
+        ::_exit(127);
+    }
+    const auto temporaryExists = [&]
+    { return folder.findChildFiles(juce::File::findFiles, false, "*.tmp").size() > 0; };
+    for (int i = 0; i < 1000 && !temporaryExists(); ++i)
+        juce::Thread::sleep(10);
+    ASSERT_TRUE(temporaryExists()) << "the render never started writing";
+    ::kill(pid, GetParam());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "status " << status;
+    EXPECT_FALSE(temporaryExists());
+    EXPECT_EQ(target.loadFileAsString(), "previous render");
+}
+
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqStopped, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& row)
+                         { return std::string(row.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+
+// Memory must not grow with the file's length: a long render peaks no higher than a short one
+// (a whole-file buffer for the long one would add over 40 MB).
+TEST_F(VornEqTool, LongFilesAreReadInBoundedChunks)
+{
+    const auto render = [&](int seconds)
+    {
+        const auto file = folder.getChildFile("len" + juce::String(seconds) + ".wav");
+        writeWav(file, testing_helpers::makeNoise(2, 48000 * seconds, 0.2f), 48000.0);
+        const auto result =
+            runTool({"render", file.getFullPathName(), path("rendered.wav"), "--oversampling", "OFF"});
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        file.deleteFile();
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        return usage.ru_maxrss; // kilobytes, the largest of all children so far
+    };
+    const auto shortPeak = render(1);
+    const auto longPeak = render(60);
+    EXPECT_LT(longPeak - shortPeak, 12 * 1024) << "peak " << shortPeak << " kB against " << longPeak << " kB";
+}
+
+// The tail runs on until the output has died away: a driven low square rings for over half a second.
+TEST_F(VornEqTool, TheTailRunsUntilTheOutputIsQuiet)
+{
+    constexpr double rate = 48000.0;
+    juce::AudioBuffer<float> square(2, (int) rate);
+    for (int i = 0; i < square.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            square.setSample(ch, i, std::fmod(i * 50.0 / rate, 1.0) < 0.5 ? 1.0f : -1.0f);
+    const auto driven = folder.getChildFile("square.wav");
+    writeWav(driven, square, rate);
+    const auto result =
+        runTool({"render", driven.getFullPathName(), path("square-out.wav"), "--set", "input=18"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+
+    const auto rendered = readAudio(folder.getChildFile("square-out.wav"));
+    const auto tailSeconds = (rendered.getNumSamples() - square.getNumSamples()) / rate;
+    EXPECT_GT(tailSeconds, 0.5);
+    EXPECT_LE(tailSeconds, vorneq::maxTailSeconds);
+    const auto quiet = (int) std::ceil(vorneq::quietTailSeconds * rate);
+    EXPECT_LT(rendered.getMagnitude(rendered.getNumSamples() - quiet, quiet), vorneq::quietLevel);
+    EXPECT_GT(rendered.getMagnitude(square.getNumSamples(),
+                                    rendered.getNumSamples() - square.getNumSamples() - quiet),
+              vorneq::quietLevel);
 }
 
 struct AlignmentCase
@@ -142,7 +597,7 @@ TEST_P(VornEqAlignment, ImpulseComesOutAtTheSameIndex)
     const auto rendered = readAudio(out, &rate);
     EXPECT_EQ(rate, 44100.0);
     EXPECT_EQ(rendered.getNumChannels(), c.channels);
-    EXPECT_EQ(rendered.getNumSamples(), length + (int) std::ceil(0.15 * 44100.0));
+    EXPECT_GE(rendered.getNumSamples(), length + (int) std::ceil(vorneq::quietTailSeconds * 44100.0));
     for (int ch = 0; ch < c.channels; ++ch)
     {
         int peakIndex = 0;

@@ -1,5 +1,7 @@
 #include "Assets.h"
 
+#include "OutputFile.h"
+
 #include "editor/Images.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -69,10 +71,8 @@ void drawFrames(juce::Graphics& g, const juce::Image& image, int frames, juce::R
 int runAssetsCommand(const juce::StringArray& args)
 {
     if (args.size() != 1)
-    {
-        std::cerr << "usage: vorn-eq assets OUT.png" << std::endl;
-        return 1;
-    }
+        throw UsageError{"usage: vorn-eq assets OUT.png"};
+    OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(args[0]), {"png"});
 
     vorneditor::loadEditorImages();
     const auto resources = vorneditor::editorImageResources();
@@ -112,15 +112,15 @@ int runAssetsCommand(const juce::StringArray& args)
                          juce::Justification::centredLeft, 1, 0.7f);
     }
 
-    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
-    out.deleteFile();
-    juce::FileOutputStream stream(out);
-    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(sheet, stream))
     {
-        std::cerr << "vorn-eq: cannot write " << out.getFullPathName() << std::endl;
-        return 1;
+        auto stream = output.createStream();
+        if (!juce::PNGImageFormat().writeImageToStream(sheet, *stream) ||
+            (stream->flush(), stream->getStatus().failed()))
+            throw UsageError{"cannot write " + output.target().getFullPathName()};
     }
-    std::cout << "wrote " << out.getFullPathName() << " (" << resources.size() << " pictures)" << std::endl;
+    output.commit();
+    std::cout << "wrote " << output.target().getFullPathName() << " (" << resources.size() << " pictures)"
+              << std::endl;
     return 0;
 }
 } // namespace vorneq

@@ -68,8 +68,7 @@ int runDemo(juce::StringArray args)
         ProcessorSettings settings;
         settings.sets = render.sets;
         applyProcessorSettings(processor, settings);
-        const auto tail = (int) std::ceil(processor.getTailLengthSeconds() * sampleRate);
-        const auto output = processOffline(processor, input, sampleRate, 512, tail, false);
+        const auto output = processOffline(processor, input, sampleRate, 512, untilQuiet, false);
         const auto file = folder.getChildFile(render.fileName);
         writeAudioFile(file, output, sampleRate);
         std::cout << "demo render:  " << file.getFullPathName() << "  (" << describeSettings(settings)

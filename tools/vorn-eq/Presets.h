@@ -17,4 +17,8 @@ bool applyUserPresetByName(VornSchematicPluginAudioProcessor& processor, const j
 
 // One line per factory preset: its index and name.
 void printFactoryPresets(std::ostream& out);
+
+// vorn-eq presets: the factory presets, then the user presets; what is wrong with the user preset
+// file goes to stderr.
+int runPresets(const juce::StringArray& args);
 } // namespace vorneq

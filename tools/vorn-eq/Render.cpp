@@ -1,5 +1,7 @@
 #include "Render.h"
 
+#include "AudioInput.h"
+#include "OutputFile.h"
 #include "Presets.h"
 
 #include <iostream>
@@ -20,6 +22,20 @@ bool parseNumber(const juce::String& text, double& value)
     return end != nullptr && *end == '\0' && std::isfinite(value);
 }
 
+// A label (letter case ignored) or the bare factor; the choice index otherwise read from a number
+// would let "4" mean 16x and round "3.5".
+int parseOversamplingChoice(const juce::String& text)
+{
+    static const char* const labels[] = {"OFF", "2x", "4x", "8x", "16x"};
+    static const char* const factors[] = {"", "2", "4", "8", "16"};
+    const auto trimmed = text.trim();
+    for (int index = 0; index < (int) std::size(labels); ++index)
+        if (trimmed.equalsIgnoreCase(labels[index]) || (index > 0 && trimmed == factors[index]))
+            return index;
+    throw UsageError{"oversampling takes OFF, 2x, 4x, 8x or 16x (or the factor 2, 4, 8 or 16), got '" + text +
+                     "'"};
+}
+
 void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::String& id,
                  const juce::String& text)
 {
@@ -28,7 +44,9 @@ void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::Strin
         throw UsageError{"unknown parameter ID '" + id + "' (see 'vorn-eq params')"};
 
     double value = 0.0;
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
+    if (id == ParameterIds::oversampling)
+        value = parseOversamplingChoice(text);
+    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
     {
         const auto index = choice->choices.indexOf(text.trim(), true);
         if (index >= 0)
@@ -78,14 +96,20 @@ std::optional<juce::String> takeOption(juce::StringArray& args, const juce::Stri
         throw UsageError{name + " needs a value"};
     auto value = args[index + 1];
     args.removeRange(index, 2);
+    if (args.contains(name))
+        throw UsageError{name + " is given twice; give it once"};
     return value;
 }
 
 ProcessorSettings takeProcessorSettings(juce::StringArray& args)
 {
     ProcessorSettings settings;
-    while (auto set = takeOption(args, "--set"))
+    for (auto at = args.indexOf("--set"); at >= 0; at = args.indexOf("--set"))
     {
+        if (at + 1 >= args.size())
+            throw UsageError{"--set needs a value"};
+        const auto set = std::optional<juce::String>(args[at + 1]);
+        args.removeRange(at, 2);
         if (!set->contains("="))
             throw UsageError{"--set expects id=value, got '" + *set + "'"};
         settings.sets.emplace_back(set->upToFirstOccurrenceOf("=", false, false).trim(),
@@ -135,42 +159,55 @@ void setLayoutForChannels(VornSchematicPluginAudioProcessor& processor, int numC
         throw UsageError{"the plug-in refused a " + juce::String(numChannels) + "-channel layout"};
 }
 
-juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& processor,
-                                        const juce::AudioBuffer<float>& input, double sampleRate,
-                                        int blockSize, int tailSamples, bool showProgress)
+juce::int64 processStream(VornSchematicPluginAudioProcessor& processor, int numChannels,
+                          juce::int64 inputLength, double sampleRate, int blockSize, int tailSamples,
+                          const StreamSource& source, const StreamSink& sink, bool showProgress)
 {
-    const auto numChannels = input.getNumChannels();
-    const auto inputLength = input.getNumSamples();
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
 
-    const auto latency = processor.getLatencySamples();
-    const auto outputLength = inputLength + tailSamples;
-    const auto totalLength = outputLength + latency;
-    juce::AudioBuffer<float> output(numChannels, outputLength);
+    const auto latency = (juce::int64) processor.getLatencySamples();
+    const auto quietNeeded = (juce::int64) std::ceil(quietTailSeconds * sampleRate);
+    const auto tailLimit = tailSamples == untilQuiet ? (juce::int64) std::ceil(maxTailSeconds * sampleRate)
+                                                     : (juce::int64) tailSamples;
     juce::AudioBuffer<float> block(numChannels, blockSize);
     juce::MidiBuffer midi;
 
+    juce::int64 fed = 0, emitted = 0, quietRun = 0;
     int lastPercent = -1;
-    for (int start = 0; start < totalLength; start += blockSize)
+    bool finished = false;
+    while (!finished)
     {
-        const auto length = std::min(blockSize, totalLength - start);
-        block.setSize(numChannels, length, false, false, true);
-        block.clear();
-        const auto available = juce::jlimit(0, length, inputLength - start);
-        for (int ch = 0; ch < numChannels; ++ch)
-            if (available > 0)
-                block.copyFrom(ch, 0, input, ch, start, available);
-
+        block.setSize(numChannels, blockSize, false, false, true);
+        source(block, fed);
         processor.processBlock(block, midi);
 
         // Output sample n of the processor is input sample n - latency.
-        const auto first = std::max(start, latency);
-        for (int n = first; n < start + length; ++n)
-            for (int ch = 0; ch < numChannels; ++ch)
-                output.setSample(ch, n - latency, block.getSample(ch, n - start));
+        const auto skip = (int) juce::jlimit((juce::int64) 0, (juce::int64) blockSize, latency - fed);
+        fed += blockSize;
+        int length = 0;
+        for (int i = skip; i < blockSize && !finished; ++i, ++length, ++emitted)
+        {
+            const auto tailSoFar = emitted - inputLength;
+            if (tailSoFar >= tailLimit)
+            {
+                finished = true;
+                break;
+            }
+            if (tailSamples == untilQuiet && tailSoFar >= 0)
+            {
+                float peak = 0.0f;
+                for (int ch = 0; ch < numChannels; ++ch)
+                    peak = std::max(peak, std::abs(block.getSample(ch, i)));
+                quietRun = peak < quietLevel ? quietRun + 1 : 0;
+                finished = quietRun >= quietNeeded;
+            }
+        }
+        if (length > 0)
+            sink(block, skip, length);
 
-        const auto percent = (int) (100 * (juce::int64)(start + length) / totalLength);
+        const auto percent =
+            inputLength > 0 ? (int) std::min<juce::int64>(100, 100 * emitted / inputLength) : 100;
         if (showProgress && percent != lastPercent)
             drawProgress(percent / 100.0);
         lastPercent = percent;
@@ -178,38 +215,90 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
     if (showProgress)
         std::cerr << "\n";
     processor.releaseResources();
+    return emitted;
+}
+
+juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& processor,
+                                        const juce::AudioBuffer<float>& input, double sampleRate,
+                                        int blockSize, int tailSamples, bool showProgress)
+{
+    const auto numChannels = input.getNumChannels();
+    const auto inputLength = input.getNumSamples();
+    std::vector<std::vector<float>> collected((size_t) numChannels);
+    processStream(
+        processor, numChannels, inputLength, sampleRate, blockSize, tailSamples,
+        [&](juce::AudioBuffer<float>& block, juce::int64 position)
+        {
+            block.clear();
+            const auto available = (int) juce::jlimit((juce::int64) 0, (juce::int64) block.getNumSamples(),
+                                                      inputLength - position);
+            for (int ch = 0; ch < numChannels && available > 0; ++ch)
+                block.copyFrom(ch, 0, input, ch, (int) position, available);
+        },
+        [&](const juce::AudioBuffer<float>& block, int start, int length)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                collected[(size_t) ch].insert(collected[(size_t) ch].end(), block.getReadPointer(ch, start),
+                                              block.getReadPointer(ch, start) + length);
+        },
+        showProgress);
+    juce::AudioBuffer<float> output(numChannels, (int) collected[0].size());
+    for (int ch = 0; ch < numChannels; ++ch)
+        output.copyFrom(ch, 0, collected[(size_t) ch].data(), output.getNumSamples());
     return output;
 }
 
+namespace
+{
+int bitDepthFor(juce::AudioFormat& format)
+{
+    const auto depths = format.getPossibleBitDepths();
+    return depths.contains(32) ? 32 : depths.getLast();
+}
+
+// Opens a writer on output's temporary file in the format of its extension.
+std::unique_ptr<juce::AudioFormatWriter> createWriter(OutputFile& output, juce::AudioFormatManager& formats,
+                                                      double sampleRate, int numChannels,
+                                                      juce::FileOutputStream*& stream)
+{
+    auto* format = formats.findFormatForFileExtension(output.target().getFileExtension());
+    jassert(format != nullptr); // the extension was checked against writableAudioExtensions
+    auto file = output.createStream();
+    stream = file.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
+        file.get(), sampleRate, (unsigned int) numChannels, bitDepthFor(*format), {}, 0));
+    if (writer == nullptr)
+        throw UsageError{"cannot write " + output.target().getFullPathName() + " in this format at " +
+                         juce::String(sampleRate) + " Hz"};
+    file.release(); // the writer owns it now
+    return writer;
+}
+
+void finishWriting(OutputFile& output, std::unique_ptr<juce::AudioFormatWriter>& writer,
+                   juce::FileOutputStream* stream)
+{
+    writer->flush();
+    const auto status = stream->getStatus();
+    writer.reset();
+    if (status.failed())
+        throw UsageError{"writing " + output.target().getFullPathName() +
+                         " failed: " + status.getErrorMessage()};
+    output.commit();
+}
+} // namespace
+
+const juce::StringArray writableAudioExtensions{"wav", "aif", "aiff", "flac"};
+
 void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
+    OutputFile output(file, writableAudioExtensions);
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    auto* format = formats.findFormatForFileExtension(file.getFileExtension());
-    if (format == nullptr || !format->canDoMono() || !format->canDoStereo())
-        format = formats.findFormatForFileExtension(".wav");
-
-    auto depths = format->getPossibleBitDepths();
-    const auto bits = depths.contains(32) ? 32 : depths.getLast();
-
-    if (!file.getParentDirectory().isDirectory())
-        throw UsageError{"cannot write " + file.getFullPathName() + ": its folder does not exist"};
-
-    juce::TemporaryFile temporary(file);
-    {
-        std::unique_ptr<juce::OutputStream> stream(temporary.getFile().createOutputStream());
-        if (stream == nullptr)
-            throw UsageError{"cannot write " + file.getFullPathName() + ": the folder is not writable"};
-        std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
-        if (writer == nullptr)
-            throw UsageError{"cannot write " + file.getFullPathName() + " in this format at this rate"};
-        stream.release(); // the writer owns it now
-        if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-            throw UsageError{"writing " + file.getFullPathName() + " failed"};
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw UsageError{"cannot replace " + file.getFullPathName()};
+    juce::FileOutputStream* stream = nullptr;
+    auto writer = createWriter(output, formats, sampleRate, audio.getNumChannels(), stream);
+    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+        throw UsageError{"writing " + file.getFullPathName() + " failed"};
+    finishWriting(output, writer, stream);
 }
 
 int runRender(juce::StringArray args)
@@ -230,36 +319,34 @@ int runRender(juce::StringArray args)
 
     const juce::File inFile = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
     const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(args[1]);
-    if (!inFile.existsAsFile())
-        throw UsageError{"input " + inFile.getFullPathName() + " does not exist"};
+    auto input = openInputAudio(inFile);
+    OutputFile output(outFile, writableAudioExtensions, inFile);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(inFile));
-    if (reader == nullptr)
-        throw UsageError{"input " + inFile.getFullPathName() + " is not a readable WAV, AIFF or FLAC file"};
-    const auto numChannels = (int) reader->numChannels;
-    if (numChannels < 1 || numChannels > 2)
-        throw UsageError{"input has " + juce::String(numChannels) +
-                         " channels; only mono and stereo are supported"};
-    if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
-        throw UsageError{"input is too long"};
-
-    juce::AudioBuffer<float> input(numChannels, (int) reader->lengthInSamples);
-    if (!reader->read(&input, 0, input.getNumSamples(), 0, true, true))
-        throw UsageError{"reading " + inFile.getFullPathName() + " failed"};
-    const auto sampleRate = reader->sampleRate;
-    if (!(sampleRate >= 8000.0 && sampleRate <= 768000.0))
-        throw UsageError{"unsupported sample rate " + juce::String(sampleRate)};
-
+    const auto numChannels = (int) input.reader->numChannels;
+    const auto sampleRate = input.reader->sampleRate;
     VornSchematicPluginAudioProcessor processor;
     setLayoutForChannels(processor, numChannels);
     applyProcessorSettings(processor, settings);
+    if (input.warning.isNotEmpty())
+        std::cerr << "vorn-eq: warning: " << input.warning << std::endl;
 
-    const auto showProgress = isatty(STDERR_FILENO) && input.getNumSamples() > sampleRate * 5.0;
-    const auto tail = (int) std::ceil(processor.getTailLengthSeconds() * sampleRate);
-    const auto output = processOffline(processor, input, sampleRate, (int) blockValue, tail, showProgress);
-    writeAudioFile(outFile, output, sampleRate);
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::FileOutputStream* stream = nullptr;
+    auto writer = createWriter(output, formats, sampleRate, numChannels, stream);
+    ChunkedInputReader reader(input);
+    bool writeFailed = false;
+    const auto showProgress = isatty(STDERR_FILENO) && input.frames > sampleRate * 5.0;
+    processStream(
+        processor, numChannels, input.frames, sampleRate, (int) blockValue, untilQuiet,
+        [&](juce::AudioBuffer<float>& block, juce::int64 position)
+        { reader.read(block, 0, position, block.getNumSamples()); },
+        [&](const juce::AudioBuffer<float>& block, int start, int length)
+        { writeFailed = writeFailed || !writer->writeFromAudioSampleBuffer(block, start, length); },
+        showProgress);
+    if (writeFailed)
+        throw UsageError{"writing " + outFile.getFullPathName() + " failed"};
+    finishWriting(output, writer, stream);
     return 0;
 }
 

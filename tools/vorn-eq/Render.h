@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include <functional>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <optional>
 
@@ -30,11 +31,30 @@ void applyProcessorSettings(VornSchematicPluginAudioProcessor& processor, const 
 void setLayoutForChannels(VornSchematicPluginAudioProcessor& processor, int numChannels);
 juce::String describeSettings(const ProcessorSettings& settings);
 
+// The tail after the input: with untilQuiet it runs until the output has stayed below quietLevel
+// (-120 dBFS) for quietTailSeconds, and at most maxTailSeconds.
+inline constexpr int untilQuiet = -1;
+inline constexpr float quietLevel = 1.0e-6f;
+inline constexpr double quietTailSeconds = 0.05;
+inline constexpr double maxTailSeconds = 5.0;
+
+// Fills block with the input from position on (silence past the end).
+using StreamSource = std::function<void(juce::AudioBuffer<float>& block, juce::int64 position)>;
+// Receives length aligned output samples of block from start on.
+using StreamSink = std::function<void(const juce::AudioBuffer<float>& block, int start, int length)>;
+
 // Runs audio through the processor in host-sized blocks, removes the reported latency so the
-// output lines up with the input, and appends tailSamples of the effect's tail.
+// output lines up with the input, and follows it with tailSamples of the effect's tail (or untilQuiet).
+// Returns the number of samples given to sink.
+juce::int64 processStream(VornSchematicPluginAudioProcessor& processor, int numChannels,
+                          juce::int64 inputLength, double sampleRate, int blockSize, int tailSamples,
+                          const StreamSource& source, const StreamSink& sink, bool showProgress);
 juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& processor,
                                         const juce::AudioBuffer<float>& input, double sampleRate,
                                         int blockSize, int tailSamples, bool showProgress);
+
+// The extensions OUT may have; the format follows the extension.
+extern const juce::StringArray writableAudioExtensions;
 
 // Writes through a temporary file that is moved over the target only when complete.
 void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);

@@ -1,5 +1,7 @@
 #include "Response.h"
 
+#include "AudioInput.h"
+#include "OutputFile.h"
 #include "Render.h"
 
 #include <complex>
@@ -59,14 +61,18 @@ struct Point
     double hz, db;
 };
 
-void writeCsv(const juce::File& file, const std::vector<Point>& points)
+void writeCsv(OutputFile& output, const std::vector<Point>& points)
 {
     juce::String text("frequency_hz,magnitude_db\n");
     for (const auto& p : points)
         text << juce::String(p.hz, 3) << "," << juce::String(p.db, 4) << "\n";
-    juce::TemporaryFile temporary(file);
-    if (!temporary.getFile().replaceWithText(text) || !temporary.overwriteTargetFileWithTemporary())
-        throw UsageError{"cannot write " + file.getFullPathName()};
+    {
+        auto stream = output.createStream();
+        if (!stream->writeText(text, false, false, nullptr) ||
+            (stream->flush(), stream->getStatus().failed()))
+            throw UsageError{"cannot write " + output.target().getFullPathName()};
+    }
+    output.commit();
 }
 
 juce::Image plot(const std::vector<Point>& points, const juce::String& title)
@@ -137,17 +143,15 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
     return image;
 }
 
-void writePng(const juce::File& file, const juce::Image& image)
+void writePng(OutputFile& output, const juce::Image& image)
 {
-    juce::TemporaryFile temporary(file);
     {
-        auto stream = temporary.getFile().createOutputStream();
+        auto stream = output.createStream();
         juce::PNGImageFormat png;
-        if (stream == nullptr || !png.writeImageToStream(image, *stream))
-            throw UsageError{"cannot write " + file.getFullPathName()};
+        if (!png.writeImageToStream(image, *stream) || (stream->flush(), stream->getStatus().failed()))
+            throw UsageError{"cannot write " + output.target().getFullPathName()};
     }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw UsageError{"cannot write " + file.getFullPathName()};
+    output.commit();
 }
 } // namespace
 
@@ -163,8 +167,11 @@ int runResponse(juce::StringArray args)
     if (!out.has_value())
         throw UsageError{"response needs --out FILE.csv or FILE.png"};
     const auto rate = rateText.getDoubleValue();
-    if (!rateText.containsOnly("0123456789.") || rate < 8000.0 || rate > 384000.0)
-        throw UsageError{"--rate expects a sample rate from 8000 to 384000 Hz, got '" + rateText + "'"};
+    if (rateText.isEmpty() || !rateText.containsOnly("0123456789.") || rate < minSampleRate ||
+        rate > maxSampleRate)
+        throw UsageError{"--rate expects a sample rate from " + juce::String(minSampleRate, 0) + " to " +
+                         juce::String(maxSampleRate, 0) + " Hz, got '" + rateText + "'"};
+    OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(*out), {"csv", "png"});
 
     // Settle errors before the long run.
     {
@@ -178,15 +185,12 @@ int runResponse(juce::StringArray args)
     for (double hz = 10.0; hz < 0.5 * rate && hz <= 24000.0; hz *= std::pow(2.0, 1.0 / 24.0))
         points.push_back({hz, magnitudeDbAt(impulse, hz, rate)});
 
-    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(*out);
-    if (!file.getParentDirectory().isDirectory())
-        throw UsageError{"cannot write " + file.getFullPathName() + ": its folder does not exist"};
-    if (file.hasFileExtension("png"))
-        writePng(file,
+    if (output.target().hasFileExtension("png"))
+        writePng(output,
                  plot(points, describeSettings(settings) + ", " + juce::String(rate / 1000.0, 1) + " kHz"));
     else
-        writeCsv(file, points);
-    std::cout << "response written to " << file.getFullPathName() << "\n";
+        writeCsv(output, points);
+    std::cout << "response written to " << output.target().getFullPathName() << "\n";
     return 0;
 }
 } // namespace vorneq

@@ -10,20 +10,22 @@
 
 namespace
 {
-void printUsage()
+void printUsage(std::ostream& out)
 {
-    std::cout
-        << "vorn-eq: Vorn Passive Tube EQ on the command line\n\n"
+    out << "vorn-eq: Vorn Passive Tube EQ on the command line\n\n"
            "  vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] [--user-preset NAME]\n"
            "                 [--oversampling OFF|2x|4x|8x|16x] [--block N]\n"
+           "                 IN: WAV, AIFF or FLAC, mono or stereo; OUT: .wav, .aif, .aiff or .flac\n"
            "  vorn-eq response --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--rate R] [--oversampling C]\n"
            "  vorn-eq params     list the parameters\n"
-           "  vorn-eq presets    list the factory presets\n"
+           "  vorn-eq presets    list the factory and user presets\n"
            "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
            "  vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--levels IN,OUT] [--heat H] [--missing-images]   the editor as a picture\n"
-           "  vorn-eq demo DIR   render a generated demo signal through a few settings\n";
+           "  vorn-eq demo DIR   render a generated demo signal through a few settings\n\n"
+           "Sample rates (render's input, response's --rate): 8000 to 384000 Hz.\n"
+           "Oversampling: OFF, 2x, 4x, 8x or 16x (letter case ignored), or the factor 2, 4, 8 or 16.\n";
 }
 } // namespace
 
@@ -34,10 +36,15 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
-    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help")
+    if (args.isEmpty())
     {
-        printUsage();
-        return args.isEmpty() ? 2 : 0;
+        printUsage(std::cerr);
+        return 1;
+    }
+    if (args.contains("--help") || args.contains("-h") || args[0] == "help")
+    {
+        printUsage(std::cout);
+        return 0;
     }
 
     const auto command = args[0];
@@ -51,10 +58,7 @@ int main(int argc, char* argv[])
         if (command == "params")
             return vorneq::runParams();
         if (command == "presets")
-        {
-            vorneq::printFactoryPresets(std::cout);
-            return 0;
-        }
+            return vorneq::runPresets(args);
         if (command == "assets")
             return vorneq::runAssetsCommand(args);
         if (command == "snapshot")

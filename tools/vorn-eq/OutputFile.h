@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Render.h"
+
+#include <string>
+
+namespace vorneq
+{
+// A file a command writes. It is checked before any work starts, written to a temporary file beside it
+// and moved into place only when complete, so a failed or interrupted run never leaves a broken target.
+// The temporary file is removed too when the tool is stopped by SIGINT, SIGTERM or SIGHUP meanwhile.
+class OutputFile
+{
+public:
+    // Throws UsageError when target is a folder, does not end in one of extensions (lower case,
+    // without the dot), has a name the file system cannot hold, lies in a missing or unwritable folder,
+    // or is the same file as input (after links are followed).
+    OutputFile(const juce::File& target, const juce::StringArray& extensions, const juce::File& input = {});
+    ~OutputFile();
+
+    const juce::File& target() const { return targetFile; }
+    // Creates the temporary file; throws UsageError when that fails.
+    std::unique_ptr<juce::FileOutputStream> createStream();
+    // Moves the temporary file over the target; throws UsageError when that fails.
+    void commit();
+
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+private:
+    void forgetTemporary();
+
+    juce::File targetFile;
+    juce::File temporaryFile;
+    std::string temporaryPath; // what the signal handler unlinks
+    const char* previouslyRegistered = nullptr;
+    bool registered = false;
+};
+
+// Throws UsageError unless file's extension is one of extensions.
+void checkExtension(const juce::File& file, const juce::StringArray& extensions);
+} // namespace vorneq
