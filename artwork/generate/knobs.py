@@ -8,12 +8,9 @@ from common import blur, disc, grid, layer, load, over, rgb
 LIGHT_SCREEN_ANGLE = np.degrees(np.arctan2(-22.0, -18.0))
 
 
-def spun_cap(pic, cx, cy, radius, seed, keep_out=None):
-    """Adds the look of spun aluminium inside a disc: an uneven turned surface
-    and the two-sided radial highlight that concentric grooves throw towards
-    and away from the light. The editor draws knobs as small as 40 pixels from
-    128-pixel frames by plain interpolation, so nothing here is finer than
-    about seven frame pixels; finer rings would alias into moire."""
+def cap_geometry(pic, cx, cy, radius, keep_out):
+    """Offsets, radius and angle of every pixel from the cap's centre, and how
+    much of each pixel lies on the cap (less what keep_out masks)."""
     h, w = pic.shape[:2]
     x, y = grid(w, h, cx, cy)
     r = np.sqrt(x * x + y * y)
@@ -21,10 +18,20 @@ def spun_cap(pic, cx, cy, radius, seed, keep_out=None):
     inside = np.clip(radius - r, 0.0, 1.0)
     if keep_out is not None:
         inside = inside * (1.0 - keep_out)
+    return x, y, r, phi, inside
+
+
+def spun_cap(pic, cx, cy, radius, seed, keep_out=None):
+    """Adds the look of spun aluminium inside a disc: an uneven turned surface
+    and the two-sided radial highlight that concentric grooves throw towards
+    and away from the light. The editor draws knobs as small as 40 pixels from
+    128-pixel frames by plain interpolation, so nothing here is finer than
+    about seven frame pixels; finer rings would alias into moire."""
+    x, y, r, phi, inside = cap_geometry(pic, cx, cy, radius, keep_out)
     # Turning marks: a random profile over the radius, smoothed to well below
     # the finest frequency that survives a reduction to 40 pixels.
     rng = np.random.default_rng(seed)
-    scale = w / 128.0
+    scale = pic.shape[1] / 128.0  # frame width over 128
     samples = int(radius) + 8
     profile = rng.standard_normal(samples + 32).astype(np.float32)
     profile = blur(profile[None, :], 3.0 * scale, 0)[0][16:16 + samples]
@@ -52,13 +59,7 @@ def spun_cap_fine(pic, cx, cy, radius, seed, keep_out=None):
     """The large bare knob body's cap: fine concentric rings and the bright
     radial streak that the grooves make towards the light. Only for pictures
     drawn near their own size; small drawings want `spun_cap`."""
-    h, w = pic.shape[:2]
-    x, y = grid(w, h, cx, cy)
-    r = np.sqrt(x * x + y * y)
-    phi = np.arctan2(y, x)
-    inside = np.clip(radius - r, 0.0, 1.0)
-    if keep_out is not None:
-        inside = inside * (1.0 - keep_out)
+    x, y, r, phi, inside = cap_geometry(pic, cx, cy, radius, keep_out)
     rng = np.random.default_rng(seed)
     # Ring brightness as a function of radius, a little finer than a pixel, and
     # averaged over sub-pixel positions so the rings never alias into moire.
