@@ -1,22 +1,5 @@
 #include "PluginProcessor.h"
 
-namespace
-{
-struct StageSpec
-{
-    float transitionUp, stopbandUp, transitionDown, stopbandDown;
-};
-
-// First stage, then stages 1 … index − 1 with the later-stage widths and relaxing stopbands.
-StageSpec stageSpecFor(int stage)
-{
-    if (stage == 0)
-        return {0.033f, -120.0f, 0.042f, -112.0f};
-    const auto relax = 8.0f * static_cast<float>(stage);
-    return {0.051f, -120.0f + relax, 0.063f, -112.0f + relax};
-}
-} // namespace
-
 VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
@@ -48,6 +31,19 @@ int VornSchematicPluginAudioProcessor::oversamplingFactorForIndex(int index) noe
     return 1 << std::clamp(index, 1, 4);
 }
 
+// First stage, then stages 1 … index − 1 with the later-stage widths and relaxing stopbands.
+std::vector<tubeeq::HalfBandStageSpec>
+VornSchematicPluginAudioProcessor::oversamplingStagesForIndex(int index)
+{
+    std::vector<tubeeq::HalfBandStageSpec> stages{{0.033f, -120.0f, 0.042f, -112.0f}};
+    for (int stage = 1; stage < std::clamp(index, 1, 4); ++stage)
+    {
+        const auto relax = 8.0f * static_cast<float>(stage);
+        stages.push_back({0.051f, -120.0f + relax, 0.063f, -112.0f + relax});
+    }
+    return stages;
+}
+
 std::unique_ptr<juce::dsp::Oversampling<float>>
 VornSchematicPluginAudioProcessor::createOversamplerForIndex(int index, size_t numChannels) const
 {
@@ -55,13 +51,9 @@ VornSchematicPluginAudioProcessor::createOversamplerForIndex(int index, size_t n
     auto oversampler = std::make_unique<Oversampling>(numChannels);
     oversampler->clearOversamplingStages();
     oversampler->setUsingIntegerLatency(true);
-    const auto stages = std::max(1, std::clamp(index, 0, 4));
-    for (int stage = 0; stage < stages; ++stage)
-    {
-        const auto s = stageSpecFor(stage);
-        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, s.transitionUp,
-                                          s.stopbandUp, s.transitionDown, s.stopbandDown);
-    }
+    for (const auto& s : oversamplingStagesForIndex(index))
+        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, s.transitionWidthUp,
+                                          s.stopbandDbUp, s.transitionWidthDown, s.stopbandDbDown);
     return oversampler;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Parameters.h"
 #include "dsp/ChannelModel.h"
+#include "dsp/HalfBandOversampler.h"
 
 #include <atomic>
 #include <functional>
@@ -73,6 +74,7 @@ public:
     std::unique_ptr<juce::dsp::Oversampling<float>> createOversamplerForIndex(int index,
                                                                               size_t numChannels) const;
     static int oversamplingFactorForIndex(int index) noexcept;
+    static std::vector<tubeeq::HalfBandStageSpec> oversamplingStagesForIndex(int index);
     double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
 
     juce::AudioProcessorValueTreeState parameters;

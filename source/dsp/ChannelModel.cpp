@@ -4,6 +4,8 @@
 
 namespace tubeeq
 {
+inline namespace TUBEEQ_LANES_NAMESPACE
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
@@ -210,41 +212,6 @@ template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
     visitState([](auto& state) { state = {}; });
 }
 
-namespace
-{
-template <typename T> bool laneIsFinite(T value, int) noexcept
-{
-    return std::isfinite(value);
-}
-bool laneIsFinite(FloatPair value, int lane) noexcept
-{
-    return std::isfinite(value.lane(lane));
-}
-bool laneIsFinite(DoublePair value, int lane) noexcept
-{
-    alignas(16) double values[2];
-    _mm_store_pd(values, value.v);
-    return std::isfinite(values[lane]);
-}
-
-template <typename T> void clearLane(T& value, int) noexcept
-{
-    value = {};
-}
-void clearLane(FloatPair& value, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
-                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
-    value.v = _mm_and_ps(value.v, keep);
-}
-void clearLane(DoublePair& value, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
-                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
-    value.v = _mm_and_pd(value.v, keep);
-}
-} // namespace
-
 template <typename Lanes> bool BasicChannelModel<Lanes>::hasNonFiniteState(int lane) noexcept
 {
     bool finite = true;
@@ -427,4 +394,5 @@ BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, 
 
 template class BasicChannelModel<ScalarLanes>;
 template class BasicChannelModel<StereoLanes>;
+} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

@@ -8,6 +8,8 @@
 
 namespace tubeeq
 {
+inline namespace TUBEEQ_LANES_NAMESPACE
+{
 struct ChannelSettings
 {
     float inputDb = 0.0f;
@@ -114,4 +116,5 @@ using StereoChannelModel = BasicChannelModel<StereoLanes>;
 
 extern template class BasicChannelModel<ScalarLanes>;
 extern template class BasicChannelModel<StereoLanes>;
+} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq
