@@ -151,17 +151,16 @@ inline FloatPair absolute(FloatPair x) noexcept
     return FloatPair(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v));
 }
 
-// Same NaN behaviour as std::min(a, b) / std::max(a, b): b is returned only when the comparison holds.
+// Same NaN and signed-zero behaviour as std::min(a, b) / std::max(a, b), which return b only when
+// b < a (a < b) holds: minps and maxps return their second operand unless the comparison holds.
 inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 {
-    const auto bLess = _mm_cmplt_ps(b.v, a.v);
-    return FloatPair(_mm_or_ps(_mm_and_ps(bLess, b.v), _mm_andnot_ps(bLess, a.v)));
+    return FloatPair(_mm_min_ps(b.v, a.v));
 }
 
 inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
 {
-    const auto aLess = _mm_cmplt_ps(a.v, b.v);
-    return FloatPair(_mm_or_ps(_mm_and_ps(aLess, b.v), _mm_andnot_ps(aLess, a.v)));
+    return FloatPair(_mm_max_ps(b.v, a.v));
 }
 
 // x - x is 0 exactly when x is finite.
