@@ -18,8 +18,12 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int numChoices = 5;
-const char* const choiceLabels[numChoices] = {"OFF", "2x", "4x", "8x", "16x"};
+constexpr int numChoices = OversamplerBank::numChoices;
+
+const char* labelOf(int choice)
+{
+    return OversamplerBank::choices[(size_t) choice].label;
+}
 
 juce::AudioBuffer<float> noiseBlock()
 {
@@ -65,20 +69,14 @@ void processBlockAt(benchmark::State& state)
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.SetLabel(choiceLabels[choice]);
+    state.SetLabel(labelOf(choice));
 }
 
 void juceRoundTripAt(benchmark::State& state)
 {
     const auto choice = (int) state.range(0);
-    juce::dsp::Oversampling<float> oversampler(2);
-    oversampler.clearOversamplingStages();
-    oversampler.setUsingIntegerLatency(true);
-    for (const auto& s : VornSchematicPluginAudioProcessor::oversamplingStagesForIndex(choice))
-        oversampler.addOversamplingStage(juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                         s.transitionWidthUp, s.stopbandDbUp, s.transitionWidthDown,
-                                         s.stopbandDbDown);
-    oversampler.initProcessing(blockSize);
+    auto oversampler = OversamplerBank::create(choice, 2);
+    oversampler->initProcessing(blockSize);
 
     const auto input = noiseBlock();
     juce::AudioBuffer<float> buffer(2, blockSize);
@@ -86,18 +84,18 @@ void juceRoundTripAt(benchmark::State& state)
     {
         refill(buffer, input);
         juce::dsp::AudioBlock<float> block(buffer);
-        oversampler.processSamplesUp(block);
-        oversampler.processSamplesDown(block);
+        oversampler->processSamplesUp(block);
+        oversampler->processSamplesDown(block);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.SetLabel(choiceLabels[choice]);
+    state.SetLabel(labelOf(choice));
 }
 
 void halfBandRoundTripAt(benchmark::State& state)
 {
     const auto choice = (int) state.range(0);
     tubeeq::HalfBandOversampler oversampler;
-    oversampler.prepare(VornSchematicPluginAudioProcessor::oversamplingStagesForIndex(choice), 2, blockSize);
+    oversampler.prepare(OversamplerBank::stagesFor(choice), 2, blockSize);
 
     const auto input = noiseBlock();
     juce::AudioBuffer<float> buffer(2, blockSize);
@@ -109,7 +107,7 @@ void halfBandRoundTripAt(benchmark::State& state)
         oversampler.processSamplesDown(block);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.SetLabel(choiceLabels[choice]);
+    state.SetLabel(labelOf(choice));
 }
 
 // Keeps the console output and collects each benchmark's median CPU time per block (µs).
@@ -133,7 +131,7 @@ public:
                     "% of core", "x realtime", "our round trip", "vs floor");
         for (int choice = 0; choice < numChoices; ++choice)
         {
-            const auto label = choiceLabels[choice];
+            const auto label = labelOf(choice);
             const auto processBlock = find("processBlockAt", choice);
             const auto floor = find("juceRoundTripAt", choice);
             const auto ours = find("halfBandRoundTripAt", choice);

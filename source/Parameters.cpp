@@ -96,8 +96,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProc
         std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id::lfExtension, parameterVersionHint},
                                                      "LF Ext", juce::StringArray{"NORM", "DEEP"}, 1));
     layout.add(std::make_unique<juce::AudioParameterChoice>(
-        juce::ParameterID{id::oversampling, parameterVersionHint}, "Oversampling",
-        juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}, 2));
+        juce::ParameterID{id::oversampling, parameterVersionHint}, "Oversampling", OversamplerBank::labels(),
+        OversamplerBank::defaultChoice));
     layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id::power, parameterVersionHint},
                                                           "Power", true));
     return layout;

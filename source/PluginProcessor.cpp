@@ -28,55 +28,27 @@ VornSchematicPluginAudioProcessor::~VornSchematicPluginAudioProcessor() = defaul
 
 int VornSchematicPluginAudioProcessor::oversamplingFactorForIndex(int index) noexcept
 {
-    return 1 << std::clamp(index, 1, 4);
-}
-
-// First stage, then stages 1 … index − 1 with the later-stage widths and relaxing stopbands.
-std::vector<tubeeq::HalfBandStageSpec>
-VornSchematicPluginAudioProcessor::oversamplingStagesForIndex(int index)
-{
-    std::vector<tubeeq::HalfBandStageSpec> stages{{0.033f, -120.0f, 0.042f, -112.0f}};
-    for (int stage = 1; stage < std::clamp(index, 1, 4); ++stage)
-    {
-        const auto relax = 8.0f * static_cast<float>(stage);
-        stages.push_back({0.051f, -120.0f + relax, 0.063f, -112.0f + relax});
-    }
-    return stages;
+    return OversamplerBank::factorFor(index);
 }
 
 std::unique_ptr<juce::dsp::Oversampling<float>>
 VornSchematicPluginAudioProcessor::createOversamplerForIndex(int index, size_t numChannels) const
 {
-    using Oversampling = juce::dsp::Oversampling<float>;
-    auto oversampler = std::make_unique<Oversampling>(numChannels);
-    oversampler->clearOversamplingStages();
-    oversampler->setUsingIntegerLatency(true);
-    for (const auto& s : oversamplingStagesForIndex(index))
-        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, s.transitionWidthUp,
-                                          s.stopbandDbUp, s.transitionWidthDown, s.stopbandDbDown);
-    return oversampler;
+    return OversamplerBank::create(index, numChannels);
 }
 
 void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;
     maxBlockSize = std::max(1, samplesPerBlock);
-    oversamplerChannels = std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1u : 2u;
+    const auto oversamplerChannels =
+        std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1u : 2u;
+    oversamplers.prepare(oversamplerChannels, maxBlockSize);
 
-    int longestLatency = 0;
-    for (int index = 0; index < (int) oversamplers.size(); ++index)
-    {
-        oversamplers[(size_t) index] = createOversamplerForIndex(index, oversamplerChannels);
-        oversamplers[(size_t) index]->initProcessing((size_t) maxBlockSize);
-        longestLatency =
-            std::max(longestLatency, juce::roundToInt(oversamplers[(size_t) index]->getLatencyInSamples()));
-    }
-
-    currentOversamplingIndex = -1;
     if (dryBuffer.getNumChannels() != (int) oversamplerChannels || dryBuffer.getNumSamples() != maxBlockSize)
         dryBuffer.setSize((int) oversamplerChannels, maxBlockSize);
 
-    dryDelayLine.setSize(2, longestLatency + 1);
+    dryDelayLine.setSize(2, oversamplers.getLongestLatencySamples() + 1);
     dryDelaySamples = -1;
 
     powerGain = powerTarget = readParameter(powerParam, 1.0f) >= 0.5f ? 1.0f : 0.0f;
@@ -87,9 +59,7 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
 
 void VornSchematicPluginAudioProcessor::releaseResources()
 {
-    for (auto& oversampler : oversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+    oversamplers.reset();
     channelModels.reset();
     clearDryDelay();
 }
@@ -100,17 +70,11 @@ void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
         oversamplingParam != nullptr
             ? std::clamp(juce::roundToInt(oversamplingParam->load(std::memory_order_relaxed)), 0, 4)
             : 2;
-    if (index == currentOversamplingIndex)
+    // Before prepareToPlay nothing is selected; prepareToPlay applies the choice.
+    if (!oversamplers.select(index))
         return;
 
-    auto& oversampler = oversamplers[(size_t) index];
-    if (oversampler == nullptr)
-        return; // not prepared yet; applied by prepareToPlay
-
-    currentOversamplingIndex = index;
-    oversampler->reset();
-
-    const auto latency = juce::roundToInt(oversampler->getLatencyInSamples());
+    const auto latency = oversamplers.getLatencySamples();
     if (latency != getLatencySamples())
         setLatencySamples(latency);
     if (latency != dryDelaySamples)
@@ -119,7 +83,7 @@ void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
         clearDryDelay();
     }
 
-    channelModels.prepare(currentSampleRate * (double) oversampler->getOversamplingFactor());
+    channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
 }
 
 bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

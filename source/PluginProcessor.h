@@ -1,8 +1,8 @@
 #pragma once
 
+#include "OversamplerBank.h"
 #include "Parameters.h"
 #include "dsp/ChannelModel.h"
-#include "dsp/HalfBandOversampler.h"
 
 #include <atomic>
 #include <functional>
@@ -74,7 +74,6 @@ public:
     std::unique_ptr<juce::dsp::Oversampling<float>> createOversamplerForIndex(int index,
                                                                               size_t numChannels) const;
     static int oversamplingFactorForIndex(int index) noexcept;
-    static std::vector<tubeeq::HalfBandStageSpec> oversamplingStagesForIndex(int index);
     double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
 
     juce::AudioProcessorValueTreeState parameters;
@@ -130,9 +129,7 @@ private:
         return value != nullptr ? value->load(std::memory_order_relaxed) : fallback;
     }
 
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 5> oversamplers;
-    int currentOversamplingIndex = 2;
-    size_t oversamplerChannels = 2;
+    OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
     // Both channels run together, one per SIMD lane.

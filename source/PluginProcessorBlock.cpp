@@ -95,7 +95,7 @@ void VornSchematicPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& b
     juce::ScopedNoDenormals noDenormals;
 
     // Before prepareToPlay there is nothing to run the audio through: leave it as it is.
-    if (oversamplers[0] == nullptr)
+    if (!oversamplers.isPrepared())
         return;
 
     updateOversamplingChoice();
@@ -133,7 +133,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
         powerRampSamplesLeft = std::max(1, juce::roundToInt(0.018 * currentSampleRate));
         if (power > powerGain && powerGain <= 0.001f)
         {
-            oversamplers[(size_t) std::clamp(currentOversamplingIndex, 0, 4)]->reset();
+            oversamplers.resetCurrent();
             channelModels.reset();
         }
     }
@@ -152,8 +152,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     }
 
     const auto settings = readChannelSettings();
-    const auto modelChannels = std::min(activeChannels, (int) oversamplerChannels);
-    auto& oversampler = *oversamplers[(size_t) std::clamp(currentOversamplingIndex, 0, 4)];
+    const auto modelChannels = std::min(activeChannels, (int) oversamplers.getNumChannels());
 
     // A NaN or infinity that reached a filter state would silence the channel for good. The
     // upsampler's delay line held the same bad input, so it starts over too.
@@ -162,7 +161,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
         if (channelModels.hasNonFiniteState(lane))
         {
             channelModels.resetLane(lane);
-            oversampler.reset();
+            oversamplers.resetChannel(lane);
         }
     }
     channelModels.applySettings(settings);
@@ -170,7 +169,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     float blockHeatMax = 0.0f;
     juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) modelChannels, 0,
                                        (size_t) numSamples);
-    auto upsampled = oversampler.processSamplesUp(block);
+    auto upsampled = oversamplers.processUp(block);
     const auto upsampledLength = (int) upsampled.getNumSamples();
     if (upsampledLength > 0)
     {
@@ -180,7 +179,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
         blockHeatMax = heat.lane(0);
         if (modelChannels > 1)
             blockHeatMax = std::max(blockHeatMax, heat.lane(1));
-        oversampler.processSamplesDown(block);
+        oversamplers.processDown(block);
     }
 
     if (powerGain < 1.0f || powerTarget < 1.0f || powerRampSamplesLeft > 0)
@@ -227,7 +226,7 @@ void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<f
                                                              juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
-    if (oversamplers[0] == nullptr)
+    if (!oversamplers.isPrepared())
         return;
 
     updateOversamplingChoice();

@@ -10,13 +10,7 @@ namespace
 {
 std::unique_ptr<juce::dsp::Oversampling<float>> juceOversampler(int choice, int numChannels, int maxBlockSize)
 {
-    using Oversampling = juce::dsp::Oversampling<float>;
-    auto oversampler = std::make_unique<Oversampling>((size_t) numChannels);
-    oversampler->clearOversamplingStages();
-    oversampler->setUsingIntegerLatency(true);
-    for (const auto& s : VornSchematicPluginAudioProcessor::oversamplingStagesForIndex(choice))
-        oversampler->addOversamplingStage(Oversampling::filterHalfBandFIREquiripple, s.transitionWidthUp,
-                                          s.stopbandDbUp, s.transitionWidthDown, s.stopbandDbDown);
+    auto oversampler = OversamplerBank::create(choice, (size_t) numChannels);
     oversampler->initProcessing((size_t) maxBlockSize);
     return oversampler;
 }
@@ -24,8 +18,7 @@ std::unique_ptr<juce::dsp::Oversampling<float>> juceOversampler(int choice, int 
 HalfBandOversampler halfBandOversampler(int choice, int numChannels, int maxBlockSize)
 {
     HalfBandOversampler oversampler;
-    oversampler.prepare(VornSchematicPluginAudioProcessor::oversamplingStagesForIndex(choice), numChannels,
-                        maxBlockSize);
+    oversampler.prepare(OversamplerBank::stagesFor(choice), numChannels, maxBlockSize);
     return oversampler;
 }
 
@@ -143,6 +136,43 @@ TEST(Oversampler, ResettingOneChannelLeavesTheOtherUndisturbed)
         }
     }
 }
+
+class NaNOnOneChannel : public ::testing::TestWithParam<int>
+{
+};
+
+// A NaN at left sample 100 of block 3: the left channel starts over, the right one plays on as if
+// nothing had happened.
+TEST_P(NaNOnOneChannel, LeavesTheOtherChannelOfTheProcessorUndisturbed)
+{
+    constexpr int block = 256;
+    VornSchematicPluginAudioProcessor processor, clean;
+    for (auto* p : {&processor, &clean})
+    {
+        setParameter(*p, "oversampling", (float) GetParam());
+        setParameter(*p, "high_boost", 6.0f);
+        p->prepareToPlay(48000, block);
+    }
+    const auto input = makeNoise(2, block * 8, 0.3f, 9);
+    auto audio = input, reference = input;
+    audio.setSample(0, 3 * block + 100, std::numeric_limits<float>::quiet_NaN());
+    processInBlocks(processor, audio, block);
+    processInBlocks(clean, reference, block);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        ASSERT_EQ(audio.getSample(1, i), reference.getSample(1, i)) << "right channel, sample " << i;
+    EXPECT_TRUE(std::isfinite(audio.getMagnitude(0, 5 * block, 3 * block))) << "the left channel recovers";
+    EXPECT_GT(audio.getRMSLevel(0, 5 * block, 3 * block),
+              0.5f * reference.getRMSLevel(0, 5 * block, 3 * block));
+}
+
+INSTANTIATE_TEST_SUITE_P(Oversampler, NaNOnOneChannel, ::testing::Values(0, 2, 4),
+                         [](const auto& row)
+                         {
+                             return std::string(OversamplerBank::choices[(size_t) row.param].label) == "OFF"
+                                        ? std::string("OFF")
+                                        : "x" + std::to_string(OversamplerBank::factorFor(row.param));
+                         });
 
 TEST(Oversampler, ProcessingBeforePrepareLeavesTheAudioAlone)
 {
