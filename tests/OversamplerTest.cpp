@@ -168,11 +168,7 @@ TEST_P(NaNOnOneChannel, LeavesTheOtherChannelOfTheProcessorUndisturbed)
 
 INSTANTIATE_TEST_SUITE_P(Oversampler, NaNOnOneChannel, ::testing::Values(0, 2, 4),
                          [](const auto& row)
-                         {
-                             return std::string(OversamplerBank::choices[(size_t) row.param].label) == "OFF"
-                                        ? std::string("OFF")
-                                        : "x" + std::to_string(OversamplerBank::factorFor(row.param));
-                         });
+                         { return std::string(OversamplerBank::choices[(size_t) row.param].label); });
 
 TEST(Oversampler, ProcessingBeforePrepareLeavesTheAudioAlone)
 {
