@@ -47,11 +47,7 @@ void processBlockAt(benchmark::State& state)
     const auto choice = (int) state.range(0);
     juce::ScopedJuceInitialiser_GUI juce;
     VornSchematicPluginAudioProcessor processor;
-    const auto set = [&](const char* id, float value)
-    {
-        auto* p = processor.parameters.getParameter(id);
-        p->setValueNotifyingHost(p->convertTo0to1(value));
-    };
+    const auto set = [&](const char* id, float value) { setParameter(processor, id, value); };
     set("oversampling", (float) choice);
     set("low_boost", 5.0f);
     set("low_atten", 3.0f);

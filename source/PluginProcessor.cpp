@@ -6,22 +6,6 @@ VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    namespace id = ParameterIds;
-    inputParam = parameters.getRawParameterValue(id::input);
-    lowBoostParam = parameters.getRawParameterValue(id::lowBoost);
-    lowAttenParam = parameters.getRawParameterValue(id::lowAtten);
-    lowFreqParam = parameters.getRawParameterValue(id::lowFreq);
-    highBoostParam = parameters.getRawParameterValue(id::highBoost);
-    bandwidthParam = parameters.getRawParameterValue(id::bandwidth);
-    highQParam = parameters.getRawParameterValue(id::highQ);
-    highFreqParam = parameters.getRawParameterValue(id::highFreq);
-    highAttenParam = parameters.getRawParameterValue(id::highAtten);
-    highAttenFreqParam = parameters.getRawParameterValue(id::highAttenFreq);
-    highAttenSlopeParam = parameters.getRawParameterValue(id::highAttenSlope);
-    outputParam = parameters.getRawParameterValue(id::output);
-    lfExtensionParam = parameters.getRawParameterValue(id::lfExtension);
-    oversamplingParam = parameters.getRawParameterValue(id::oversampling);
-    powerParam = parameters.getRawParameterValue(id::power);
 }
 
 VornSchematicPluginAudioProcessor::~VornSchematicPluginAudioProcessor() = default;
@@ -41,19 +25,10 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
 {
     currentSampleRate = sampleRate;
     maxBlockSize = std::max(1, samplesPerBlock);
-    const auto oversamplerChannels =
-        std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1u : 2u;
-    oversamplers.prepare(oversamplerChannels, maxBlockSize);
-
-    if (dryBuffer.getNumChannels() != (int) oversamplerChannels || dryBuffer.getNumSamples() != maxBlockSize)
-        dryBuffer.setSize((int) oversamplerChannels, maxBlockSize);
-
-    dryDelayLine.setSize(2, oversamplers.getLongestLatencySamples() + 1);
-    dryDelaySamples = -1;
-
-    powerGain = powerTarget = readParameter(powerParam, 1.0f) >= 0.5f ? 1.0f : 0.0f;
-    powerRampSamplesLeft = 0;
-
+    const auto channels = std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1 : 2;
+    oversamplers.prepare((size_t) channels, maxBlockSize);
+    // A project loaded with the power off starts bypassed, with no ramp.
+    dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(), params.powerOn());
     updateOversamplingChoice();
 }
 
@@ -61,28 +36,22 @@ void VornSchematicPluginAudioProcessor::releaseResources()
 {
     oversamplers.reset();
     channelModels.reset();
-    clearDryDelay();
+    dryPath.reset();
 }
 
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
 {
-    const auto index =
-        oversamplingParam != nullptr
-            ? std::clamp(juce::roundToInt(oversamplingParam->load(std::memory_order_relaxed)), 0, 4)
-            : 2;
     // Before prepareToPlay nothing is selected; prepareToPlay applies the choice.
-    if (!oversamplers.select(index))
+    if (!oversamplers.select(params.oversamplingChoice()))
         return;
 
     const auto latency = oversamplers.getLatencySamples();
     if (latency != getLatencySamples())
         setLatencySamples(latency);
-    if (latency != dryDelaySamples)
-    {
-        dryDelaySamples = std::min(latency, dryDelayLine.getNumSamples() - 1);
-        clearDryDelay();
-    }
+    dryPath.setLatency(latency);
 
+    // The models settle to silence with the drive they are about to play with.
+    channelModels.applySettings(params.channelSettings());
     channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
 }
 
@@ -96,6 +65,12 @@ bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout
 juce::AudioProcessorEditor* VornSchematicPluginAudioProcessor::createEditor()
 {
     return new juce::GenericAudioProcessorEditor(*this);
+}
+
+void setParameter(VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
+{
+    if (auto* parameter = processor.parameters.getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

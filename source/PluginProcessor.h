@@ -1,7 +1,10 @@
 #pragma once
 
+#include "DryPath.h"
+#include "MeterReadings.h"
 #include "OversamplerBank.h"
 #include "Parameters.h"
+#include "ProcessorParameters.h"
 #include "dsp/ChannelModel.h"
 
 #include <atomic>
@@ -118,48 +121,22 @@ private:
     UserPresetNameClearer userPresetNameClearer{*this};
 
     void processSlice(juce::AudioBuffer<float>& buffer);
-    void delayDryInto(juce::AudioBuffer<float>& source, int numChannels,
-                      juce::AudioBuffer<float>& destination);
-    void clearDryDelay();
-    void publishBypassReadings(float peakInL, float peakInR);
-    void publishLevels(float peakInL, float peakInR, float peakOutL, float peakOutR);
-    tubeeq::ChannelSettings readChannelSettings() const noexcept;
-    float readParameter(std::atomic<float>* value, float fallback) const noexcept
-    {
-        return value != nullptr ? value->load(std::memory_order_relaxed) : fallback;
-    }
+
+    // Built once from the layout above; declared after the tree.
+    ProcessorParameters params{parameters};
+    MeterReadings readings{{inputLevelLeft, inputLevelRight, outputLevelLeft, outputLevelRight, inputLevel,
+                            outputLevel, tubeHeat, tubeGlow}};
 
     OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
     // Both channels run together, one per SIMD lane.
     tubeeq::StereoChannelModel channelModels;
-    juce::AudioBuffer<float> dryBuffer;
-    float powerGain = 1.0f;
-    float powerTarget = 1.0f;
-    int powerRampSamplesLeft = 0;
-
-    // The dry path is delayed by the reported latency so that bypass and the power crossfade line
-    // up with the processed signal the host compensates.
-    juce::AudioBuffer<float> dryDelayLine;
-    int dryDelayWritePosition = 0;
-    int dryDelaySamples = 0;
-
-    std::atomic<float>* inputParam = nullptr;
-    std::atomic<float>* lowBoostParam = nullptr;
-    std::atomic<float>* lowAttenParam = nullptr;
-    std::atomic<float>* lowFreqParam = nullptr;
-    std::atomic<float>* highBoostParam = nullptr;
-    std::atomic<float>* bandwidthParam = nullptr;
-    std::atomic<float>* highQParam = nullptr;
-    std::atomic<float>* highFreqParam = nullptr;
-    std::atomic<float>* highAttenParam = nullptr;
-    std::atomic<float>* highAttenFreqParam = nullptr;
-    std::atomic<float>* highAttenSlopeParam = nullptr;
-    std::atomic<float>* outputParam = nullptr;
-    std::atomic<float>* lfExtensionParam = nullptr;
-    std::atomic<float>* oversamplingParam = nullptr;
-    std::atomic<float>* powerParam = nullptr;
+    DryPath dryPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VornSchematicPluginAudioProcessor)
 };
+
+// Sets a parameter to a real value the way a host does, without a gesture; unknown IDs are ignored.
+// For vorn-eq, the tests and the benchmark.
+void setParameter(VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value);

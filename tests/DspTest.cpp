@@ -1,3 +1,4 @@
+#include "TestHelpers.h"
 #include "dsp/ChannelModel.h"
 
 #include <complex>
@@ -108,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         DesignCase{"resonant boost", highBoost10At10k, 192000, 7, 'P', 10000, 12.0, 1.235},
         DesignCase{"lift above the boost", highBoost10At10k, 192000, 8, 'P', 13600, 0.6, 0.76828},
         DesignCase{"lift limited to 0.21 fs", boost16kAt2x, 88200, 8, 'P', 18522, 0.6, 0.76828},
-        DesignCase{"high shelf cut", cut8At5k, 192000, 9, 'H', 5000, -8.56, 0.4}));
+        DesignCase{"high shelf cut", cut8At5k, 192000, 9, 'H', 5000, -8.56, 0.4}),
+    [](const auto& row) { return testing_helpers::caseName(row.param.what); });
 
 TEST(Dsp, GainsOfZeroGiveIdentityBiquadsAndUnusedOnesStayIdentity)
 {
@@ -197,5 +199,38 @@ TEST(Dsp, FastTanhStaysWithinTolerancesOverTheWholeFloatRange)
     const auto pair = fastTanh(FloatPair::fromLanes(0.3f, -4.0f));
     EXPECT_EQ(pair.lane(0), fastTanh(0.3f));
     EXPECT_EQ(pair.lane(1), fastTanh(-4.0f));
+}
+// Every filter designed at every model rate the plug-in can run at keeps its poles inside the unit
+// circle, whatever the switches say; at host rates of 44.1 kHz and up no design is limited.
+TEST(Dsp, EveryDesignIsStableAtEveryModelRate)
+{
+    auto stable = [](const BiquadCoefficients& c)
+    { return std::abs(c.a2) < 1.0 && std::abs(c.a1) < 1.0 + c.a2; };
+    for (const double hostRate : {8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+        for (const int factor : {2, 4, 8, 16})
+        {
+            const auto fs = hostRate * factor;
+            ASSERT_TRUE(stable(designFixedShelf(fs))) << fs;
+            for (int highFreq = 0; highFreq < 7; ++highFreq)
+                for (int cutFreq = 0; cutFreq < 3; ++cutFreq)
+                    for (int lowFreq = 0; lowFreq < 4; ++lowFreq)
+                    {
+                        ChannelSettings s;
+                        s.lowBoost = s.lowAtten = s.highBoost = s.highAtten = 14.0f;
+                        s.highFreqIndex = highFreq, s.highAttenFreqIndex = cutFreq, s.lowFreqIndex = lowFreq;
+                        for (const auto q : {0.55f, 1.85f})
+                        {
+                            s.highQ = q;
+                            const auto designs = designNetwork(s, fs);
+                            for (size_t i = 0; i < designs.size(); ++i)
+                                ASSERT_TRUE(stable(designs[i]))
+                                    << "biquad " << i << " at " << fs << " Hz, high " << highFreq << ", cut "
+                                    << cutFreq;
+                        }
+                    }
+        }
+    const auto highestDesignHz = std::max(
+        {tubeeq::highAttenFrequencies.back(), 11200.0f, 0.86f * tubeeq::highBoostFrequencies.back()});
+    EXPECT_GT(designLimitHz(2 * 44100.0), highestDesignHz);
 }
 } // namespace

@@ -40,6 +40,11 @@ public:
         stages = shape.stageCount;
         blend = shape.cutAmount;
         drive = std::max(s.inputDb, 0.0f);
+
+        // A model starts where silence leaves it; the reference gets there the long way.
+        for (int i = 0; i < juce::roundToInt(fs); ++i)
+            process(0.0f);
+        heat = 0.0f;
     }
 
     float process(float x)
@@ -170,10 +175,11 @@ TEST_P(ModelAgainstReference, EachChannelMatchesThePlainModel)
     const auto c = GetParam();
     StereoChannelModel pair;
     ChannelModel single;
-    pair.prepare(c.fs);
-    single.prepare(c.fs);
+    // Settings first, as the processor does: the models settle with the drive they will play with.
     pair.applySettings(c.settings);
     single.applySettings(c.settings);
+    pair.prepare(c.fs);
+    single.prepare(c.fs);
     ReferenceModel left(c.fs, c.settings), right(c.fs, c.settings);
 
     const auto input = makeNoise(2, 6000, 0.6f, 11);
@@ -201,7 +207,42 @@ INSTANTIATE_TEST_SUITE_P(Dsp, ModelAgainstReference,
                                            ModelCase{"busy at 2x 48 kHz", 96000, busy(0, 0, true)},
                                            ModelCase{"hot, 24 dB/oct, NORM at 8x", 384000,
                                                      busy(14, 3, false)},
-                                           ModelCase{"hot, 12 dB/oct at 16x", 768000, busy(18, 1, true)}));
+                                           ModelCase{"hot, 12 dB/oct at 16x", 768000, busy(18, 1, true)}),
+                         [](const auto& row) { return caseName(row.param.what); });
+
+// Silence in gives silence out from the first sample: after prepare, reset, a lane reset, at every
+// model rate and drive.
+TEST(Dsp, SilenceComesOutSilentFromTheFirstSampleAfterEveryReset)
+{
+    constexpr float quiet = 1.0e-6f; // -120 dBFS
+    for (const double fs : {16000.0, 88200.0, 96000.0, 768000.0, 3072000.0})
+        for (const float inputDb : {0.0f, 18.0f})
+        {
+            StereoChannelModel model;
+            model.applySettings(busy(inputDb, 1, true));
+            model.prepare(fs);
+            auto runSilence = [&](const char* after)
+            {
+                juce::AudioBuffer<float> silence(2, 4096);
+                silence.clear();
+                float* lanes[2] = {silence.getWritePointer(0), silence.getWritePointer(1)};
+                model.processBlock(lanes, 2, silence.getNumSamples());
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_LT(silence.getMagnitude(ch, 0, silence.getNumSamples()), quiet)
+                        << after << " at " << fs << " Hz, input " << inputDb << " dB, channel " << ch;
+            };
+            runSilence("prepare");
+            auto noise = makeNoise(2, 2048, 0.5f);
+            float* lanes[2] = {noise.getWritePointer(0), noise.getWritePointer(1)};
+            model.processBlock(lanes, 2, noise.getNumSamples());
+            model.reset();
+            runSilence("reset");
+            model.processBlock(lanes, 2, noise.getNumSamples());
+            model.resetLane(0);
+            model.resetLane(1);
+            runSilence("lane resets");
+        }
+}
 
 double harmonicLevel(const juce::AudioBuffer<float>& audio, int from, double hz, double fs)
 {

@@ -146,18 +146,20 @@ TEST_P(PresetFactoryValues, SelectingTheProgramSetsTheTabledRealValue)
 }
 
 // One or more samples from every column of the table.
-INSTANTIATE_TEST_SUITE_P(PresetFactory, PresetFactoryValues,
-                         testing::Values(TableValue{47, "input", -2.8f}, TableValue{26, "low_boost", 6.5f},
-                                         TableValue{66, "low_atten", 0.8f}, TableValue{8, "low_freq", 0.0f},
-                                         TableValue{13, "low_freq", 3.0f}, TableValue{13, "high_boost", 3.4f},
-                                         TableValue{1, "bandwidth", 7.2f}, TableValue{36, "bandwidth", 9.0f},
-                                         TableValue{30, "high_q", 1.25f}, TableValue{18, "high_q", 0.78f},
-                                         TableValue{5, "high_freq", 6.0f}, TableValue{21, "high_atten", 3.0f},
-                                         TableValue{36, "high_atten_freq", 2.0f},
-                                         TableValue{21, "high_atten_slope", 1.0f},
-                                         TableValue{3, "output", 0.8f}, TableValue{26, "output", -2.0f},
-                                         TableValue{51, "lf_extension", 0.0f},
-                                         TableValue{11, "lf_extension", 1.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    PresetFactory, PresetFactoryValues,
+    testing::Values(TableValue{47, "input", -2.8f}, TableValue{26, "low_boost", 6.5f},
+                    TableValue{66, "low_atten", 0.8f}, TableValue{8, "low_freq", 0.0f},
+                    TableValue{13, "low_freq", 3.0f}, TableValue{13, "high_boost", 3.4f},
+                    TableValue{1, "bandwidth", 7.2f}, TableValue{36, "bandwidth", 9.0f},
+                    TableValue{30, "high_q", 1.25f}, TableValue{18, "high_q", 0.78f},
+                    TableValue{5, "high_freq", 6.0f}, TableValue{21, "high_atten", 3.0f},
+                    TableValue{36, "high_atten_freq", 2.0f}, TableValue{21, "high_atten_slope", 1.0f},
+                    TableValue{3, "output", 0.8f}, TableValue{26, "output", -2.0f},
+                    TableValue{51, "lf_extension", 0.0f}, TableValue{11, "lf_extension", 1.0f}),
+    [](const auto& row) {
+        return testing_helpers::caseName("program " + std::to_string(row.param.program) + " " + row.param.id);
+    });
 
 TEST(PresetFactory, ProgramZeroIsTheParameterDefaults)
 {
@@ -190,7 +192,13 @@ TEST_P(PresetProgramClamping, AnyIndexSelectsTheNearestProgram)
 INSTANTIATE_TEST_SUITE_P(PresetFactory, PresetProgramClamping,
                          testing::Values(Clamping{-5, 0}, Clamping{INT_MIN, 0}, Clamping{0, 0},
                                          Clamping{21, 21}, Clamping{66, 66}, Clamping{67, 66},
-                                         Clamping{100, 66}, Clamping{INT_MAX, 66}));
+                                         Clamping{100, 66}, Clamping{INT_MAX, 66}),
+                         [](const auto& row)
+                         {
+                             return testing_helpers::caseName(
+                                 "index " + std::string(row.param.requested < 0 ? "minus " : "") +
+                                 std::to_string(std::abs((long long) row.param.requested)));
+                         });
 
 TEST(PresetFactory, ProgramChangeIsFifteenHostGesturesInRegistrationOrder)
 {
@@ -604,12 +612,14 @@ TEST_P(PresetTool, FactoryPresetByIndexOrNameIgnoringCase)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PresetTool, PresetTool,
-                         testing::Values(ToolLookup{"0", 0}, ToolLookup{"66", 66}, ToolLookup{"067", -1},
-                                         ToolLookup{"67", -1}, ToolLookup{"-1", -1},
-                                         ToolLookup{"99999999999999", -1}, ToolLookup{"LoFi Tube Tone", 21},
-                                         ToolLookup{"lofi tube TONE", 21}, ToolLookup{"808 Low Bloom", 26},
-                                         ToolLookup{"LoFi Tube", -1}, ToolLookup{"", -1}));
+INSTANTIATE_TEST_SUITE_P(
+    PresetTool, PresetTool,
+    testing::Values(ToolLookup{"0", 0}, ToolLookup{"66", 66}, ToolLookup{"067", -1}, ToolLookup{"67", -1},
+                    ToolLookup{"-1", -1}, ToolLookup{"99999999999999", -1}, ToolLookup{"LoFi Tube Tone", 21},
+                    ToolLookup{"lofi tube TONE", 21}, ToolLookup{"808 Low Bloom", 26},
+                    ToolLookup{"LoFi Tube", -1}, ToolLookup{"", -1}),
+    [](const auto& row)
+    { return testing_helpers::caseName(std::to_string(row.index) + " " + row.param.argument); });
 
 TEST(PresetToolUser, UserPresetByNameIgnoringCaseOrAClearError)
 {

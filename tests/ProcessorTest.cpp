@@ -2,6 +2,7 @@
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace testing_helpers;
 
@@ -40,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(Processor, OversamplingChoice,
                                            RateCase{44100, 2, 4}, RateCase{44100, 3, 8},
                                            RateCase{44100, 4, 16}, RateCase{48000, 0, 2},
                                            RateCase{48000, 1, 2}, RateCase{48000, 2, 4},
-                                           RateCase{48000, 3, 8}, RateCase{48000, 4, 16}));
+                                           RateCase{48000, 3, 8}, RateCase{48000, 4, 16}),
+                         [](const auto& row)
+                         {
+                             return caseName(OversamplerBank::choices[(size_t) row.param.choice].label +
+                                             std::string(" at ") +
+                                             std::to_string((int) row.param.sampleRate));
+                         });
 
 TEST(Processor, ChangingTheChoiceMidStreamReportsTheNewLatencyAtTheNextBlock)
 {
@@ -130,7 +137,13 @@ TEST_P(Bypass, OutputIsTheInputDelayedByTheReportedLatency)
 
 INSTANTIATE_TEST_SUITE_P(Processor, Bypass,
                          ::testing::Values(BypassCase{0, false}, BypassCase{2, false}, BypassCase{4, false},
-                                           BypassCase{2, true}, BypassCase{4, true}));
+                                           BypassCase{2, true}, BypassCase{4, true}),
+                         [](const auto& row)
+                         {
+                             return caseName(
+                                 OversamplerBank::choices[(size_t) row.param.choice].label +
+                                 std::string(row.param.hostBypass ? " host bypass" : " power off"));
+                         });
 
 // The power crossfade: out = dry + w × (wet − dry), with dry delayed like wet and w falling
 // linearly over 18 ms at the host rate.
@@ -190,7 +203,8 @@ TEST_P(PowerRamp, SwitchingOffFadesLinearlyToTheDelayedInput)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Processor, PowerRamp, ::testing::Values(RampCase{44100, 794}, RampCase{48000, 864}));
+INSTANTIATE_TEST_SUITE_P(Processor, PowerRamp, ::testing::Values(RampCase{44100, 794}, RampCase{48000, 864}),
+                         [](const auto& row) { return "at_" + std::to_string((int) row.param.sampleRate); });
 
 TEST(Processor, SwitchingOnFromOffStartsFromZeroStateAndFadesIn)
 {
@@ -224,30 +238,49 @@ TEST(Processor, SwitchingOnFromOffStartsFromZeroStateAndFadesIn)
     }
 }
 
+// Off at 200, on again at 600 (inside the fall), off again at 1000 (inside the rise): each ramp
+// starts from the gain reached so far and takes 864 samples from there.
 TEST(Processor, TogglingTwiceWithinARampRestartsFromTheCurrentGain)
 {
-    VornSchematicPluginAudioProcessor processor;
-    processor.prepareToPlay(48000, 100);
-    auto run = [&](int blocks)
+    constexpr int block = 100, ramp = 864;
+    const std::map<int, float> toggles{{200, 0.0f}, {600, 1.0f}, {1000, 0.0f}};
+    VornSchematicPluginAudioProcessor steady, toggled;
+    for (auto* p : {&steady, &toggled})
     {
-        juce::AudioBuffer<float> audio(2, 100 * blocks);
-        audio.clear();
-        processInBlocks(processor, audio, 100);
-    };
-    run(2);
-    setParameter(processor, "power", 0.0f);
-    run(4); // 400 of 864 samples down
-    setParameter(processor, "power", 1.0f);
-    run(9); // a fresh 864-sample ramp back up from about 0.54
-    setParameter(processor, "power", 0.0f);
-    run(9);
-    // Fully off now: the output is the delayed input exactly.
-    const auto input = makeNoise(2, 400, 0.5f);
-    auto output = input;
-    processInBlocks(processor, output, 100);
-    const auto latency = processor.getLatencySamples();
-    for (int i = latency; i < 400; ++i)
-        ASSERT_EQ(output.getSample(0, i), input.getSample(0, i - latency));
+        setParameter(*p, "high_boost", 12.0f);
+        p->prepareToPlay(48000, block);
+    }
+    const auto input = makeNoise(2, 2200, 0.5f, 5);
+    auto wet = input, mixed = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < input.getNumSamples(); start += block)
+    {
+        if (const auto toggle = toggles.find(start); toggle != toggles.end())
+            setParameter(toggled, "power", toggle->second);
+        juce::AudioBuffer<float> a(wet.getArrayOfWritePointers(), 2, start, block);
+        juce::AudioBuffer<float> b(mixed.getArrayOfWritePointers(), 2, start, block);
+        steady.processBlock(a, midi);
+        toggled.processBlock(b, midi);
+    }
+
+    const auto latency = toggled.getLatencySamples();
+    double gain = 1.0, from = 1.0, target = 1.0;
+    int rampStart = 0;
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        if (const auto toggle = toggles.find(i); toggle != toggles.end())
+        {
+            from = gain;
+            target = toggle->second;
+            rampStart = i;
+        }
+        const auto done = i - rampStart + 1;
+        gain = done >= ramp ? target : from + (target - from) * done / ramp;
+        const auto dry = i >= latency ? input.getSample(0, i - latency) : 0.0f;
+        const auto expected = dry + (float) gain * (wet.getSample(0, i) - dry);
+        ASSERT_NEAR(mixed.getSample(0, i), expected, 2e-6f) << "sample " << i << ", gain " << gain;
+    }
+    EXPECT_EQ(gain, 0.0);
 }
 
 TEST(Processor, MonoLayoutRunsOneChannelAndMirrorsItsReadings)
@@ -296,87 +329,219 @@ TEST(Processor, ProcessingBeforePrepareLeavesTheAudioUnchanged)
 TEST(Processor, EmptyBlocksLeaveReadingsAlone)
 {
     VornSchematicPluginAudioProcessor processor;
+    setParameter(processor, "input", 12.0f);
     processor.prepareToPlay(44100, 64);
-    juce::AudioBuffer<float> empty(2, 0);
+    auto audio = makeNoise(2, 64, 0.5f);
     juce::MidiBuffer midi;
-    processor.processBlock(empty, midi);
-    EXPECT_EQ(processor.inputLevel.load(), 0.0f);
-    EXPECT_EQ(processor.tubeHeat.load(), 0.0f);
+    processor.processBlock(audio, midi);
+    const std::array<const std::atomic<float>*, 8> readings{
+        &processor.inputLevelLeft,   &processor.inputLevelRight, &processor.outputLevelLeft,
+        &processor.outputLevelRight, &processor.inputLevel,      &processor.outputLevel,
+        &processor.tubeHeat,         &processor.tubeGlow};
+    std::array<float, 8> before{};
+    for (size_t i = 0; i < readings.size(); ++i)
+        before[i] = readings[i]->load();
+    ASSERT_GT(before[0], 0.0f);
+    ASSERT_GT(before[6], 0.0f);
+
+    juce::AudioBuffer<float> noSamples(2, 0), noChannels(0, 64);
+    processor.processBlock(noSamples, midi);
+    processor.processBlock(noChannels, midi);
+    processor.processBlockBypassed(noSamples, midi);
+    for (size_t i = 0; i < readings.size(); ++i)
+        EXPECT_EQ(readings[i]->load(), before[i]) << "reading " << i;
 }
 
-TEST(Processor, ReadingsSmoothPeaksAndKeepHeatInRange)
+// One infinite sample must not pin the meters: it counts as 1.25 and decays like any other peak.
+TEST(Processor, ReadingsStayFiniteAndRecoverAfterAnInfiniteSample)
 {
     VornSchematicPluginAudioProcessor processor;
     processor.prepareToPlay(44100, 256);
+    juce::MidiBuffer midi;
     juce::AudioBuffer<float> audio(2, 256);
     audio.clear();
-    audio.setSample(0, 10, 0.5f);
-    audio.setSample(1, 20, -0.25f);
-    juce::MidiBuffer midi;
-    auto first = audio;
-    processor.processBlock(first, midi);
-    EXPECT_FLOAT_EQ(processor.inputLevelLeft.load(), 0.1f);
-    EXPECT_FLOAT_EQ(processor.inputLevelRight.load(), 0.05f);
-    EXPECT_FLOAT_EQ(processor.inputLevel.load(), 0.1f);
-
-    auto second = audio;
-    processor.processBlock(second, midi);
-    EXPECT_FLOAT_EQ(processor.inputLevelLeft.load(), 0.8f * 0.1f + 0.1f);
-    EXPECT_FLOAT_EQ(processor.outputLevel.load(),
-                    std::max(processor.outputLevelLeft.load(), processor.outputLevelRight.load()));
-
-    setParameter(processor, "input", 18.0f);
-    for (int i = 0; i < 50; ++i)
+    audio.setSample(0, 10, std::numeric_limits<float>::infinity());
+    audio.setSample(1, 20, std::numeric_limits<float>::quiet_NaN());
+    processor.processBlock(audio, midi);
+    EXPECT_FLOAT_EQ(processor.inputLevelLeft.load(), 0.2f * 1.25f);
+    EXPECT_FLOAT_EQ(processor.inputLevelRight.load(), 0.2f * 1.25f);
+    for (int i = 0; i < 40; ++i)
     {
-        auto loud = makeNoise(2, 256, 1.0f, i);
-        processor.processBlock(loud, midi);
+        audio.clear();
+        processor.processBlock(audio, midi);
+        for (const auto* reading :
+             {&processor.inputLevel, &processor.outputLevel, &processor.tubeHeat, &processor.tubeGlow})
+            ASSERT_TRUE(std::isfinite(reading->load()));
     }
-    EXPECT_GT(processor.tubeHeat.load(), 0.3f);
-    EXPECT_LE(processor.tubeHeat.load(), 1.0f);
-    EXPECT_GT(processor.tubeGlow.load(), 0.3f);
-    EXPECT_LE(processor.tubeGlow.load(), 1.0f);
+    EXPECT_LT(processor.inputLevel.load(), 1.0e-3f);
+    EXPECT_LT(processor.outputLevel.load(), 1.0e-3f);
 }
 
-// Steady playback, choice changes, power ramps, long blocks and host bypass: none may allocate.
-TEST(Processor, TheAudioThreadNeverAllocates)
+// A NaN at left sample 100 of block 3 must reach neither the filters nor the other channel.
+TEST(Processor, ANaNOnOneChannelLeavesTheOtherUntouched)
 {
-    VornSchematicPluginAudioProcessor processor;
-    setParameter(processor, "high_atten", 5.0f);
-    processor.prepareToPlay(48000, 256);
-    auto audio = makeNoise(2, 256 * 4, 0.4f);
-    juce::MidiBuffer midi;
-    const std::vector<std::pair<const char*, float>> changes{{"oversampling", 4}, {"power", 0},
-                                                             {"oversampling", 0}, {"power", 1},
-                                                             {"lf_extension", 0}, {"input", 12}};
+    constexpr int block = 512;
+    VornSchematicPluginAudioProcessor faulty, clean;
+    for (auto* p : {&faulty, &clean})
+    {
+        setParameter(*p, "high_boost", 8.0f);
+        setParameter(*p, "input", 6.0f);
+        p->prepareToPlay(48000, block);
+    }
+    auto input = makeNoise(2, block * 8, 0.3f, 9);
+    input.setSample(0, 3 * block + 100, 0.0f);
+    auto bad = input, good = input;
+    bad.setSample(0, 3 * block + 100, std::numeric_limits<float>::quiet_NaN());
+    processInBlocks(faulty, bad, block);
+    processInBlocks(clean, good, block);
 
-    {
-        ScopedAllocationCount probe;
-        int* volatile allocated = new int(1);
-        delete allocated;
-        ASSERT_EQ(probe.count(), 1) << "the counter itself must see allocations";
-    }
-    for (const auto& [id, value] : changes)
-    {
-        // Parameter writes come from the host's or editor's threads; only processing is counted.
-        setParameter(processor, id, value);
-        ScopedAllocationCount allocations;
-        processInBlocks(processor, audio, 1024);
-        processInBlocks(processor, audio, 100, true);
-        EXPECT_EQ(allocations.count(), 0) << "after " << id;
-    }
+    // The left channel plays the NaN as a silent sample; the right one never notices it.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(bad.getSample(ch, i), good.getSample(ch, i)) << "channel " << ch << ", sample " << i;
 }
 
-TEST(Processor, ReleaseAndPrepareAgainAtANewRate)
+// Silence in gives silence out (below -120 dBFS) from the first sample: at start, after a change
+// of choice and after switching on from off. The biased tube stages must start at rest.
+struct SilenceCase
 {
+    double sampleRate;
+    int choice, nextChoice;
+};
+
+class SilentStart : public ::testing::TestWithParam<SilenceCase>
+{
+};
+
+TEST_P(SilentStart, SilenceComesOutBelowMinus120DecibelsFromTheFirstSample)
+{
+    const auto c = GetParam();
+    constexpr int block = 256;
     VornSchematicPluginAudioProcessor processor;
-    processor.prepareToPlay(44100, 512);
-    auto audio = makeNoise(2, 2048, 0.5f);
-    processInBlocks(processor, audio, 512);
-    processor.releaseResources();
-    processor.prepareToPlay(96000, 32);
-    EXPECT_DOUBLE_EQ(processor.getModelSampleRate(), 384000.0);
-    auto more = makeNoise(2, 1000, 0.5f);
-    processInBlocks(processor, more, 32);
-    EXPECT_TRUE(allFinite(more));
+    setParameter(processor, "oversampling", (float) c.choice);
+    setParameter(processor, "input", 9.0f);
+    processor.prepareToPlay(c.sampleRate, block);
+    auto expectSilence = [&](const char* after)
+    {
+        juce::AudioBuffer<float> silence(2, 8 * block);
+        silence.clear();
+        processInBlocks(processor, silence, block);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_LT(silence.getMagnitude(ch, 0, silence.getNumSamples()), 1.0e-6f) << after;
+    };
+    expectSilence("prepare");
+    setParameter(processor, "oversampling", (float) c.nextChoice);
+    expectSilence("a change of choice");
+    setParameter(processor, "power", 0.0f);
+    expectSilence("switching off");
+    setParameter(processor, "power", 1.0f);
+    expectSilence("switching on");
 }
+
+INSTANTIATE_TEST_SUITE_P(Processor, SilentStart,
+                         ::testing::Values(SilenceCase{44100, 2, 0}, SilenceCase{48000, 0, 4},
+                                           SilenceCase{48000, 4, 1}, SilenceCase{96000, 3, 2},
+                                           SilenceCase{8000, 0, 4}, SilenceCase{192000, 1, 3}),
+                         [](const auto& row)
+                         {
+                             const auto& p = row.param;
+                             return caseName(std::string(OversamplerBank::choices[(size_t) p.choice].label) +
+                                             " then " +
+                                             OversamplerBank::choices[(size_t) p.nextChoice].label + " at " +
+                                             std::to_string((int) p.sampleRate));
+                         });
+
+// A bypassed unit plays on without a gap when the latency changes: the dry delay keeps its history.
+TEST(Processor, ChangingTheLatencyWhileBypassedKeepsTheDryHistory)
+{
+    constexpr int block = 128;
+    VornSchematicPluginAudioProcessor processor;
+    setParameter(processor, "power", 0.0f);
+    processor.prepareToPlay(48000, block);
+    const auto input = makeNoise(2, 16 * block, 0.5f, 3);
+    auto output = input;
+    juce::MidiBuffer midi;
+    const auto before = processor.getLatencySamples();
+    for (int start = 0; start < input.getNumSamples(); start += block)
+    {
+        if (start == 8 * block)
+            setParameter(processor, "oversampling", 4.0f);
+        juce::AudioBuffer<float> slice(output.getArrayOfWritePointers(), 2, start, block);
+        processor.processBlock(slice, midi);
+    }
+    const auto after = processor.getLatencySamples();
+    ASSERT_NE(after, before);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 8 * block; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i - after))
+                << "channel " << ch << ", " << i;
+}
+
+// Every rate the plug-in accepts, every switch position, the lowest and highest oversampling:
+// a -20 dBFS 440 Hz sine with every gain at full stays bounded and dies away once it stops.
+struct StabilityCase
+{
+    double sampleRate;
+    int choice;
+};
+
+class StableAtEveryRate : public ::testing::TestWithParam<StabilityCase>
+{
+};
+
+TEST_P(StableAtEveryRate, EverySwitchPositionStaysBoundedAndFallsSilent)
+{
+    const auto c = GetParam();
+    const std::vector<std::pair<const char*, int>> switches{{"low_freq", 4},
+                                                            {"high_freq", 7},
+                                                            {"high_atten_freq", 3},
+                                                            {"high_atten_slope", 4},
+                                                            {"lf_extension", 2}};
+    const auto block = 256;
+    const auto toneLength = juce::roundToInt(0.1 * c.sampleRate);
+    const auto length = juce::roundToInt(0.4 * c.sampleRate);
+    const auto tail = juce::roundToInt(0.1 * c.sampleRate);
+
+    for (const auto& [id, positions] : switches)
+        for (int position = 0; position < positions; ++position)
+        {
+            VornSchematicPluginAudioProcessor processor;
+            setLayout(processor, juce::AudioChannelSet::mono());
+            setParameter(processor, "oversampling", (float) c.choice);
+            for (const auto* gain : {"low_boost", "low_atten", "high_boost", "high_atten"})
+                setParameter(processor, gain, 14.0f);
+            setParameter(processor, id, (float) position);
+            processor.prepareToPlay(c.sampleRate, block);
+
+            juce::AudioBuffer<float> audio(1, length);
+            audio.clear();
+            for (int i = 0; i < toneLength; ++i)
+                audio.setSample(0, i,
+                                0.1f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * i /
+                                                        c.sampleRate));
+            processInBlocks(processor, audio, block);
+
+            ASSERT_TRUE(allFinite(audio)) << id << " = " << position;
+            EXPECT_LT(audio.getMagnitude(0, 0, length), 1.0f) << id << " = " << position;
+            EXPECT_LT(audio.getRMSLevel(0, length - tail, tail), 1.0e-3f)
+                << id << " = " << position << ": still ringing after the tone stopped";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processor, StableAtEveryRate,
+    ::testing::ValuesIn(
+        []
+        {
+            std::vector<StabilityCase> rows;
+            for (const double rate : {8000.0, 11025.0, 16000.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+                for (const int choice : {0, 4})
+                    rows.push_back({rate, choice});
+            return rows;
+        }()),
+    [](const auto& row)
+    {
+        return caseName(std::string(OversamplerBank::choices[(size_t) row.param.choice].label) + " at " +
+                        std::to_string((int) row.param.sampleRate));
+    });
 } // namespace

@@ -188,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"trims and drive",
             48000,
             2,
-            {{"input", 6}, {"output", -6}, {"low_boost", 3}, {"high_boost", 3}}}));
+            {{"input", 6}, {"output", -6}, {"low_boost", 3}, {"high_boost", 3}}}),
+    [](const auto& row) { return caseName(row.param.what); });
 
 TEST(Dsp, BoostAndCutTogetherAddTheInteractionCurve)
 {

@@ -259,14 +259,19 @@ TEST_P(StateUnusableValue, ParameterKeepsItsCurrentValueAndTheAudioStaysFinite)
     EXPECT_TRUE(producesFiniteAudio(restored));
 }
 
-INSTANTIATE_TEST_SUITE_P(State, StateUnusableValue,
-                         testing::Values(Unusable{"input", "nan", -7.0f}, Unusable{"input", "-nan", -7.0f},
-                                         Unusable{"output", "inf", 5.0f},
-                                         Unusable{"low_boost", "-Infinity", 9.0f},
-                                         Unusable{"high_q", "1e39", 0.6f}, Unusable{"high_freq", "NaN", 5.0f},
-                                         Unusable{"oversampling", "nan", 1.0f},
-                                         Unusable{"power", "inf", 0.0f},
-                                         Unusable{"lf_extension", nullptr, 0.0f},
-                                         // the tree takes a value by id, whatever the element's tag
-                                         Unusable{"bandwidth", "nan", 2.0f, "OTHER"}));
+INSTANTIATE_TEST_SUITE_P(
+    State, StateUnusableValue,
+    testing::Values(Unusable{"input", "nan", -7.0f}, Unusable{"input", "-nan", -7.0f},
+                    Unusable{"output", "inf", 5.0f}, Unusable{"low_boost", "-Infinity", 9.0f},
+                    Unusable{"high_q", "1e39", 0.6f}, Unusable{"high_freq", "NaN", 5.0f},
+                    Unusable{"oversampling", "nan", 1.0f}, Unusable{"power", "inf", 0.0f},
+                    Unusable{"lf_extension", nullptr, 0.0f},
+                    // the tree takes a value by id, whatever the element's tag
+                    Unusable{"bandwidth", "nan", 2.0f, "OTHER"}),
+    [](const auto& row)
+    {
+        return testing_helpers::caseName(std::to_string(row.index) + " " + row.param.id + " " +
+                                         (row.param.text != nullptr ? row.param.text : "missing") + " " +
+                                         row.param.tag);
+    });
 } // namespace

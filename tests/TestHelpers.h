@@ -3,13 +3,27 @@
 #include "PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <string>
 
 namespace testing_helpers
 {
-inline void setParameter(VornSchematicPluginAudioProcessor& processor, const char* id, float value)
+using ::setParameter;
+
+// A test-case name ctest can print, from free text: letters and digits stay, runs of anything
+// else become one underscore.
+inline std::string caseName(const std::string& text)
 {
-    auto* p = processor.parameters.getParameter(id);
-    p->setValueNotifyingHost(p->convertTo0to1(value));
+    std::string name;
+    for (const auto c : text)
+    {
+        if (std::isalnum((unsigned char) c))
+            name += c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name.empty() ? "unnamed" : name;
 }
 
 inline juce::AudioBuffer<float> makeNoise(int numChannels, int numSamples, float amplitude, int seed = 1)

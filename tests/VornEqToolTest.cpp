@@ -155,7 +155,13 @@ TEST_P(VornEqAlignment, ImpulseComesOutAtTheSameIndex)
 
 INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqAlignment,
                          ::testing::Values(AlignmentCase{"4x", "512", 2}, AlignmentCase{"16x", "100", 1},
-                                           AlignmentCase{"OFF", "4096", 2}));
+                                           AlignmentCase{"OFF", "4096", 2}),
+                         [](const auto& row)
+                         {
+                             return testing_helpers::caseName(
+                                 std::string(row.param.oversampling) + " block " + row.param.block + " " +
+                                 std::to_string(row.param.channels) + " channels");
+                         });
 
 TEST_F(VornEqTool, ResponseWritesTheMeasuredCurveAsCsv)
 {

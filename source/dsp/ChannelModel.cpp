@@ -1,6 +1,7 @@
 #include "ChannelModel.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace tubeeq
 {
@@ -90,6 +91,11 @@ float onePoleLowPassCoefficient(double sampleRate, double cornerHz)
     return static_cast<float>(std::exp(-twoPi * cornerHz / sampleRate));
 }
 
+float designLimitHz(double sampleRate) noexcept
+{
+    return 0.45f * static_cast<float>(sampleRate);
+}
+
 float lerp(float a, float b, float t) noexcept
 {
     return a + (b - a) * t;
@@ -119,12 +125,16 @@ std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSe
     const float interaction = std::clamp(2.0f * std::min(boostAmount, attenAmount), 0.0f, 1.0f);
     const float lowFreqWeight = std::clamp((lowHz - 20.0f) / 80.0f, 0.0f, 1.0f);
 
-    d[0] = designLowShelf(fs, lowHz, 1.873f * s.lowBoost, 0.29);
-    d[1] = designLowShelf(fs, 0.456f * lowHz, -0.492f * s.lowBoost * lowFreqWeight, 0.77);
-    d[2] = designLowShelf(fs, 0.535f * lowHz, -2.71f * s.lowAtten, 0.106);
-    d[3] = designLowShelf(fs, 57.4f, 15.8f * interaction, 0.179);
-    d[4] = designPeaking(fs, 725.0f, -5.91f * interaction, 0.49);
-    d[5] = designPeaking(fs, 1569.0f, 3.97f * interaction, 1.32);
+    // Each frequency stays below the design limit, so that low host rates degrade gracefully
+    // instead of producing unstable filters.
+    const auto at = [limitHz = designLimitHz(fs)](float hz) { return std::min(hz, limitHz); };
+
+    d[0] = designLowShelf(fs, at(lowHz), 1.873f * s.lowBoost, 0.29);
+    d[1] = designLowShelf(fs, at(0.456f * lowHz), -0.492f * s.lowBoost * lowFreqWeight, 0.77);
+    d[2] = designLowShelf(fs, at(0.535f * lowHz), -2.71f * s.lowAtten, 0.106);
+    d[3] = designLowShelf(fs, at(57.4f), 15.8f * interaction, 0.179);
+    d[4] = designPeaking(fs, at(725.0f), -5.91f * interaction, 0.49);
+    d[5] = designPeaking(fs, at(1569.0f), 3.97f * interaction, 1.32);
 
     const auto shape = highNetworkShape(s);
     const float boostHz = lookUp(highBoostFrequencies, s.highFreqIndex);
@@ -132,18 +142,18 @@ std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSe
     const float broad = shape.broad;
     const float topHz = std::min(0.21f * static_cast<float>(fs), lerp(1.42f, 1.30f, broad) * boostHz);
 
-    d[6] = designPeaking(fs, lerp(0.8f, 0.86f, broad) * boostHz, -lerp(0.26f, 0.14f, broad) * s.highBoost,
+    d[6] = designPeaking(fs, at(lerp(0.8f, 0.86f, broad) * boostHz), -lerp(0.26f, 0.14f, broad) * s.highBoost,
                          lerp(0.98f, 0.56f, broad) * shape.qLow);
-    d[7] = designPeaking(fs, boostHz, 1.2f * s.highBoost, lerp(1.95f, 0.52f, broad) * shape.qScale);
+    d[7] = designPeaking(fs, at(boostHz), 1.2f * s.highBoost, lerp(1.95f, 0.52f, broad) * shape.qScale);
     d[8] = designPeaking(fs, topHz, lerp(0.08f, 0.04f, broad) * s.highBoost,
                          lerp(0.96f, 0.68f, broad) * shape.qHigh);
-    d[9] = designHighShelf(fs, cutHz, -1.07f * s.highAtten, 0.4);
+    d[9] = designHighShelf(fs, at(cutHz), -1.07f * s.highAtten, 0.4);
     return d;
 }
 
 BiquadCoefficients designFixedShelf(double sampleRate)
 {
-    return designHighShelf(sampleRate, 11200.0f, 1.25f, 0.58);
+    return designHighShelf(sampleRate, std::min(11200.0f, designLimitHz(sampleRate)), 1.25f, 0.58);
 }
 
 float tubeMix(float k) noexcept
@@ -177,6 +187,7 @@ template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRa
     tube1.gain = F(5.5f);
     tube2.bias = F(0.03f);
     tube2.gain = F(1.5310875177383423f);
+    applySettings(settings);
     reset();
 }
 
@@ -210,6 +221,28 @@ void BasicChannelModel<Lanes>::visitState(Visit&& visit) noexcept
 template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
 {
     visitState([](auto& state) { state = {}; });
+    settleToSilence();
+}
+
+// The biased tube stages rest at a small constant output under silence, which the next stage's
+// high-pass blocks. Starting them from zero would play that offset's settling as a thump of a
+// quarter second, so they start where silence leaves them. Everything before the first tube turns
+// silence into exact zeros; each tube then sees a constant input, which its high-pass, already
+// settled on it, turns into zero, so only its output low-pass has to settle.
+template <typename Lanes> void BasicChannelModel<Lanes>::settleToSilence() noexcept
+{
+    // Enough for the output low-pass to settle even at the highest model rates.
+    constexpr int settlingSteps = 64;
+    F restingInput{};
+    for (auto* stage : {&tube1, &tube2})
+    {
+        stage->highPass.xPrev = restingInput;
+        F restingOutput{};
+        for (int i = 0; i < settlingSteps; ++i)
+            restingOutput = processTube(*stage, restingInput);
+        restingInput = restingOutput;
+    }
+    outputTransformer.highPass.xPrev = restingInput;
 }
 
 template <typename Lanes> bool BasicChannelModel<Lanes>::hasNonFiniteState(int lane) noexcept
@@ -221,7 +254,30 @@ template <typename Lanes> bool BasicChannelModel<Lanes>::hasNonFiniteState(int l
 
 template <typename Lanes> void BasicChannelModel<Lanes>::resetLane(int lane) noexcept
 {
-    visitState([lane](auto& state) { clearLane(state, lane); });
+    // Both lanes share settings and coefficients, so a settled copy holds that lane's resting state.
+    auto settled = *this;
+    settled.reset();
+    constexpr size_t maxStates = 128;
+    std::array<F, maxStates> floats{};
+    std::array<D, maxStates> doubles{};
+    size_t floatCount = 0, doubleCount = 0;
+    settled.visitState(
+        [&](auto& state)
+        {
+            if constexpr (std::is_same_v<std::decay_t<decltype(state)>, F>)
+                floats[floatCount++] = state;
+            else
+                doubles[doubleCount++] = state;
+        });
+    floatCount = doubleCount = 0;
+    visitState(
+        [&](auto& state)
+        {
+            if constexpr (std::is_same_v<std::decay_t<decltype(state)>, F>)
+                replaceLane(state, floats[floatCount++], lane);
+            else
+                replaceLane(state, doubles[doubleCount++], lane);
+        });
 }
 
 template <typename Lanes>
@@ -241,7 +297,7 @@ void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings)
 
     const auto shape = highNetworkShape(settings);
     const float cutHz = lookUp(highAttenFrequencies, settings.highAttenFreqIndex);
-    const float cutCornerHz = lerp(1.0f, 0.9f, shape.cutAmount) * cutHz;
+    const float cutCornerHz = std::min(lerp(1.0f, 0.9f, shape.cutAmount) * cutHz, designLimitHz(fs));
     for (auto& stage : highCut)
         stage.setCoefficient(onePoleLowPassCoefficient(fs, static_cast<double>(cutCornerHz)));
     highCutStages = shape.stageCount;

@@ -46,6 +46,9 @@ struct HighNetworkShape
 };
 
 float lerp(float a, float b, float t) noexcept;
+// Highest frequency any filter of the model is designed at. Cookbook designs turn unstable once w0
+// passes pi and lose their shape close to it; at host rates of 44.1 kHz and up nothing reaches it.
+float designLimitHz(double sampleRate) noexcept;
 HighNetworkShape highNetworkShape(const ChannelSettings& settings) noexcept;
 // Designs of the ten network biquads (0-5 low section, 6-9 high section) at a model rate.
 std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSettings& settings,
@@ -63,7 +66,11 @@ public:
     using F = typename Lanes::Float;
     using D = typename Lanes::Double;
 
+    BasicChannelModel() noexcept { applySettings(settings); }
+
     void prepare(double sampleRate);
+    // Clears the running state and settles it where silence leaves it with the settings last
+    // applied (see settleToSilence); prepare does the same at the new rate.
     void reset() noexcept;
     void applySettings(const ChannelSettings& newSettings) noexcept;
     F processSample(F x) noexcept;
@@ -76,7 +83,7 @@ public:
 
     // True when some running state holds an infinity or NaN (per lane for a pair).
     bool hasNonFiniteState(int lane) noexcept;
-    // Clears the running state of one lane only; the other channel plays on undisturbed.
+    // Resets the running state of one lane only; the other channel plays on undisturbed.
     void resetLane(int lane) noexcept;
 
 private:
@@ -108,6 +115,7 @@ private:
     void runTube(TubeStage& stage, F* samples, int numSamples) noexcept;
     F runOutputStages(F* samples, const F* shelfOutput, int numSamples) noexcept;
     template <typename Visit> void visitState(Visit&& visit) noexcept;
+    void settleToSilence() noexcept;
 
     ChannelSettings settings;
     double fs = 44100.0;

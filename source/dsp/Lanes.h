@@ -73,6 +73,10 @@ template <typename T> void clearLane(T& value, int) noexcept
 {
     value = {};
 }
+template <typename T> void replaceLane(T& value, T replacement, int) noexcept
+{
+    value = replacement;
+}
 
 #if TUBEEQ_SSE2_LANES
 
@@ -205,6 +209,18 @@ inline void clearLane(DoublePair& value, int lane) noexcept
     const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
                                 : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
     value.v = _mm_and_pd(value.v, keep);
+}
+inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
+                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
+    value.v = _mm_or_ps(_mm_and_ps(value.v, keep), _mm_andnot_ps(keep, replacement.v));
+}
+inline void replaceLane(DoublePair& value, DoublePair replacement, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
+                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
+    value.v = _mm_or_pd(_mm_and_pd(value.v, keep), _mm_andnot_pd(keep, replacement.v));
 }
 
 // Four consecutive outputs of one channel, for the oversampler's filters.
@@ -366,6 +382,14 @@ inline void clearLane(FloatPair& value, int lane) noexcept
 inline void clearLane(DoublePair& value, int lane) noexcept
 {
     value.v[lane] = 0.0;
+}
+inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
+{
+    value.v[lane] = replacement.v[lane];
+}
+inline void replaceLane(DoublePair& value, DoublePair replacement, int lane) noexcept
+{
+    value.v[lane] = replacement.v[lane];
 }
 
 struct Float4

@@ -20,12 +20,6 @@ bool parseNumber(const juce::String& text, double& value)
     return end != nullptr && *end == '\0' && std::isfinite(value);
 }
 
-void setParameter(VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::String& id,
                  const juce::String& text)
 {

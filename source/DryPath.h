@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+// The unprocessed signal and the power switch's crossfade against it. The dry signal is delayed by
+// the reported latency, so that bypass and the crossfade line up with what the host compensates.
+class DryPath
+{
+public:
+    static constexpr double rampSeconds = 0.018;
+
+    void prepare(double sampleRate, int numChannels, int maxBlockSize, int longestLatency, bool powerOn);
+    // Keeps the history, so a bypassed unit plays on without a gap when the latency changes.
+    void setLatency(int samples) noexcept;
+    void reset() noexcept;
+
+    // Starts a ramp towards on or off when the switch changed. True when it switched on from fully
+    // off, where processing should start over from silence.
+    bool setPower(bool on) noexcept;
+    bool isFullyOff() const noexcept { return !ramp.isSmoothing() && ramp.getTargetValue() <= 0.0; }
+    float getGain() const noexcept { return (float) ramp.getCurrentValue(); }
+
+    // Pushes the block's first channels through the delay into the dry copy (grown if needed).
+    void capture(const juce::AudioBuffer<float>& block, int numChannels);
+    // Replaces the block's first channels by the dry copy.
+    void playDry(juce::AudioBuffer<float>& block, int numChannels) const;
+    // out = dry + w × (out − dry) while a ramp runs or the unit is off; nothing when fully on.
+    void crossfade(juce::AudioBuffer<float>& block, int numChannels) noexcept;
+
+private:
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> delay;
+    juce::AudioBuffer<float> dry;
+    int delayChannels = 0;
+    // Linear, in double so that the gain reaches each step of the line without drift.
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> ramp{1.0};
+};
