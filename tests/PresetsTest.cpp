@@ -27,7 +27,7 @@ private:
 
 juce::File fixture(const char* name)
 {
-    return juce::File(__FILE__).getSiblingFile("fixtures").getChildFile("user-presets").getChildFile(name);
+    return juce::File(VORN_TEST_FIXTURES).getChildFile("user-presets").getChildFile(name);
 }
 
 float realValue(VornSchematicPluginAudioProcessor& processor, const char* id)
