@@ -1,18 +1,50 @@
-// processBlock at 48 kHz stereo in 512-sample blocks, per oversampling choice.
-// The real-time factor counter is audio seconds processed per CPU second of this thread.
+// Cost of processBlock at 48 kHz stereo in 512-sample blocks, per oversampling choice, next to a
+// floor measured in the same run: JUCE's own oversampler round trip (up and down, nothing between)
+// at the same factor and block. The machine may be busy with other work, so the repetitions are
+// interleaved at random and the summary compares medians; the ratio to the floor is the figure
+// that carries over between runs. Defaults: 9 repetitions of at least 0.2 s each; any
+// --benchmark_* flag given on the command line takes precedence.
 
 #include "PluginProcessor.h"
+#include "dsp/HalfBandOversampler.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdio>
+#include <map>
 
 namespace
 {
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numChoices = OversamplerBank::numChoices;
+
+const char* labelOf(int choice)
+{
+    return OversamplerBank::choices[(size_t) choice].label;
+}
+
+juce::AudioBuffer<float> noiseBlock()
+{
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::Random random(3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample(ch, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
+    return buffer;
+}
+
+// Copying the fresh input in costs well under 1 % of the cheapest case; every variant pays it.
+void refill(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& input)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        buffer.copyFrom(ch, 0, input, ch, 0, blockSize);
+}
+
 void processBlockAt(benchmark::State& state)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
     const auto choice = (int) state.range(0);
-
     juce::ScopedJuceInitialiser_GUI juce;
     VornSchematicPluginAudioProcessor processor;
     const auto set = [&](const char* id, float value) { setParameter(processor, id, value); };
@@ -24,25 +56,129 @@ void processBlockAt(benchmark::State& state)
     set("high_atten_slope", 2.0f);
     processor.prepareToPlay(sampleRate, blockSize);
 
+    const auto input = noiseBlock();
     juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::Random random(3);
     juce::MidiBuffer midi;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize; ++i)
-                buffer.setSample(ch, i, 0.25f * (random.nextFloat() * 2.0f - 1.0f));
-        state.ResumeTiming();
+        refill(buffer, input);
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    const auto audioSeconds = (double) state.iterations() * blockSize / sampleRate;
-    state.counters["realtime_x"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
-    state.SetLabel(OversamplerBank::choices[(size_t) choice].label);
+    state.SetLabel(labelOf(choice));
 }
+
+void juceRoundTripAt(benchmark::State& state)
+{
+    const auto choice = (int) state.range(0);
+    auto oversampler = OversamplerBank::create(choice, 2);
+    oversampler->initProcessing(blockSize);
+
+    const auto input = noiseBlock();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (auto _ : state)
+    {
+        refill(buffer, input);
+        juce::dsp::AudioBlock<float> block(buffer);
+        oversampler->processSamplesUp(block);
+        oversampler->processSamplesDown(block);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetLabel(labelOf(choice));
+}
+
+void halfBandRoundTripAt(benchmark::State& state)
+{
+    const auto choice = (int) state.range(0);
+    tubeeq::HalfBandOversampler oversampler;
+    oversampler.prepare(OversamplerBank::stagesFor(choice), 2, blockSize);
+
+    const auto input = noiseBlock();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (auto _ : state)
+    {
+        refill(buffer, input);
+        juce::dsp::AudioBlock<float> block(buffer);
+        oversampler.processSamplesUp(block);
+        oversampler.processSamplesDown(block);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetLabel(labelOf(choice));
+}
+
+// Keeps the console output and collects each benchmark's median CPU time per block (µs).
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[{run.run_name.function_name, run.run_name.args}] = run.GetAdjustedCPUTime();
+    }
+
+    void printSummary() const
+    {
+        const auto blockMicroseconds = 1.0e6 * blockSize / sampleRate;
+        std::printf("\nMedian CPU time per %d-sample stereo block at %.0f Hz (%.1f us of audio)\n", blockSize,
+                    sampleRate, blockMicroseconds);
+        std::printf("%-5s %14s %10s %8s %10s %9s %16s %10s\n", "", "processBlock", "floor", "ratio",
+                    "% of core", "x realtime", "our round trip", "vs floor");
+        for (int choice = 0; choice < numChoices; ++choice)
+        {
+            const auto label = labelOf(choice);
+            const auto processBlock = find("processBlockAt", choice);
+            const auto floor = find("juceRoundTripAt", choice);
+            const auto ours = find("halfBandRoundTripAt", choice);
+            std::printf("%-5s %11.1f us %7.1f us %8.2f %9.2f %% %9.1f x %13.1f us %10.2f\n", label,
+                        processBlock, floor, processBlock / floor, 100.0 * processBlock / blockMicroseconds,
+                        blockMicroseconds / processBlock, ours, ours / floor);
+        }
+    }
+
+private:
+    double find(const std::string& function, int choice) const
+    {
+        const auto found = medians.find({function, std::to_string(choice)});
+        return found != medians.end() ? found->second : std::nan("");
+    }
+
+    std::map<std::pair<std::string, std::string>, double> medians;
+};
 } // namespace
 
-BENCHMARK(processBlockAt)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(processBlockAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(juceRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(halfBandRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<char*> args(argv, argv + argc);
+    const auto given = [&](const std::string& flag)
+    {
+        return std::any_of(args.begin(), args.end(),
+                           [&](const char* arg) { return std::string(arg).rfind(flag, 0) == 0; });
+    };
+    std::vector<std::string> defaults;
+    if (!given("--benchmark_repetitions"))
+        defaults.push_back("--benchmark_repetitions=9");
+    if (!given("--benchmark_min_time"))
+        defaults.push_back("--benchmark_min_time=0.2");
+    if (!given("--benchmark_enable_random_interleaving"))
+        defaults.push_back("--benchmark_enable_random_interleaving=true");
+    if (!given("--benchmark_report_aggregates_only"))
+        defaults.push_back("--benchmark_report_aggregates_only=true");
+    for (auto& flag : defaults)
+        args.push_back(flag.data());
+    auto count = (int) args.size();
+
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,22 +1,5 @@
 #include "OversamplerBank.h"
 
-namespace
-{
-struct StageSpec
-{
-    float transitionUp, stopbandUp, transitionDown, stopbandDown;
-};
-
-// The first stage works hardest; each later one runs at a higher rate and can relax its stopband.
-StageSpec stageSpecFor(int stage)
-{
-    if (stage == 0)
-        return {0.033f, -120.0f, 0.042f, -112.0f};
-    const auto relax = 8.0f * static_cast<float>(stage);
-    return {0.051f, -120.0f + relax, 0.063f, -112.0f + relax};
-}
-} // namespace
-
 juce::StringArray OversamplerBank::labels()
 {
     juce::StringArray result;
@@ -25,17 +8,26 @@ juce::StringArray OversamplerBank::labels()
     return result;
 }
 
+// The first stage works hardest; each later one runs at a higher rate and can relax its stopband.
+std::vector<tubeeq::HalfBandStageSpec> OversamplerBank::stagesFor(int choice)
+{
+    std::vector<tubeeq::HalfBandStageSpec> stages{{0.033f, -120.0f, 0.042f, -112.0f}};
+    for (int stage = 1; stage < choices[(size_t) clampChoice(choice)].stages; ++stage)
+    {
+        const auto relax = 8.0f * static_cast<float>(stage);
+        stages.push_back({0.051f, -120.0f + relax, 0.063f, -112.0f + relax});
+    }
+    return stages;
+}
+
 std::unique_ptr<OversamplerBank::Oversampler> OversamplerBank::create(int choice, size_t numChannels)
 {
     auto oversampler = std::make_unique<Oversampler>(numChannels);
     oversampler->clearOversamplingStages();
     oversampler->setUsingIntegerLatency(true);
-    for (int stage = 0; stage < choices[(size_t) clampChoice(choice)].stages; ++stage)
-    {
-        const auto s = stageSpecFor(stage);
-        oversampler->addOversamplingStage(Oversampler::filterHalfBandFIREquiripple, s.transitionUp,
-                                          s.stopbandUp, s.transitionDown, s.stopbandDown);
-    }
+    for (const auto& s : stagesFor(choice))
+        oversampler->addOversamplingStage(Oversampler::filterHalfBandFIREquiripple, s.transitionWidthUp,
+                                          s.stopbandDbUp, s.transitionWidthDown, s.stopbandDbDown);
     return oversampler;
 }
 
@@ -46,9 +38,8 @@ void OversamplerBank::prepare(size_t numChannels, int maxBlockSize)
     for (int choice = 0; choice < numChoices; ++choice)
     {
         auto& oversampler = oversamplers[(size_t) choice];
-        oversampler = create(choice, numChannels);
-        oversampler->initProcessing((size_t) maxBlockSize);
-        longestLatency = std::max(longestLatency, juce::roundToInt(oversampler->getLatencyInSamples()));
+        oversampler.prepare(stagesFor(choice), (int) numChannels, maxBlockSize);
+        longestLatency = std::max(longestLatency, juce::roundToInt(oversampler.getLatencyInSamples()));
     }
     current = -1;
 }
@@ -67,20 +58,25 @@ int OversamplerBank::getLatencySamples() const noexcept
 {
     if (!isPrepared())
         return 0;
-    return juce::roundToInt(oversamplers[(size_t) clampChoice(current)]->getLatencyInSamples());
+    return juce::roundToInt(oversamplers[(size_t) clampChoice(current)].getLatencyInSamples());
 }
 
 void OversamplerBank::reset() noexcept
 {
     for (auto& oversampler : oversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+        oversampler.reset();
 }
 
 void OversamplerBank::resetCurrent() noexcept
 {
     if (isPrepared())
         inUse().reset();
+}
+
+void OversamplerBank::resetChannel(int channel) noexcept
+{
+    if (isPrepared())
+        inUse().resetChannel(channel);
 }
 
 juce::dsp::AudioBlock<float>

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "dsp/HalfBandOversampler.h"
+
 #include <array>
 #include <juce_dsp/juce_dsp.h>
 #include <memory>
+#include <vector>
 
 // One ready-made oversampler per `oversampling` choice, all built from one stage table, so that a
-// change of choice on the audio thread only switches between them and allocates nothing.
+// change of choice on the audio thread only switches between them and allocates nothing. The
+// oversamplers run JUCE's half-band equiripple filters in a polyphase form with per-channel state;
+// `create` builds JUCE's own oversampler from the same table, the reference they are held to.
 class OversamplerBank
 {
 public:
@@ -24,11 +29,12 @@ public:
     static juce::StringArray labels();
     static int clampChoice(int choice) noexcept { return std::clamp(choice, 0, numChoices - 1); }
     static int factorFor(int choice) noexcept { return 1 << choices[(size_t) clampChoice(choice)].stages; }
+    static std::vector<tubeeq::HalfBandStageSpec> stagesFor(int choice);
     static std::unique_ptr<Oversampler> create(int choice, size_t numChannels);
 
     // Builds all choices for this channel count and block size; selects none.
     void prepare(size_t numChannels, int maxBlockSize);
-    bool isPrepared() const noexcept { return oversamplers[0] != nullptr; }
+    bool isPrepared() const noexcept { return oversamplers[0].isPrepared(); }
     size_t getNumChannels() const noexcept { return channels; }
 
     // Switches to a choice and clears its state. False when nothing changed or before prepare.
@@ -41,19 +47,16 @@ public:
 
     void reset() noexcept;
     void resetCurrent() noexcept;
-    // Clears what one channel has left in the filters of the choice in use. JUCE's oversampler can
-    // only clear every channel at once, which would disturb the healthy one; its filters are FIR,
-    // so a bad sample leaves their history within their length anyway. Left alone until the
-    // filters keep their state per channel.
-    void resetChannel(int channel) noexcept { juce::ignoreUnused(channel); }
+    // Clears what one channel has left in the filters of the choice in use; the other plays on.
+    void resetChannel(int channel) noexcept;
 
     juce::dsp::AudioBlock<float> processUp(const juce::dsp::AudioBlock<const float>& block) noexcept;
     void processDown(juce::dsp::AudioBlock<float>& block) noexcept;
 
 private:
-    Oversampler& inUse() noexcept { return *oversamplers[(size_t) clampChoice(current)]; }
+    tubeeq::HalfBandOversampler& inUse() noexcept { return oversamplers[(size_t) clampChoice(current)]; }
 
-    std::array<std::unique_ptr<Oversampler>, numChoices> oversamplers;
+    std::array<tubeeq::HalfBandOversampler, numChoices> oversamplers;
     int current = defaultChoice;
     size_t channels = 2;
     int longestLatency = 0;

@@ -5,6 +5,8 @@
 
 namespace tubeeq
 {
+inline namespace TUBEEQ_LANES_NAMESPACE
+{
 namespace
 {
 constexpr double twoPi = 6.283185307179586476925286766559;
@@ -243,41 +245,6 @@ template <typename Lanes> void BasicChannelModel<Lanes>::settleToSilence() noexc
     outputTransformer.highPass.xPrev = restingInput;
 }
 
-namespace
-{
-template <typename T> bool laneIsFinite(T value, int) noexcept
-{
-    return std::isfinite(value);
-}
-bool laneIsFinite(FloatPair value, int lane) noexcept
-{
-    return std::isfinite(value.lane(lane));
-}
-bool laneIsFinite(DoublePair value, int lane) noexcept
-{
-    alignas(16) double values[2];
-    _mm_store_pd(values, value.v);
-    return std::isfinite(values[lane]);
-}
-
-template <typename T> void replaceLane(T& value, T replacement, int) noexcept
-{
-    value = replacement;
-}
-void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
-                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
-    value.v = _mm_or_ps(_mm_and_ps(value.v, keep), _mm_andnot_ps(keep, replacement.v));
-}
-void replaceLane(DoublePair& value, DoublePair replacement, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
-                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
-    value.v = _mm_or_pd(_mm_and_pd(value.v, keep), _mm_andnot_pd(keep, replacement.v));
-}
-} // namespace
-
 template <typename Lanes> bool BasicChannelModel<Lanes>::hasNonFiniteState(int lane) noexcept
 {
     bool finite = true;
@@ -377,83 +344,116 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeS
 // recursion, so the processor overlaps samples instead of waiting on the whole chain per sample.
 // Stages are copied to locals so their state stays in registers. The arithmetic per sample is
 // exactly that of one pass through the chain.
+template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runInputStages(F* s, int n) noexcept
+{
+    auto transformer = inputTransformer;
+    auto highPass = couplingHighPass;
+    auto lowPass = couplingLowPass;
+    const auto gain = inputGain;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto padded = processTransformer(transformer, s[i] * gain) * F(networkPad);
+        s[i] = lowPass.process(highPass.process(padded));
+    }
+    inputTransformer = transformer;
+    couplingHighPass = highPass;
+    couplingLowPass = lowPass;
+}
+
+// The biquads run skewed: at step t biquad k takes sample t − k, which biquad k − 1 finished at step
+// t − 1. A biquad's own recursion is long and its arithmetic short, so run one after the other each
+// would mostly wait; the ten of one step are independent and overlap. Every biquad still sees its
+// samples in order, so the arithmetic is exactly that of the plain chain.
+template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork(F* s, int n) noexcept
+{
+    constexpr int count = networkBiquadCount;
+    auto biquads = network;
+    const auto partialStep = [&](int t)
+    {
+        for (int k = std::max(0, t - n + 1); k <= std::min(count - 1, t); ++k)
+            s[t - k] = biquads[(size_t) k].process(s[t - k]);
+    };
+    int t = 0;
+    for (; t < count - 1; ++t)
+        partialStep(t);
+    for (; t < n; ++t)
+        for (int k = 0; k < count; ++k)
+            s[t - k] = biquads[(size_t) k].process(s[t - k]);
+    for (; t < n + count - 1; ++t)
+        partialStep(t);
+    network = biquads;
+}
+
+template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runHighCut(F* s, int n) noexcept
+{
+    // With no cut the cascade is bypassed and its states are left alone.
+    if (highCutBlend <= 0.0f)
+        return;
+    auto cascade = highCut;
+    const auto blend = F(highCutBlend);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x = s[i];
+        auto y = x;
+        for (int stage = 0; stage < highCutStages; ++stage)
+            y = cascade[(size_t) stage].process(y);
+        s[i] = x + blend * (y - x);
+    }
+    highCut = cascade;
+}
+
+template <typename Lanes>
+TUBEEQ_STAGE void BasicChannelModel<Lanes>::runShelf(F* s, F* shelfOutput, int n) noexcept
+{
+    auto shelf = fixedShelf;
+    for (int i = 0; i < n; ++i)
+        s[i] = shelfOutput[i] = shelf.process(s[i]);
+    fixedShelf = shelf;
+}
+
+template <typename Lanes>
+TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int n) noexcept
+{
+    auto tube = stage;
+    for (int i = 0; i < n; ++i)
+        s[i] = processTube(tube, s[i]);
+    stage = tube;
+}
+
+template <typename Lanes>
+TUBEEQ_STAGE typename BasicChannelModel<Lanes>::F
+BasicChannelModel<Lanes>::runOutputStages(F* s, const F* shelfOutput, int n) noexcept
+{
+    F heatMax{};
+    auto transformer = outputTransformer;
+    auto h = heat;
+    const auto gain = outputGain;
+    const auto driveTerm = F(0.008f) * drive;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto v = finiteOrZero(processTransformer(transformer, s[i]));
+        const auto heatInput = clampTo(
+            F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm, F(0.0f), F(1.0f));
+        h = F(0.92f) * h + F(0.08f) * heatInput;
+        heatMax = largerLanes(heatMax, h);
+        s[i] = v * gain;
+    }
+    outputTransformer = transformer;
+    heat = h;
+    return heatMax;
+}
+
 template <typename Lanes>
 typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processChunk(F* s, int n) noexcept
 {
-    {
-        auto transformer = inputTransformer;
-        auto highPass = couplingHighPass;
-        auto lowPass = couplingLowPass;
-        const auto gain = inputGain;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto padded = processTransformer(transformer, s[i] * gain) * F(networkPad);
-            s[i] = lowPass.process(highPass.process(padded));
-        }
-        inputTransformer = transformer;
-        couplingHighPass = highPass;
-        couplingLowPass = lowPass;
-    }
-
-    for (auto& stage : network)
-    {
-        auto biquad = stage;
-        for (int i = 0; i < n; ++i)
-            s[i] = biquad.process(s[i]);
-        stage = biquad;
-    }
-
-    // With no cut the cascade is bypassed and its states are left alone.
-    if (highCutBlend > 0.0f)
-    {
-        auto cascade = highCut;
-        const auto blend = F(highCutBlend);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = s[i];
-            auto y = x;
-            for (int stage = 0; stage < highCutStages; ++stage)
-                y = cascade[(size_t) stage].process(y);
-            s[i] = x + blend * (y - x);
-        }
-        highCut = cascade;
-    }
-
     F shelfOutput[chunkSize];
-    {
-        auto shelf = fixedShelf;
-        for (int i = 0; i < n; ++i)
-            s[i] = shelfOutput[i] = shelf.process(s[i]);
-        fixedShelf = shelf;
-    }
-
-    for (auto* stage : {&tube1, &tube2})
-    {
-        auto tube = *stage;
-        for (int i = 0; i < n; ++i)
-            s[i] = processTube(tube, s[i]);
-        *stage = tube;
-    }
-
-    F heatMax{};
-    {
-        auto transformer = outputTransformer;
-        auto h = heat;
-        const auto gain = outputGain;
-        const auto driveTerm = F(0.008f) * drive;
-        for (int i = 0; i < n; ++i)
-        {
-            const auto v = finiteOrZero(processTransformer(transformer, s[i]));
-            const auto heatInput = clampTo(
-                F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm, F(0.0f), F(1.0f));
-            h = F(0.92f) * h + F(0.08f) * heatInput;
-            heatMax = largerLanes(heatMax, h);
-            s[i] = v * gain;
-        }
-        outputTransformer = transformer;
-        heat = h;
-    }
-    return heatMax;
+    runInputStages(s, n);
+    runNetwork(s, n);
+    runHighCut(s, n);
+    runShelf(s, shelfOutput, n);
+    runTube(tube1, s, n);
+    runTube(tube2, s, n);
+    return runOutputStages(s, shelfOutput, n);
 }
 
 template <typename Lanes>
@@ -483,4 +483,5 @@ BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, 
 
 template class BasicChannelModel<ScalarLanes>;
 template class BasicChannelModel<StereoLanes>;
+} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

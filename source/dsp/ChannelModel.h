@@ -6,7 +6,17 @@
 
 #include <array>
 
+// Built with TUBEEQ_PROFILE_STAGES, each stage loop stays a function of its own, so a profiler can
+// tell the stages apart.
+#if defined(TUBEEQ_PROFILE_STAGES) && defined(__GNUC__)
+#define TUBEEQ_STAGE __attribute__((noinline))
+#else
+#define TUBEEQ_STAGE TUBEEQ_INLINE
+#endif
+
 namespace tubeeq
+{
+inline namespace TUBEEQ_LANES_NAMESPACE
 {
 struct ChannelSettings
 {
@@ -97,6 +107,13 @@ private:
     static TUBEEQ_INLINE F processTube(TubeStage& t, F x) noexcept;
     static constexpr int chunkSize = 64;
     F processChunk(F* samples, int numSamples) noexcept;
+    // One loop per stage over a chunk, in chain order.
+    void runInputStages(F* samples, int numSamples) noexcept;
+    void runNetwork(F* samples, int numSamples) noexcept;
+    void runHighCut(F* samples, int numSamples) noexcept;
+    void runShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
+    void runTube(TubeStage& stage, F* samples, int numSamples) noexcept;
+    F runOutputStages(F* samples, const F* shelfOutput, int numSamples) noexcept;
     template <typename Visit> void visitState(Visit&& visit) noexcept;
     void settleToSilence() noexcept;
 
@@ -122,4 +139,5 @@ using StereoChannelModel = BasicChannelModel<StereoLanes>;
 
 extern template class BasicChannelModel<ScalarLanes>;
 extern template class BasicChannelModel<StereoLanes>;
+} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

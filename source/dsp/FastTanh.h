@@ -4,6 +4,8 @@
 
 namespace tubeeq
 {
+inline namespace TUBEEQ_LANES_NAMESPACE
+{
 // Odd rational approximation of tanh, evaluated in double so that rounding stays below a few
 // float ulps. Inputs are clamped to ±9, where tanh rounds to exactly ±1 in float.
 struct TanhRational
@@ -25,11 +27,8 @@ struct TanhRational
         const auto pHigh = (D(p9) + D(p11) * y) + D(p13) * y2;
         const auto p = x * (pLow + pHigh * y4);
         const auto q = (D(q0) + D(q2) * y) + (D(q4) + D(q6) * y) * y2;
-        return divide(p, q);
+        return p / q;
     }
-
-    static double divide(double a, double b) noexcept { return a / b; }
-    static DoublePair divide(DoublePair a, DoublePair b) noexcept { return DoublePair(_mm_div_pd(a.v, b.v)); }
 };
 
 inline float fastTanh(float x) noexcept
@@ -45,4 +44,5 @@ inline FloatPair fastTanh(FloatPair x) noexcept
     const auto clamped = maximum(minimum(x, limit), -limit);
     return toFloat(TanhRational::evaluate(toDouble(clamped)));
 }
+} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

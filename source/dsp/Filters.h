@@ -4,6 +4,8 @@
 
 namespace tubeeq
 {
+inline namespace TUBEEQ_LANES_NAMESPACE
+{
 // Coefficients of a biquad, already divided by a0.
 struct BiquadCoefficients
 {
@@ -103,4 +105,5 @@ template <typename F> struct OnePoleLowPass
 
     template <typename Visit> void visitState(Visit&& visit) noexcept { visit(s); }
 };
+} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

@@ -1,13 +1,26 @@
 #pragma once
 
-// Sample types for the channel model. The model is written once against these operations and
-// runs either one channel (float/double) or a stereo pair in two SSE2 lanes (FloatPair/DoublePair).
-// Every lane operation is the same IEEE operation as its scalar counterpart, so a lane of the pair
-// gives the same result as the scalar model.
+// Sample types for the channel model and the oversampler. The model is written once against these
+// operations and runs either one channel (float/double) or a stereo pair in two lanes
+// (FloatPair/DoublePair); the oversampler's filters run four outputs at a time in a Float4. Every
+// lane operation is the same IEEE operation as its scalar counterpart, so a lane gives the same
+// result as the scalar code, with SSE2 or with the portable lanes used where SSE2 is missing.
+//
+// TUBEEQ_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
+// in another inline namespace, so both kinds can be linked into one program and compared.
 
 #include <algorithm>
 #include <cmath>
+
+#if !defined(TUBEEQ_FORCE_PORTABLE_LANES) &&                                                                 \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define TUBEEQ_SSE2_LANES 1
+#define TUBEEQ_LANES_NAMESPACE sse2
 #include <emmintrin.h>
+#else
+#define TUBEEQ_SSE2_LANES 0
+#define TUBEEQ_LANES_NAMESPACE portable
+#endif
 
 #if defined(__GNUC__)
 #define TUBEEQ_INLINE inline __attribute__((always_inline))
@@ -16,6 +29,8 @@
 #endif
 
 namespace tubeeq
+{
+inline namespace TUBEEQ_LANES_NAMESPACE
 {
 inline float toFloat(double x) noexcept
 {
@@ -46,8 +61,24 @@ inline float finiteOrZero(float y) noexcept
 {
     return std::isfinite(y) ? y : 0.0f;
 }
+inline bool laneIsFinite(float value, int) noexcept
+{
+    return std::isfinite(value);
+}
+inline bool laneIsFinite(double value, int) noexcept
+{
+    return std::isfinite(value);
+}
+template <typename T> void clearLane(T& value, int) noexcept
+{
+    value = {};
+}
+template <typename T> void replaceLane(T& value, T replacement, int) noexcept
+{
+    value = replacement;
+}
 
-struct DoublePair;
+#if TUBEEQ_SSE2_LANES
 
 struct FloatPair
 {
@@ -86,6 +117,13 @@ struct DoublePair
     DoublePair(double x) noexcept : v(_mm_set1_pd(x)) {}
     explicit DoublePair(__m128d x) noexcept : v(x) {}
 
+    double lane(int index) const noexcept
+    {
+        alignas(16) double values[2];
+        _mm_store_pd(values, v);
+        return values[index];
+    }
+
     friend DoublePair operator+(DoublePair a, DoublePair b) noexcept
     {
         return DoublePair(_mm_add_pd(a.v, b.v));
@@ -97,6 +135,10 @@ struct DoublePair
     friend DoublePair operator*(DoublePair a, DoublePair b) noexcept
     {
         return DoublePair(_mm_mul_pd(a.v, b.v));
+    }
+    friend DoublePair operator/(DoublePair a, DoublePair b) noexcept
+    {
+        return DoublePair(_mm_div_pd(a.v, b.v));
     }
 };
 
@@ -113,17 +155,16 @@ inline FloatPair absolute(FloatPair x) noexcept
     return FloatPair(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v));
 }
 
-// Same NaN behaviour as std::min(a, b) / std::max(a, b): b is returned only when the comparison holds.
+// Same NaN and signed-zero behaviour as std::min(a, b) / std::max(a, b), which return b only when
+// b < a (a < b) holds: minps and maxps return their second operand unless the comparison holds.
 inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 {
-    const auto bLess = _mm_cmplt_ps(b.v, a.v);
-    return FloatPair(_mm_or_ps(_mm_and_ps(bLess, b.v), _mm_andnot_ps(bLess, a.v)));
+    return FloatPair(_mm_min_ps(b.v, a.v));
 }
 
 inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
 {
-    const auto aLess = _mm_cmplt_ps(a.v, b.v);
-    return FloatPair(_mm_or_ps(_mm_and_ps(aLess, b.v), _mm_andnot_ps(aLess, a.v)));
+    return FloatPair(_mm_max_ps(b.v, a.v));
 }
 
 // x - x is 0 exactly when x is finite.
@@ -137,6 +178,277 @@ inline FloatPair finiteOrZero(FloatPair y) noexcept
 {
     const auto finite = _mm_cmpeq_ps(_mm_sub_ps(y.v, y.v), _mm_setzero_ps());
     return FloatPair(_mm_and_ps(finite, y.v));
+}
+
+// Largest of each lane; a NaN in a is passed over.
+inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept
+{
+    return FloatPair(_mm_max_ps(a.v, b.v));
+}
+
+inline FloatPair loadPair(float left, float right) noexcept
+{
+    return FloatPair::fromLanes(left, right);
+}
+
+inline void storePair(FloatPair x, float* left, float* right) noexcept
+{
+    _mm_store_ss(left, x.v);
+    if (right != nullptr)
+        _mm_store_ss(right, _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+inline void clearLane(FloatPair& value, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
+                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
+    value.v = _mm_and_ps(value.v, keep);
+}
+inline void clearLane(DoublePair& value, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
+                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
+    value.v = _mm_and_pd(value.v, keep);
+}
+inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
+                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
+    value.v = _mm_or_ps(_mm_and_ps(value.v, keep), _mm_andnot_ps(keep, replacement.v));
+}
+inline void replaceLane(DoublePair& value, DoublePair replacement, int lane) noexcept
+{
+    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
+                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
+    value.v = _mm_or_pd(_mm_and_pd(value.v, keep), _mm_andnot_pd(keep, replacement.v));
+}
+
+// Four consecutive outputs of one channel, for the oversampler's filters.
+struct Float4
+{
+    __m128 v;
+
+    Float4() noexcept : v(_mm_setzero_ps()) {}
+    explicit Float4(__m128 x) noexcept : v(x) {}
+    static Float4 load(const float* p) noexcept { return Float4(_mm_loadu_ps(p)); }
+    static Float4 broadcast(float x) noexcept { return Float4(_mm_set1_ps(x)); }
+    void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
+
+    friend Float4 operator+(Float4 a, Float4 b) noexcept { return Float4(_mm_add_ps(a.v, b.v)); }
+    friend Float4 operator*(Float4 a, Float4 b) noexcept { return Float4(_mm_mul_ps(a.v, b.v)); }
+};
+
+// Writes a0 b0 a1 b1 a2 b2 a3 b3.
+inline void storeInterleaved(Float4 a, Float4 b, float* p) noexcept
+{
+    _mm_storeu_ps(p, _mm_unpacklo_ps(a.v, b.v));
+    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(a.v, b.v));
+}
+
+// Reads eight samples into their even and odd ones.
+inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcept
+{
+    const auto low = _mm_loadu_ps(p), high = _mm_loadu_ps(p + 4);
+    even = Float4(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+    odd = Float4(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+#else // portable lanes: plain arrays, one scalar operation per lane
+
+namespace detail
+{
+template <typename Lanes, typename Op> TUBEEQ_INLINE Lanes eachLane(Lanes a, Lanes b, Op op) noexcept
+{
+    Lanes r;
+    for (int i = 0; i < Lanes::size; ++i)
+        r.v[i] = op(a.v[i], b.v[i]);
+    return r;
+}
+} // namespace detail
+
+struct FloatPair
+{
+    static constexpr int size = 2;
+    float v[size];
+
+    FloatPair() noexcept : v{0.0f, 0.0f} {}
+    FloatPair(float x) noexcept : v{x, x} {}
+    static FloatPair fromLanes(float left, float right) noexcept
+    {
+        FloatPair r;
+        r.v[0] = left;
+        r.v[1] = right;
+        return r;
+    }
+
+    float lane(int index) const noexcept { return v[index]; }
+
+    friend FloatPair operator+(FloatPair a, FloatPair b) noexcept
+    {
+        return detail::eachLane(a, b, [](float x, float y) { return x + y; });
+    }
+    friend FloatPair operator-(FloatPair a, FloatPair b) noexcept
+    {
+        return detail::eachLane(a, b, [](float x, float y) { return x - y; });
+    }
+    friend FloatPair operator*(FloatPair a, FloatPair b) noexcept
+    {
+        return detail::eachLane(a, b, [](float x, float y) { return x * y; });
+    }
+    friend FloatPair operator/(FloatPair a, FloatPair b) noexcept
+    {
+        return detail::eachLane(a, b, [](float x, float y) { return x / y; });
+    }
+    friend FloatPair operator-(FloatPair a) noexcept { return fromLanes(-a.v[0], -a.v[1]); }
+};
+
+struct DoublePair
+{
+    static constexpr int size = 2;
+    double v[size];
+
+    DoublePair() noexcept : v{0.0, 0.0} {}
+    DoublePair(double x) noexcept : v{x, x} {}
+
+    double lane(int index) const noexcept { return v[index]; }
+
+    friend DoublePair operator+(DoublePair a, DoublePair b) noexcept
+    {
+        return detail::eachLane(a, b, [](double x, double y) { return x + y; });
+    }
+    friend DoublePair operator-(DoublePair a, DoublePair b) noexcept
+    {
+        return detail::eachLane(a, b, [](double x, double y) { return x - y; });
+    }
+    friend DoublePair operator*(DoublePair a, DoublePair b) noexcept
+    {
+        return detail::eachLane(a, b, [](double x, double y) { return x * y; });
+    }
+    friend DoublePair operator/(DoublePair a, DoublePair b) noexcept
+    {
+        return detail::eachLane(a, b, [](double x, double y) { return x / y; });
+    }
+};
+
+inline FloatPair toFloat(DoublePair x) noexcept
+{
+    return FloatPair::fromLanes(static_cast<float>(x.v[0]), static_cast<float>(x.v[1]));
+}
+inline DoublePair toDouble(FloatPair x) noexcept
+{
+    DoublePair r;
+    r.v[0] = x.v[0];
+    r.v[1] = x.v[1];
+    return r;
+}
+inline FloatPair absolute(FloatPair x) noexcept
+{
+    return FloatPair::fromLanes(std::fabs(x.v[0]), std::fabs(x.v[1]));
+}
+inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
+{
+    return detail::eachLane(a, b, [](float x, float y) { return std::min(x, y); });
+}
+inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
+{
+    return detail::eachLane(a, b, [](float x, float y) { return std::max(x, y); });
+}
+inline FloatPair finiteOrZero(DoublePair y) noexcept
+{
+    return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
+}
+inline FloatPair finiteOrZero(FloatPair y) noexcept
+{
+    return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
+}
+inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept
+{
+    return detail::eachLane(a, b, [](float x, float y) { return x > y ? x : y; });
+}
+inline FloatPair loadPair(float left, float right) noexcept
+{
+    return FloatPair::fromLanes(left, right);
+}
+inline void storePair(FloatPair x, float* left, float* right) noexcept
+{
+    *left = x.v[0];
+    if (right != nullptr)
+        *right = x.v[1];
+}
+inline void clearLane(FloatPair& value, int lane) noexcept
+{
+    value.v[lane] = 0.0f;
+}
+inline void clearLane(DoublePair& value, int lane) noexcept
+{
+    value.v[lane] = 0.0;
+}
+inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
+{
+    value.v[lane] = replacement.v[lane];
+}
+inline void replaceLane(DoublePair& value, DoublePair replacement, int lane) noexcept
+{
+    value.v[lane] = replacement.v[lane];
+}
+
+struct Float4
+{
+    static constexpr int size = 4;
+    float v[size];
+
+    Float4() noexcept : v{} {}
+    static Float4 load(const float* p) noexcept
+    {
+        Float4 r;
+        std::copy(p, p + size, r.v);
+        return r;
+    }
+    static Float4 broadcast(float x) noexcept
+    {
+        Float4 r;
+        std::fill(r.v, r.v + size, x);
+        return r;
+    }
+    void store(float* p) const noexcept { std::copy(v, v + size, p); }
+
+    friend Float4 operator+(Float4 a, Float4 b) noexcept
+    {
+        return detail::eachLane(a, b, [](float x, float y) { return x + y; });
+    }
+    friend Float4 operator*(Float4 a, Float4 b) noexcept
+    {
+        return detail::eachLane(a, b, [](float x, float y) { return x * y; });
+    }
+};
+
+inline void storeInterleaved(Float4 a, Float4 b, float* p) noexcept
+{
+    for (int i = 0; i < Float4::size; ++i)
+    {
+        p[2 * i] = a.v[i];
+        p[2 * i + 1] = b.v[i];
+    }
+}
+
+inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcept
+{
+    for (int i = 0; i < Float4::size; ++i)
+    {
+        even.v[i] = p[2 * i];
+        odd.v[i] = p[2 * i + 1];
+    }
+}
+
+#endif
+
+inline bool laneIsFinite(FloatPair value, int lane) noexcept
+{
+    return std::isfinite(value.lane(lane));
+}
+inline bool laneIsFinite(DoublePair value, int lane) noexcept
+{
+    return std::isfinite(value.lane(lane));
 }
 
 template <typename F> F clampTo(F x, F low, F high) noexcept
@@ -162,19 +474,12 @@ inline float largerLanes(float a, float b) noexcept
 template <>
 inline FloatPair loadLanes<FloatPair>(const float* const* channels, int numChannels, int index) noexcept
 {
-    return FloatPair::fromLanes(channels[0][index], numChannels > 1 ? channels[1][index] : 0.0f);
+    return loadPair(channels[0][index], numChannels > 1 ? channels[1][index] : 0.0f);
 }
 
 inline void storeLanes(FloatPair x, float* const* channels, int numChannels, int index) noexcept
 {
-    _mm_store_ss(channels[0] + index, x.v);
-    if (numChannels > 1)
-        _mm_store_ss(channels[1] + index, _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1)));
-}
-
-inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept
-{
-    return FloatPair(_mm_max_ps(a.v, b.v));
+    storePair(x, channels[0] + index, numChannels > 1 ? channels[1] + index : nullptr);
 }
 
 struct ScalarLanes
@@ -190,4 +495,5 @@ struct StereoLanes
     using Double = DoublePair;
     static constexpr int count = 2;
 };
+} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

@@ -1,0 +1,23 @@
+// The channel model and the oversampler built with the portable lanes, as on a machine without SSE2.
+// This file must not include anything that uses tubeeq types in its own interface (the processor),
+// since here they name the portable kind.
+
+#define TUBEEQ_FORCE_PORTABLE_LANES 1
+
+#include "dsp/ChannelModel.cpp"
+#include "dsp/HalfBandOversampler.cpp"
+
+#include "LaneRuns.h"
+#include "LaneRuns.inc"
+
+static_assert(!TUBEEQ_SSE2_LANES);
+
+lane_runs::Result lane_runs::runPortableLanes()
+{
+    return runLanes();
+}
+
+bool lane_runs::portableLanesAreScalar()
+{
+    return std::is_array_v<decltype(tubeeq::FloatPair::v)>;
+}
