@@ -62,6 +62,9 @@ public:
     juce::File getUserPresetsFile() const { return userPresetsFile; }
     // Replaces userPresets with what the file holds now.
     void loadUserPresets();
+    // Picks up what other instances wrote. Keeps this instance's list while the file cannot be read,
+    // and after a failed write retries it on top of the file, so no preset shown here goes missing.
+    void refreshUserPresets();
     void saveUserPresets() const;
     UserPreset captureUserPreset(const juce::String& name) const;
     void addOrReplaceUserPreset(const UserPreset& preset);
@@ -97,12 +100,15 @@ public:
 
     juce::File userPresetsFile{resolveUserPresetsFile()};
     std::vector<UserPreset> userPresets{readUserPresets(userPresetsFile).value_or(std::vector<UserPreset>{})};
+    // The last change to userPresets could not be written to the file.
+    bool userPresetsUnsaved = false;
 
 private:
     static juce::File resolveUserPresetsFile();
     // Nothing when the file is missing or is not a preset list.
     static std::optional<std::vector<UserPreset>> readUserPresets(const juce::File& file);
     void changeUserPresetsOnDisk(const std::function<void(std::vector<UserPreset>&)>& change);
+    bool writeUserPresets() const;
     void forgetUserPresetAfterProgramChange();
     void noteUserPresetChosen(const juce::String& name);
     // One host-recordable gesture: begin, value, end.

@@ -3,6 +3,7 @@
 #include "UserPresetFile.h"
 #include "XmlNesting.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -185,9 +186,33 @@ void VornSchematicPluginAudioProcessor::loadUserPresets()
 
 void VornSchematicPluginAudioProcessor::saveUserPresets() const
 {
+    writeUserPresets();
+}
+
+bool VornSchematicPluginAudioProcessor::writeUserPresets() const
+{
     const auto text = createUserPresetsXml(userPresets)->toString();
     userPresetsFile.getParentDirectory().createDirectory();
-    writeThroughTemporaryFile(userPresetsFile, text);
+    return writeThroughTemporaryFile(userPresetsFile, text);
+}
+
+void VornSchematicPluginAudioProcessor::refreshUserPresets()
+{
+    if (userPresetsUnsaved)
+    {
+        changeUserPresetsOnDisk(
+            [this](std::vector<UserPreset>& onDisk)
+            {
+                for (const auto& mine : userPresets)
+                    if (std::none_of(onDisk.begin(), onDisk.end(),
+                                     [&mine](const UserPreset& p)
+                                     { return p.name.equalsIgnoreCase(mine.name); }))
+                        onDisk.push_back(mine);
+            });
+        return;
+    }
+    if (auto onDisk = readUserPresets(userPresetsFile))
+        userPresets = std::move(*onDisk);
 }
 
 // Other open instances write the same file, so every change is applied to what the file holds now
@@ -199,7 +224,7 @@ void VornSchematicPluginAudioProcessor::changeUserPresetsOnDisk(
     auto presets = readUserPresets(userPresetsFile).value_or(userPresets);
     change(presets);
     userPresets = std::move(presets);
-    saveUserPresets();
+    userPresetsUnsaved = !writeUserPresets();
 }
 
 VornSchematicPluginAudioProcessor::UserPreset

@@ -552,4 +552,38 @@ TEST_F(PresetBrowserTest, PresetMenuSeesAPresetSavedByASecondProcessorSharingThe
     EXPECT_EQ(displayText(), "SECOND INSTANCE");
     EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("output")->load(), -4.0f);
 }
+
+TEST_F(PresetBrowserTest, PresetMenuKeepsTheListWhileThePresetFileCannotBeRead)
+{
+    ASSERT_TRUE(folder.file().replaceWithText("<USER_PRESETS><PRESET name=\"half-written"));
+
+    presetDisplayOf(*editor).triggerClick();
+    pumpMessages();
+    closeTransientWindows();
+
+    EXPECT_EQ(userPresetNames(processor), (std::vector<juce::String>{"Bright Vox", "Dark Keys"}));
+}
+
+TEST_F(PresetBrowserTest, PresetMenuWritesAgainAPresetWhoseSaveFailedInsteadOfDroppingIt)
+{
+    // A folder where the file should be makes the save fail; the preset stays in the list.
+    ASSERT_TRUE(folder.file().deleteFile());
+    ASSERT_TRUE(folder.file().createDirectory());
+    processor.addOrReplaceUserPreset(processor.captureUserPreset("Unsaved Mix"));
+    ASSERT_EQ(processor.userPresets.size(), 3u);
+
+    // Later the file is writable again, and another instance has saved a preset meanwhile.
+    ASSERT_TRUE(folder.file().deleteRecursively());
+    VornSchematicPluginAudioProcessor secondInstance;
+    secondInstance.addOrReplaceUserPreset(secondInstance.captureUserPreset("Second Instance"));
+
+    presetDisplayOf(*editor).triggerClick();
+    pumpMessages();
+    closeTransientWindows();
+
+    EXPECT_EQ(userPresetNames(processor),
+              (std::vector<juce::String>{"Second Instance", "Bright Vox", "Dark Keys", "Unsaved Mix"}));
+    VornSchematicPluginAudioProcessor reader;
+    EXPECT_EQ(userPresetNames(reader), userPresetNames(processor));
+}
 } // namespace

@@ -94,7 +94,7 @@ void Editor::updatePresetDisplay()
 void Editor::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
-    processorRef.loadUserPresets();
+    processorRef.refreshUserPresets();
     vorneditor::createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load())
         .showMenuAsync(vorneditor::presetMenuOptions(presetDisplayButton),
                        [editor = SafePointer<Editor>(this)](int result)
