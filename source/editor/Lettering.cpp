@@ -2,6 +2,8 @@
 
 #include "editor/Palette.h"
 
+#include <VornFontData.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,16 @@ constexpr float scaleSweep = 4.537856f;      // 260 degrees, over the top to low
 juce::Font plainFont(float height)
 {
     return juce::Font(juce::Font::getDefaultSansSerifFontName(), "Plain", height);
+}
+
+// Tracked lettering sits on a fixed grid, so it takes a fixed-pitch face: every glyph fills its cell
+// alike, and wide letters no longer swallow a space or narrow ones leave a hole ("XF MR"). The face
+// is compiled in, so every host draws the same letters.
+juce::Font gridFont(float height)
+{
+    static const auto face = juce::Typeface::createSystemTypefaceFor(
+        VornFontData::DejaVuSansMono_ttf, (size_t) VornFontData::DejaVuSansMono_ttfSize);
+    return juce::Font(face).withHeight(height);
 }
 
 float cellAdvance(juce::juce_wchar c, float fontHeight)
@@ -76,13 +88,20 @@ void drawTrackedText(juce::Graphics& g, const juce::String& text, juce::Rectangl
                      float fontHeight, juce::Justification justification, juce::Colour colour, float tracking,
                      float igKerning)
 {
-    g.setFont(plainFont(fontHeight));
+    // Digits come from the plain face: its figures are fixed-pitch already, and the grid face's zero
+    // carries a dot that reads as an 8 at the small size.
+    const auto letters = gridFont(fontHeight);
+    const auto figures = plainFont(fontHeight);
+    g.setFont(letters);
     g.setColour(colour);
     const auto cells = trackedTextCells(text, area, fontHeight, justification, tracking, igKerning);
     auto it = text.getCharPointer();
     for (const auto& cell : cells)
-        g.drawText(juce::String::charToString(it.getAndAdvance()), cell, juce::Justification::centredLeft,
-                   false);
+    {
+        const auto c = it.getAndAdvance();
+        g.setFont(juce::CharacterFunctions::isDigit(c) ? figures : letters);
+        g.drawText(juce::String::charToString(c), cell, juce::Justification::centredLeft, false);
+    }
 }
 
 void drawEngravedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,
