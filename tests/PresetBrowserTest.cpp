@@ -98,10 +98,18 @@ void closeTransientWindows()
 }
 
 // A key press delivered the way the window system delivers it: to the focused component of the window.
+// Other test programs share the display and may hold its focus; a person types into a window that
+// has it, so the window gets it back first (the window then picks its own focused component).
 void pressKey(juce::Component& window, const juce::KeyPress& key)
 {
-    ASSERT_NE(window.getPeer(), nullptr);
-    window.getPeer()->handleKeyPress(key);
+    auto* peer = window.getPeer();
+    ASSERT_NE(peer, nullptr);
+    for (int tries = 0; !peer->isFocused() && tries < 50; ++tries)
+    {
+        peer->grabFocus();
+        pumpMessages(20);
+    }
+    peer->handleKeyPress(key);
 }
 
 void typeText(juce::Component& window, const juce::String& text)
@@ -450,6 +458,19 @@ TEST_F(PresetBrowserTest, SaveWindowEscapeCancels)
     EXPECT_EQ(openAlertWindow(), nullptr);
     EXPECT_EQ(displayText(), "DEFAULT HARDWARE FLAT");
     EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), seededNames);
+}
+
+// Where the window system hands the window its focus only later, the window's default focus is taken:
+// the name field, not the Save button.
+TEST_F(PresetBrowserTest, SaveWindowFocusLandsOnTheNameFieldWhenTheWindowGetsItLate)
+{
+    editor->showSaveUserPresetWindow();
+    auto* window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    auto* nameField = window->getTextEditor("presetName");
+    ASSERT_NE(nameField, nullptr);
+    EXPECT_EQ(window->createFocusTraverser()->getDefaultComponent(window), nameField);
+    closeTransientWindows();
 }
 
 // A choice made in a menu or the save window, with the editor closed before the choice arrives.

@@ -172,9 +172,14 @@ void Editor::showSaveUserPresetWindow()
             }),
         true);
     // The buttons come first in focus order, so typing would otherwise go nowhere until the field is
-    // clicked, and return would store the fallback name instead of the typed one.
+    // clicked, and return would store the fallback name instead of the typed one. The field also
+    // joins the front of the order, so it is where the focus lands when the window system hands the
+    // window its focus only later (a busy machine, another application's window in front).
     if (auto* nameField = window->getTextEditor("presetName"))
+    {
+        nameField->setExplicitFocusOrder(1);
         nameField->grabKeyboardFocus();
+    }
 }
 
 void Editor::handleSaveUserPresetWindowResult(int result, const juce::String& typedName)
