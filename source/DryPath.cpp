@@ -2,9 +2,12 @@
 
 void DryPath::prepare(double sampleRate, int numChannels, int maxBlockSize, int longestLatency, bool powerOn)
 {
-    delay.setMaximumDelayInSamples(std::max(1, longestLatency));
-    delay.prepare({sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels});
+    longestDelay = std::max(0, longestLatency);
+    delaySamples = std::min(delaySamples, longestDelay);
     delayChannels = numChannels;
+    // Room for the longest delay behind a whole block written ahead of it.
+    history.setSize(numChannels, longestDelay + std::max(1, maxBlockSize));
+    reset();
     if (dry.getNumChannels() != numChannels || dry.getNumSamples() != maxBlockSize)
         dry.setSize(numChannels, maxBlockSize);
     ramp.reset(std::max(1, juce::roundToInt(rampSeconds * sampleRate)));
@@ -13,12 +16,13 @@ void DryPath::prepare(double sampleRate, int numChannels, int maxBlockSize, int 
 
 void DryPath::setLatency(int samples) noexcept
 {
-    delay.setDelay((float) samples);
+    delaySamples = std::clamp(samples, 0, longestDelay);
 }
 
 void DryPath::reset() noexcept
 {
-    delay.reset();
+    history.clear();
+    writePosition = 0;
 }
 
 bool DryPath::setPower(bool on) noexcept
@@ -37,15 +41,19 @@ void DryPath::capture(const juce::AudioBuffer<float>& block, int numChannels)
     numChannels = std::min(numChannels, delayChannels);
     dry.setSize(std::max(numChannels, dry.getNumChannels()), std::max(numSamples, dry.getNumSamples()), true,
                 false, true);
-    for (int ch = 0; ch < numChannels; ++ch)
+    // Host blocks longer than the ring's spare room go through in pieces.
+    const auto piece = history.getNumSamples() - longestDelay;
+    if (numChannels <= 0 || piece <= 0)
+        return;
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const auto* in = block.getReadPointer(ch);
-        auto* out = dry.getWritePointer(ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            delay.pushSample(ch, in[i]);
-            out[i] = delay.popSample(ch);
-        }
+        const auto length = std::min(piece, numSamples - start);
+        for (int ch = 0; ch < numChannels; ++ch)
+            delayInto(block.getReadPointer(ch, start), dry.getWritePointer(ch, start), ch, length);
+        // A channel the block does not carry hears silence, so its history stays in step.
+        for (int ch = numChannels; ch < delayChannels; ++ch)
+            silenceInto(ch, length);
+        writePosition = (writePosition + length) % history.getNumSamples();
     }
 }
 
@@ -68,4 +76,28 @@ void DryPath::crossfade(juce::AudioBuffer<float>& block, int numChannels) noexce
             block.setSample(ch, i, d + wet * (block.getSample(ch, i) - d));
         }
     }
+}
+
+// Writes the input at the write position, then reads the same length delaySamples behind it. A
+// piece is never longer than the ring's spare room, so each copy wraps once at most.
+void DryPath::delayInto(const float* in, float* out, int channel, int numSamples) noexcept
+{
+    const auto size = history.getNumSamples();
+    auto* ring = history.getWritePointer(channel);
+    const auto firstIn = std::min(numSamples, size - writePosition);
+    std::copy(in, in + firstIn, ring + writePosition);
+    std::copy(in + firstIn, in + numSamples, ring);
+
+    const auto readPosition = (writePosition - delaySamples + size) % size;
+    const auto firstOut = std::min(numSamples, size - readPosition);
+    std::copy(ring + readPosition, ring + readPosition + firstOut, out);
+    std::copy(ring, ring + (numSamples - firstOut), out + firstOut);
+}
+
+void DryPath::silenceInto(int channel, int numSamples) noexcept
+{
+    const auto size = history.getNumSamples();
+    const auto first = std::min(numSamples, size - writePosition);
+    history.clear(channel, writePosition, first);
+    history.clear(channel, 0, numSamples - first);
 }

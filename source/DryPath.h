@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 
 // The unprocessed signal and the power switch's crossfade against it. The dry signal is delayed by
 // the reported latency, so that bypass and the crossfade line up with what the host compensates.
@@ -29,9 +28,17 @@ public:
     void crossfade(juce::AudioBuffer<float>& block, int numChannels) noexcept;
 
 private:
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> delay;
+    // A ring of the most recent input per channel, copied in and out a block at a time (a sample at
+    // a time through juce::dsp::DelayLine cost several percent of the whole block at 4x).
+    juce::AudioBuffer<float> history;
+    int writePosition = 0;
+    int delaySamples = 0;
+    int longestDelay = 0;
     juce::AudioBuffer<float> dry;
     int delayChannels = 0;
+
+    void delayInto(const float* in, float* out, int channel, int numSamples) noexcept;
+    void silenceInto(int channel, int numSamples) noexcept;
     // Linear, in double so that the gain reaches each step of the line without drift.
     juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> ramp{1.0};
 };

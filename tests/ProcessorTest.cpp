@@ -100,11 +100,12 @@ TEST(Processor, TailLayoutsAndIdentity)
 }
 
 // Bypass, by the power switch or by the host, plays the input delayed by exactly the reported
-// latency, bit for bit.
+// latency, bit for bit, also in host blocks longer than the one prepared for.
 struct BypassCase
 {
     int choice;
     bool hostBypass;
+    int hostBlock = 100;
 };
 
 class Bypass : public ::testing::TestWithParam<BypassCase>
@@ -123,7 +124,7 @@ TEST_P(Bypass, OutputIsTheInputDelayedByTheReportedLatency)
 
     const auto input = makeNoise(2, 1000, 0.5f);
     auto output = input;
-    processInBlocks(processor, output, 100, c.hostBypass);
+    processInBlocks(processor, output, c.hostBlock, c.hostBypass);
 
     const auto latency = processor.getLatencySamples();
     ASSERT_GT(latency, 0);
@@ -137,12 +138,14 @@ TEST_P(Bypass, OutputIsTheInputDelayedByTheReportedLatency)
 
 INSTANTIATE_TEST_SUITE_P(Processor, Bypass,
                          ::testing::Values(BypassCase{0, false}, BypassCase{2, false}, BypassCase{4, false},
-                                           BypassCase{2, true}, BypassCase{4, true}),
+                                           BypassCase{2, true}, BypassCase{4, true}, BypassCase{4, true, 1000},
+                                           BypassCase{4, false, 1000}),
                          [](const auto& row)
                          {
                              return caseName(
                                  OversamplerBank::choices[(size_t) row.param.choice].label +
-                                 std::string(row.param.hostBypass ? " host bypass" : " power off"));
+                                 std::string(row.param.hostBypass ? " host bypass" : " power off") +
+                                 (row.param.hostBlock != 100 ? " long blocks" : ""));
                          });
 
 // The power crossfade: out = dry + w × (wet − dry), with dry delayed like wet and w falling
