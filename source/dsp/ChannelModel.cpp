@@ -318,26 +318,60 @@ void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings)
 }
 
 template <typename Lanes>
-typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTransformer(Transformer& t,
-                                                                                  F x) noexcept
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::transformerDrive(Transformer& t, F x) noexcept
 {
     const auto h = t.highPass.process(x);
     t.envelope = F(0.992f) * t.envelope + F(0.0035f) * h;
-    const auto shaped = fastTanh((h + F(0.0055f) * t.envelope) * t.k);
-    return t.lowPass.process(shaped);
+    return (h + F(0.0055f) * t.envelope) * t.k;
 }
 
 template <typename Lanes>
-typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeStage& t, F x) noexcept
+template <typename Input, typename Output>
+void BasicChannelModel<Lanes>::runTransformer(Transformer& t, F* s, int n, Input&& input,
+                                              Output&& output) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        s[i] = transformerDrive(t, input(i));
+    constexpr int lockstep = 4;
+    int i = 0;
+    for (; i + lockstep <= n; i += lockstep)
+    {
+        F shaped[lockstep];
+        std::copy(s + i, s + i + lockstep, shaped);
+        fastTanhInPlace<(size_t) lockstep>(shaped);
+        for (int j = 0; j < lockstep; ++j)
+            output(i + j, t.lowPass.process(shaped[j]));
+    }
+    for (; i < n; ++i)
+        output(i, t.lowPass.process(fastTanh(s[i])));
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeSlew(TubeStage& t, F x) noexcept
 {
     const auto h = t.highPass.process(x);
     t.envelope = F(0.9982f) * t.envelope + F(0.00018f) * h;
     const auto target = (h - F(0.035f) * t.envelope) * t.k;
     const auto v = t.slewState + clampTo(target - t.slewState, -t.slewLimit, t.slewLimit);
     t.slewState = v;
-    const auto shaped = fastTanh(F(1.45f) * v + t.bias) - F(0.08f) * fastTanh(F(3.9f) * v - F(0.35f));
+    return v;
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeShape(const TubeStage& t, F v, F softTanh,
+                                                                         F hardTanh) noexcept
+{
+    const auto shaped = softTanh - F(0.08f) * hardTanh;
     const auto o = v + t.mix * (shaped - v);
-    return t.lowPass.process(t.gain * o);
+    return t.gain * o;
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeStage& t, F x) noexcept
+{
+    const auto v = tubeSlew(t, x);
+    const auto soft = fastTanh(F(1.45f) * v + t.bias), hard = fastTanh(F(3.9f) * v - F(0.35f));
+    return t.lowPass.process(tubeShape(t, v, soft, hard));
 }
 
 // The chain runs stage by stage over a short chunk: each loop then carries only its own stage's
@@ -350,11 +384,9 @@ template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runInputSt
     auto highPass = couplingHighPass;
     auto lowPass = couplingLowPass;
     const auto gain = inputGain;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto padded = processTransformer(transformer, s[i] * gain) * F(networkPad);
-        s[i] = lowPass.process(highPass.process(padded));
-    }
+    runTransformer(
+        transformer, s, n, [&](int i) { return s[i] * gain; },
+        [&](int i, F y) { s[i] = lowPass.process(highPass.process(y * F(networkPad))); });
     inputTransformer = transformer;
     couplingHighPass = highPass;
     couplingLowPass = lowPass;
@@ -416,7 +448,27 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
 {
     auto tube = stage;
     for (int i = 0; i < n; ++i)
-        s[i] = processTube(tube, s[i]);
+        s[i] = tubeSlew(tube, s[i]);
+    constexpr int lockstep = 3;
+    int i = 0;
+    for (; i + lockstep <= n; i += lockstep)
+    {
+        F tanhs[2 * lockstep];
+        for (int j = 0; j < lockstep; ++j)
+        {
+            tanhs[2 * j] = F(1.45f) * s[i + j] + tube.bias;
+            tanhs[2 * j + 1] = F(3.9f) * s[i + j] - F(0.35f);
+        }
+        fastTanhInPlace<(size_t) (2 * lockstep)>(tanhs);
+        for (int j = 0; j < lockstep; ++j)
+            s[i + j] = tube.lowPass.process(tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1]));
+    }
+    for (; i < n; ++i)
+    {
+        const auto v = s[i];
+        const auto soft = fastTanh(F(1.45f) * v + tube.bias), hard = fastTanh(F(3.9f) * v - F(0.35f));
+        s[i] = tube.lowPass.process(tubeShape(tube, v, soft, hard));
+    }
     stage = tube;
 }
 
@@ -429,15 +481,17 @@ BasicChannelModel<Lanes>::runOutputStages(F* s, const F* shelfOutput, int n) noe
     auto h = heat;
     const auto gain = outputGain;
     const auto driveTerm = F(0.008f) * drive;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto v = finiteOrZero(processTransformer(transformer, s[i]));
-        const auto heatInput = clampTo(
-            F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm, F(0.0f), F(1.0f));
-        h = F(0.92f) * h + F(0.08f) * heatInput;
-        heatMax = largerLanes(heatMax, h);
-        s[i] = v * gain;
-    }
+    runTransformer(
+        transformer, s, n, [&](int i) { return s[i]; },
+        [&](int i, F y)
+        {
+            const auto v = finiteOrZero(y);
+            const auto heatInput = clampTo(
+                F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm, F(0.0f), F(1.0f));
+            h = F(0.92f) * h + F(0.08f) * heatInput;
+            heatMax = largerLanes(heatMax, h);
+            s[i] = v * gain;
+        });
     outputTransformer = transformer;
     heat = h;
     return heatMax;

@@ -103,9 +103,19 @@ private:
         F k{1.0f}, mix{0.06f}, bias{0.0f}, gain{1.0f}, slewLimit{0.0f};
     };
 
-    static TUBEEQ_INLINE F processTransformer(Transformer& t, F x) noexcept;
+    // Each nonlinear stage in three parts: its recursion up to the tanh, the tanh and what follows
+    // it (no recursion passes through them), and its output low-pass.
+    static TUBEEQ_INLINE F transformerDrive(Transformer& t, F x) noexcept;
+    static TUBEEQ_INLINE F tubeSlew(TubeStage& t, F x) noexcept;
+    static TUBEEQ_INLINE F tubeShape(const TubeStage& t, F v, F softTanh, F hardTanh) noexcept;
     static TUBEEQ_INLINE F processTube(TubeStage& t, F x) noexcept;
-    static constexpr int chunkSize = 64;
+    // A transformer over n samples in place: input(i) gives sample i, output(i, y) takes its result.
+    template <typename Input, typename Output>
+    static TUBEEQ_INLINE void runTransformer(Transformer& t, F* s, int n, Input&& input,
+                                             Output&& output) noexcept;
+    // Long enough that the network's skewed first and last steps, and copying each stage's state in
+    // and out, are a small share of a chunk; short enough to stay in the first-level cache.
+    static constexpr int chunkSize = 256;
     F processChunk(F* samples, int numSamples) noexcept;
     // One loop per stage over a chunk, in chain order.
     void runInputStages(F* samples, int numSamples) noexcept;

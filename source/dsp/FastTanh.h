@@ -44,5 +44,17 @@ inline FloatPair fastTanh(FloatPair x) noexcept
     const auto clamped = maximum(minimum(x, limit), -limit);
     return toFloat(TanhRational::evaluate(toDouble(clamped)));
 }
+// fastTanh of N values in place, evaluated in lockstep; each result is the one fastTanh gives.
+template <std::size_t N, typename F> TUBEEQ_INLINE void fastTanhInPlace(F* values) noexcept
+{
+    using D = decltype(toDouble(values[0]));
+    const auto limit = F(static_cast<float>(TanhRational::clampLimit));
+    Lockstep<D, N> wide;
+    for (std::size_t i = 0; i < N; ++i)
+        wide.v[i] = toDouble(maximum(minimum(values[i], limit), -limit));
+    const auto result = TanhRational::evaluate(wide);
+    for (std::size_t i = 0; i < N; ++i)
+        values[i] = toFloat(result.v[i]);
+}
 } // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #if !defined(TUBEEQ_FORCE_PORTABLE_LANES) &&                                                                 \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
@@ -450,6 +451,47 @@ inline bool laneIsFinite(DoublePair value, int lane) noexcept
 {
     return std::isfinite(value.lane(lane));
 }
+
+// N independent values of T run through the same operations in lockstep. A long chain of arithmetic
+// (a rational tanh) then issues N independent instructions at each step instead of one, so the
+// processor keeps its units busy instead of waiting on each result. Each element gets exactly the
+// operations it would get alone.
+template <typename T, std::size_t N> struct Lockstep
+{
+    T v[N];
+
+    Lockstep() noexcept = default;
+    Lockstep(double x) noexcept
+    {
+        for (auto& e : v)
+            e = T(x);
+    }
+
+    template <typename Op>
+    TUBEEQ_INLINE static Lockstep each(const Lockstep& a, const Lockstep& b, Op op) noexcept
+    {
+        Lockstep r;
+        for (std::size_t i = 0; i < N; ++i)
+            r.v[i] = op(a.v[i], b.v[i]);
+        return r;
+    }
+    friend Lockstep operator+(const Lockstep& a, const Lockstep& b) noexcept
+    {
+        return each(a, b, [](T x, T y) { return x + y; });
+    }
+    friend Lockstep operator-(const Lockstep& a, const Lockstep& b) noexcept
+    {
+        return each(a, b, [](T x, T y) { return x - y; });
+    }
+    friend Lockstep operator*(const Lockstep& a, const Lockstep& b) noexcept
+    {
+        return each(a, b, [](T x, T y) { return x * y; });
+    }
+    friend Lockstep operator/(const Lockstep& a, const Lockstep& b) noexcept
+    {
+        return each(a, b, [](T x, T y) { return x / y; });
+    }
+};
 
 template <typename F> F clampTo(F x, F low, F high) noexcept
 {
