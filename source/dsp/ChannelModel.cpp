@@ -1,7 +1,9 @@
 #include "ChannelModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace tubeeq
 {
@@ -9,6 +11,7 @@ inline namespace TUBEEQ_LANES_NAMESPACE
 {
 namespace
 {
+constexpr size_t GA = 4, GB = 3, GC = 3;
 constexpr double twoPi = 6.283185307179586476925286766559;
 
 template <size_t N> float lookUp(const std::array<float, N>& table, int index) noexcept
@@ -339,6 +342,7 @@ void BasicChannelModel<Lanes>::runTransformer(Transformer& t, F* s, int n, Input
         F shaped[lockstep];
         std::copy(s + i, s + i + lockstep, shaped);
         fastTanhInPlace<(size_t) lockstep>(shaped);
+        TUBEEQ_UNROLL
         for (int j = 0; j < lockstep; ++j)
             output(i + j, t.lowPass.process(shaped[j]));
     }
@@ -394,26 +398,48 @@ template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runInputSt
 
 // The biquads run skewed: at step t biquad k takes sample t − k, which biquad k − 1 finished at step
 // t − 1. A biquad's own recursion is long and its arithmetic short, so run one after the other each
-// would mostly wait; the ten of one step are independent and overlap. Every biquad still sees its
-// samples in order, so the arithmetic is exactly that of the plain chain.
+// would mostly wait; the ones of one step are independent and overlap. They run in small groups, one
+// group over the whole chunk after the other, so that a group's states stay in registers instead of
+// going through memory at every sample. Every biquad still sees its samples in order, so the
+// arithmetic is exactly that of the plain chain.
+template <typename B, typename F, size_t... K>
+TUBEEQ_INLINE void skewedStep(std::array<B, sizeof...(K)>& group, F* s, int t,
+                              std::index_sequence<K...>) noexcept
+{
+    ((s[t - (int) K] = group[K].process(s[t - (int) K])), ...);
+}
+
+// A step at the start or end of the chunk, where some of the group have no sample.
+template <typename B, typename F, size_t... K>
+TUBEEQ_INLINE void skewedEdgeStep(std::array<B, sizeof...(K)>& group, F* s, int t, int n,
+                                  std::index_sequence<K...>) noexcept
+{
+    ((t - (int) K >= 0 && t - (int) K < n ? (void) (s[t - (int) K] = group[K].process(s[t - (int) K]))
+                                          : (void) 0),
+     ...);
+}
+
+template <size_t G, typename B, typename F> TUBEEQ_INLINE void runSkewed(B* biquads, F* s, int n) noexcept
+{
+    std::array<B, G> group;
+    std::copy(biquads, biquads + G, group.begin());
+    constexpr auto ks = std::make_index_sequence<G>();
+    int t = 0;
+    for (; t < std::min(n, (int) G - 1); ++t)
+        skewedEdgeStep(group, s, t, n, ks);
+    for (; t < n; ++t)
+        skewedStep(group, s, t, ks);
+    for (; t < n + (int) G - 1; ++t)
+        skewedEdgeStep(group, s, t, n, ks);
+    std::copy(group.begin(), group.end(), biquads);
+}
+
 template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork(F* s, int n) noexcept
 {
-    constexpr int count = networkBiquadCount;
-    auto biquads = network;
-    const auto partialStep = [&](int t)
-    {
-        for (int k = std::max(0, t - n + 1); k <= std::min(count - 1, t); ++k)
-            s[t - k] = biquads[(size_t) k].process(s[t - k]);
-    };
-    int t = 0;
-    for (; t < count - 1; ++t)
-        partialStep(t);
-    for (; t < n; ++t)
-        for (int k = 0; k < count; ++k)
-            s[t - k] = biquads[(size_t) k].process(s[t - k]);
-    for (; t < n + count - 1; ++t)
-        partialStep(t);
-    network = biquads;
+    static_assert(networkBiquadCount == GA + GB + GC);
+    runSkewed<GA>(network.data(), s, n);
+    runSkewed<GB>(network.data() + GA, s, n);
+    runSkewed<GC>(network.data() + GA + GB, s, n);
 }
 
 template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runHighCut(F* s, int n) noexcept
@@ -454,12 +480,14 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
     for (; i + lockstep <= n; i += lockstep)
     {
         F tanhs[2 * lockstep];
+        TUBEEQ_UNROLL
         for (int j = 0; j < lockstep; ++j)
         {
             tanhs[2 * j] = F(1.45f) * s[i + j] + tube.bias;
             tanhs[2 * j + 1] = F(3.9f) * s[i + j] - F(0.35f);
         }
         fastTanhInPlace<(size_t) (2 * lockstep)>(tanhs);
+        TUBEEQ_UNROLL
         for (int j = 0; j < lockstep; ++j)
             s[i + j] = tube.lowPass.process(tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1]));
     }
@@ -526,11 +554,9 @@ BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min(chunkSize, numSamples - start);
-        for (int i = 0; i < n; ++i)
-            chunk[i] = loadLanes<F>(channels, numChannels, start + i);
+        loadChunk(chunk, channels, numChannels, start, n);
         heatMax = largerLanes(heatMax, processChunk(chunk, n));
-        for (int i = 0; i < n; ++i)
-            storeLanes(chunk[i], channels, numChannels, start + i);
+        storeChunk(chunk, channels, numChannels, start, n);
     }
     return heatMax;
 }

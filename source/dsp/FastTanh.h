@@ -18,7 +18,7 @@ struct TanhRational
                             q0 = 4.89352518554385e-03;
 
     // Estrin's scheme: the same polynomials with a shorter dependency chain than Horner's.
-    template <typename D> static D evaluate(D x) noexcept
+    template <typename D> TUBEEQ_INLINE static D evaluate(D x) noexcept
     {
         const auto y = x * x;
         const auto y2 = y * y;
@@ -45,16 +45,19 @@ inline FloatPair fastTanh(FloatPair x) noexcept
     return toFloat(TanhRational::evaluate(toDouble(clamped)));
 }
 // fastTanh of N values in place, evaluated in lockstep; each result is the one fastTanh gives.
-template <std::size_t N, typename F> TUBEEQ_INLINE void fastTanhInPlace(F* values) noexcept
+template <std::size_t N, typename F, std::size_t... I>
+TUBEEQ_INLINE void fastTanhInPlace(F* values, std::index_sequence<I...>) noexcept
 {
     using D = decltype(toDouble(values[0]));
     const auto limit = F(static_cast<float>(TanhRational::clampLimit));
-    Lockstep<D, N> wide;
-    for (std::size_t i = 0; i < N; ++i)
-        wide.v[i] = toDouble(maximum(minimum(values[i], limit), -limit));
-    const auto result = TanhRational::evaluate(wide);
-    for (std::size_t i = 0; i < N; ++i)
-        values[i] = toFloat(result.v[i]);
+    const auto clamped = [&](F x) { return toDouble(maximum(minimum(x, limit), -limit)); };
+    const auto result = TanhRational::evaluate(Lockstep<D, N>({clamped(values[I])...}));
+    ((values[I] = toFloat(result.v[I])), ...);
+}
+
+template <std::size_t N, typename F> TUBEEQ_INLINE void fastTanhInPlace(F* values) noexcept
+{
+    fastTanhInPlace<N>(values, std::make_index_sequence<N>());
 }
 } // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

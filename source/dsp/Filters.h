@@ -42,8 +42,9 @@ template <typename F, typename D> struct Biquad
     F process(F input) noexcept
     {
         const auto x = toDouble(input);
-        // State terms first: the input, which arrives last, then costs one multiply-add.
-        const auto y = b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2 + b0 * x;
+        // The last output's term last: the only part that waits on the previous sample is then one
+        // multiply and one subtraction, so one sample's recursion does not hold up the next for long.
+        const auto y = b1 * x1 + b2 * x2 - a2 * y2 + b0 * x - a1 * y1;
         x2 = x1;
         x1 = x;
         y2 = y1;

@@ -10,8 +10,10 @@
 // in another inline namespace, so both kinds can be linked into one program and compared.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #if !defined(TUBEEQ_FORCE_PORTABLE_LANES) &&                                                                 \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
@@ -27,6 +29,15 @@
 #define TUBEEQ_INLINE inline __attribute__((always_inline))
 #else
 #define TUBEEQ_INLINE inline
+#endif
+
+// Lockstep loops must unroll fully at every optimisation level, or their values go through memory.
+#if defined(__clang__)
+#define TUBEEQ_UNROLL _Pragma("clang loop unroll(full)")
+#elif defined(__GNUC__)
+#define TUBEEQ_UNROLL _Pragma("GCC unroll 16")
+#else
+#define TUBEEQ_UNROLL
 #endif
 
 namespace tubeeq
@@ -458,38 +469,46 @@ inline bool laneIsFinite(DoublePair value, int lane) noexcept
 // operations it would get alone.
 template <typename T, std::size_t N> struct Lockstep
 {
-    T v[N];
+    std::array<T, N> v;
 
-    Lockstep() noexcept = default;
-    Lockstep(double x) noexcept
-    {
-        for (auto& e : v)
-            e = T(x);
-    }
+    TUBEEQ_INLINE explicit Lockstep(const std::array<T, N>& values) noexcept : v(values) {}
+    TUBEEQ_INLINE Lockstep(double x) noexcept : v(filled(x, std::make_index_sequence<N>())) {}
 
+    // Built element by element rather than assigned into a default-constructed array, which at low
+    // optimisation levels clears the whole array in memory first.
     template <typename Op>
     TUBEEQ_INLINE static Lockstep each(const Lockstep& a, const Lockstep& b, Op op) noexcept
     {
-        Lockstep r;
-        for (std::size_t i = 0; i < N; ++i)
-            r.v[i] = op(a.v[i], b.v[i]);
-        return r;
+        return eachOf(a, b, op, std::make_index_sequence<N>());
     }
-    friend Lockstep operator+(const Lockstep& a, const Lockstep& b) noexcept
+    TUBEEQ_INLINE friend Lockstep operator+(const Lockstep& a, const Lockstep& b) noexcept
     {
         return each(a, b, [](T x, T y) { return x + y; });
     }
-    friend Lockstep operator-(const Lockstep& a, const Lockstep& b) noexcept
+    TUBEEQ_INLINE friend Lockstep operator-(const Lockstep& a, const Lockstep& b) noexcept
     {
         return each(a, b, [](T x, T y) { return x - y; });
     }
-    friend Lockstep operator*(const Lockstep& a, const Lockstep& b) noexcept
+    TUBEEQ_INLINE friend Lockstep operator*(const Lockstep& a, const Lockstep& b) noexcept
     {
         return each(a, b, [](T x, T y) { return x * y; });
     }
-    friend Lockstep operator/(const Lockstep& a, const Lockstep& b) noexcept
+    TUBEEQ_INLINE friend Lockstep operator/(const Lockstep& a, const Lockstep& b) noexcept
     {
         return each(a, b, [](T x, T y) { return x / y; });
+    }
+
+private:
+    template <std::size_t... I>
+    TUBEEQ_INLINE static std::array<T, N> filled(double x, std::index_sequence<I...>) noexcept
+    {
+        return {((void) I, T(x))...};
+    }
+    template <typename Op, std::size_t... I>
+    TUBEEQ_INLINE static Lockstep eachOf(const Lockstep& a, const Lockstep& b, Op op,
+                                         std::index_sequence<I...>) noexcept
+    {
+        return Lockstep(std::array<T, N>{op(a.v[I], b.v[I])...});
     }
 };
 
@@ -522,6 +541,61 @@ inline FloatPair loadLanes<FloatPair>(const float* const* channels, int numChann
 inline void storeLanes(FloatPair x, float* const* channels, int numChannels, int index) noexcept
 {
     storePair(x, channels[0] + index, numChannels > 1 ? channels[1] + index : nullptr);
+}
+
+// A run of samples from the channels into lanes, and back.
+inline void loadChunk(float* chunk, const float* const* channels, int, int start, int n) noexcept
+{
+    std::copy(channels[0] + start, channels[0] + start + n, chunk);
+}
+
+inline void storeChunk(const float* chunk, float* const* channels, int, int start, int n) noexcept
+{
+    std::copy(chunk, chunk + n, channels[0] + start);
+}
+
+inline void loadChunk(FloatPair* chunk, const float* const* channels, int numChannels, int start,
+                      int n) noexcept
+{
+    int i = 0;
+#if TUBEEQ_SSE2_LANES
+    if (numChannels > 1)
+    {
+        const auto zero = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto left = _mm_loadu_ps(channels[0] + start + i),
+                       right = _mm_loadu_ps(channels[1] + start + i);
+            const auto low = _mm_unpacklo_ps(left, right), high = _mm_unpackhi_ps(left, right);
+            chunk[i] = FloatPair(_mm_movelh_ps(low, zero));
+            chunk[i + 1] = FloatPair(_mm_movehl_ps(zero, low));
+            chunk[i + 2] = FloatPair(_mm_movelh_ps(high, zero));
+            chunk[i + 3] = FloatPair(_mm_movehl_ps(zero, high));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        chunk[i] = loadLanes<FloatPair>(channels, numChannels, start + i);
+}
+
+inline void storeChunk(const FloatPair* chunk, float* const* channels, int numChannels, int start,
+                       int n) noexcept
+{
+    int i = 0;
+#if TUBEEQ_SSE2_LANES
+    if (numChannels > 1)
+    {
+        for (; i + 4 <= n; i += 4)
+        {
+            const auto low = _mm_movelh_ps(chunk[i].v, chunk[i + 1].v);
+            const auto high = _mm_movelh_ps(chunk[i + 2].v, chunk[i + 3].v);
+            _mm_storeu_ps(channels[0] + start + i, _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(channels[1] + start + i, _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        storeLanes(chunk[i], channels, numChannels, start + i);
 }
 
 struct ScalarLanes
