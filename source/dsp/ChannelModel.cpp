@@ -11,7 +11,6 @@ inline namespace TUBEEQ_LANES_NAMESPACE
 {
 namespace
 {
-constexpr size_t GA = 4, GB = 3, GC = 3;
 constexpr double twoPi = 6.283185307179586476925286766559;
 
 template <size_t N> float lookUp(const std::array<float, N>& table, int index) noexcept
@@ -335,6 +334,7 @@ void BasicChannelModel<Lanes>::runTransformer(Transformer& t, F* s, int n, Input
 {
     for (int i = 0; i < n; ++i)
         s[i] = transformerDrive(t, input(i));
+    // Four tanh at once keep the divider and multipliers busy without running out of registers.
     constexpr int lockstep = 4;
     int i = 0;
     for (; i + lockstep <= n; i += lockstep)
@@ -436,10 +436,12 @@ template <size_t G, typename B, typename F> TUBEEQ_INLINE void runSkewed(B* biqu
 
 template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork(F* s, int n) noexcept
 {
-    static_assert(networkBiquadCount == GA + GB + GC);
-    runSkewed<GA>(network.data(), s, n);
-    runSkewed<GB>(network.data() + GA, s, n);
-    runSkewed<GC>(network.data() + GA + GB, s, n);
+    // A group's states (four registers a biquad) and its working values share sixteen registers;
+    // groups of four, three and three measured fastest on this machine class.
+    static_assert(networkBiquadCount == 10);
+    runSkewed<4>(network.data(), s, n);
+    runSkewed<3>(network.data() + 4, s, n);
+    runSkewed<3>(network.data() + 7, s, n);
 }
 
 template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runHighCut(F* s, int n) noexcept
@@ -475,6 +477,7 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
     auto tube = stage;
     for (int i = 0; i < n; ++i)
         s[i] = tubeSlew(tube, s[i]);
+    // Three samples, six tanh: the fastest count measured for the two tanh of a tube.
     constexpr int lockstep = 3;
     int i = 0;
     for (; i + lockstep <= n; i += lockstep)
