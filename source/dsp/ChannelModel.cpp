@@ -371,11 +371,16 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeShape(const T
 }
 
 template <typename Lanes>
-typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeStage& t, F x) noexcept
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeOutput(TubeStage& t, F v) noexcept
 {
-    const auto v = tubeSlew(t, x);
     const auto soft = fastTanh(F(1.45f) * v + t.bias), hard = fastTanh(F(3.9f) * v - F(0.35f));
     return t.lowPass.process(tubeShape(t, v, soft, hard));
+}
+
+template <typename Lanes>
+typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeStage& t, F x) noexcept
+{
+    return tubeOutput(t, tubeSlew(t, x));
 }
 
 // The chain runs stage by stage over a short chunk: each loop then carries only its own stage's
@@ -495,11 +500,7 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
             s[i + j] = tube.lowPass.process(tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1]));
     }
     for (; i < n; ++i)
-    {
-        const auto v = s[i];
-        const auto soft = fastTanh(F(1.45f) * v + tube.bias), hard = fastTanh(F(3.9f) * v - F(0.35f));
-        s[i] = tube.lowPass.process(tubeShape(tube, v, soft, hard));
-    }
+        s[i] = tubeOutput(tube, s[i]);
     stage = tube;
 }
 

@@ -108,6 +108,8 @@ private:
     static TUBEEQ_INLINE F transformerDrive(Transformer& t, F x) noexcept;
     static TUBEEQ_INLINE F tubeSlew(TubeStage& t, F x) noexcept;
     static TUBEEQ_INLINE F tubeShape(const TubeStage& t, F v, F softTanh, F hardTanh) noexcept;
+    // The tanh pair, shape and output low-pass of one sample the slew limiter produced.
+    static TUBEEQ_INLINE F tubeOutput(TubeStage& t, F v) noexcept;
     static TUBEEQ_INLINE F processTube(TubeStage& t, F x) noexcept;
     // A transformer over n samples in place: input(i) gives sample i, output(i, y) takes its result.
     template <typename Input, typename Output>
