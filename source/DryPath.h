@@ -36,9 +36,9 @@ private:
     int longestDelay = 0;
     juce::AudioBuffer<float> dry;
     int delayChannels = 0;
+    // Linear, in double so that the gain reaches each step of the line without drift.
+    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> ramp{1.0};
 
     void delayInto(const float* in, float* out, int channel, int numSamples) noexcept;
     void silenceInto(int channel, int numSamples) noexcept;
-    // Linear, in double so that the gain reaches each step of the line without drift.
-    juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear> ramp{1.0};
 };

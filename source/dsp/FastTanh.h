@@ -44,6 +44,7 @@ inline FloatPair fastTanh(FloatPair x) noexcept
     const auto clamped = maximum(minimum(x, limit), -limit);
     return toFloat(TanhRational::evaluate(toDouble(clamped)));
 }
+
 // fastTanh of N values in place, evaluated in lockstep; each result is the one fastTanh gives.
 template <std::size_t N, typename F, std::size_t... I>
 TUBEEQ_INLINE void fastTanhInPlace(F* values, std::index_sequence<I...>) noexcept

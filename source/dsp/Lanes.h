@@ -31,7 +31,8 @@
 #define TUBEEQ_INLINE inline
 #endif
 
-// Lockstep loops must unroll fully at every optimisation level, or their values go through memory.
+// Loops over the samples of a lockstep must unroll fully at every optimisation level, or their
+// values go through memory.
 #if defined(__clang__)
 #define TUBEEQ_UNROLL _Pragma("clang loop unroll(full)")
 #elif defined(__GNUC__)
@@ -517,30 +518,9 @@ template <typename F> F clampTo(F x, F low, F high) noexcept
     return minimum(maximum(x, low), high);
 }
 
-template <typename F> F loadLanes(const float* const* channels, int numChannels, int index) noexcept;
-
-template <> inline float loadLanes<float>(const float* const* channels, int, int index) noexcept
-{
-    return channels[0][index];
-}
-inline void storeLanes(float x, float* const* channels, int, int index) noexcept
-{
-    channels[0][index] = x;
-}
 inline float largerLanes(float a, float b) noexcept
 {
     return std::max(a, b);
-}
-
-template <>
-inline FloatPair loadLanes<FloatPair>(const float* const* channels, int numChannels, int index) noexcept
-{
-    return loadPair(channels[0][index], numChannels > 1 ? channels[1][index] : 0.0f);
-}
-
-inline void storeLanes(FloatPair x, float* const* channels, int numChannels, int index) noexcept
-{
-    storePair(x, channels[0] + index, numChannels > 1 ? channels[1] + index : nullptr);
 }
 
 // A run of samples from the channels into lanes, and back.
@@ -575,7 +555,7 @@ inline void loadChunk(FloatPair* chunk, const float* const* channels, int numCha
     }
 #endif
     for (; i < n; ++i)
-        chunk[i] = loadLanes<FloatPair>(channels, numChannels, start + i);
+        chunk[i] = loadPair(channels[0][start + i], numChannels > 1 ? channels[1][start + i] : 0.0f);
 }
 
 inline void storeChunk(const FloatPair* chunk, float* const* channels, int numChannels, int start,
@@ -595,7 +575,7 @@ inline void storeChunk(const FloatPair* chunk, float* const* channels, int numCh
     }
 #endif
     for (; i < n; ++i)
-        storeLanes(chunk[i], channels, numChannels, start + i);
+        storePair(chunk[i], channels[0] + start + i, numChannels > 1 ? channels[1] + start + i : nullptr);
 }
 
 struct ScalarLanes
