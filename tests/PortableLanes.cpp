@@ -5,6 +5,7 @@
 #define TUBEEQ_FORCE_PORTABLE_LANES 1
 
 #include "dsp/ChannelModel.cpp"
+#include "dsp/Filters.cpp"
 #include "dsp/HalfBandOversampler.cpp"
 
 #include "LaneRuns.h"

@@ -11,8 +11,6 @@ inline namespace TUBEEQ_LANES_NAMESPACE
 {
 namespace
 {
-constexpr double twoPi = 6.283185307179586476925286766559;
-
 template <size_t N> float lookUp(const std::array<float, N>& table, int index) noexcept
 {
     return table[(size_t) std::clamp(index, 0, (int) N - 1)];
@@ -24,73 +22,107 @@ float trimGain(float db) noexcept
     return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
 }
 
-struct CookbookTerms
+// The constants below are the model's fit to the unit it follows: corners, gains per dB of knob, Qs and
+// stage laws chosen so its curves and its colouring match. ResponseTest and ModelTest pin what they give.
+
+// Low section of the passive network, biquads 0-5.
+struct LowNetworkFit
 {
-    double cosW0, alpha;
-    float a, sqrtA;
+    // 0: the broad boost shelf at the chosen corner.
+    static constexpr float boostDbPerDb = 1.873f;
+    static constexpr double boostQ = 0.29;
+    // 1: the dip under the boost, at a share of the corner; none at 20 Hz, full at 100 Hz.
+    static constexpr float dipCorner = 0.456f, dipDbPerDb = -0.492f;
+    static constexpr double dipQ = 0.77;
+    // 2: the broad cut shelf, at a share of the corner.
+    static constexpr float cutCorner = 0.535f, cutDbPerDb = -2.71f;
+    static constexpr double cutQ = 0.106;
+    // 3-5: the curve that boost and cut make together, in full once both are at half travel.
+    static constexpr float interactionShelfHz = 57.4f, interactionShelfDb = 15.8f;
+    static constexpr double interactionShelfQ = 0.179;
+    static constexpr float interactionDipHz = 725.0f, interactionDipDb = -5.91f;
+    static constexpr double interactionDipQ = 0.49;
+    static constexpr float interactionLiftHz = 1569.0f, interactionLiftDb = 3.97f;
+    static constexpr double interactionLiftQ = 1.32;
 };
 
-CookbookTerms cookbookTerms(double sampleRate, float frequencyHz, float gainDb, double q)
+// High section of the passive network, biquads 6-9 and the cut cascade. Pairs run from the narrowest
+// bandwidth to the broadest.
+struct HighNetworkFit
 {
-    const double w0 = twoPi * static_cast<double>(frequencyHz) / sampleRate;
-    const float a = std::pow(10.0f, gainDb / 40.0f);
-    return {std::cos(w0), std::sin(w0) / (2.0 * q), a, std::sqrt(a)};
-}
+    // How HF Q widens the three boost filters (the Q knob runs opposite to qScale).
+    static constexpr float qLowNarrow = 0.86f, qLowBroad = 1.18f;
+    static constexpr float qHighNarrow = 0.84f, qHighBroad = 1.12f;
+    // 6: a dip below the boost, at a share of the boost frequency; a cut per dB of boost.
+    static constexpr float dipCornerNarrow = 0.8f, dipCornerBroad = 0.86f;
+    static constexpr float dipCutNarrow = 0.26f, dipCutBroad = 0.14f;
+    static constexpr float dipQNarrow = 0.98f, dipQBroad = 0.56f;
+    // 7: the resonant boost itself.
+    static constexpr float boostDbPerDb = 1.2f;
+    static constexpr float boostQNarrow = 1.95f, boostQBroad = 0.52f;
+    // 8: a small lift above the boost, kept below a share of the model rate.
+    static constexpr float liftCornerNarrow = 1.42f, liftCornerBroad = 1.30f, liftCornerLimit = 0.21f;
+    static constexpr float liftDbNarrow = 0.08f, liftDbBroad = 0.04f;
+    static constexpr float liftQNarrow = 0.96f, liftQBroad = 0.68f;
+    // 9: the cut shelf; the cascade's corner slides down to a share of the cut frequency at full cut.
+    static constexpr float cutShelfDbPerDb = -1.07f;
+    static constexpr double cutShelfQ = 0.4;
+    static constexpr float cascadeCornerAtFullCut = 0.9f;
+};
 
-BiquadCoefficients normalise(double b0, double b1, double b2, double a0, double a1, double a2)
+// The input and output transformers: a leaky envelope of the high-passed signal tilts the core, and
+// the drive into the tanh rises with the input gain.
+struct TransformerFit
 {
-    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-}
+    static constexpr float highPassHz = 3.0f, highPassHzWithoutExtension = 5.5f;
+    static constexpr float lowPassHz = 360000.0f;
+    static constexpr float envelopeKeep = 0.992f, envelopeTake = 0.0035f, envelopeShare = 0.0055f;
+    static constexpr float driveDepth = 0.18f;
+    static constexpr float inputDriveBase = 0.08f, inputDrivePerDb = 0.025f;
+    static constexpr float outputDriveBase = 0.1f, outputDrivePerDb = 0.018f;
+};
 
-constexpr float inputTransformerLowPassHz = 360000.0f;
-constexpr float couplingLowPassHz = 520000.0f;
-constexpr float outputTransformerLowPassHz = 360000.0f;
-constexpr float tube1HighPassHz = 4.0f, tube1LowPassHz = 320000.0f;
-constexpr float tube2HighPassHz = 5.0f, tube2LowPassHz = 300000.0f;
-constexpr float tubeSlewPerSecond = 24000.0f;
+// The coupling around the padded network.
+struct CouplingFit
+{
+    static constexpr float highPassHz = 2.0f, highPassHzWithoutExtension = 5.0f;
+    static constexpr float lowPassHz = 520000.0f;
+};
+
+// The make-up amplifier: a fixed high shelf and two biased tube stages.
+struct TubeFit
+{
+    static constexpr float shelfHz = 11200.0f, shelfDb = 1.25f;
+    static constexpr double shelfQ = 0.58;
+    static constexpr float envelopeKeep = 0.9982f, envelopeTake = 0.00018f, envelopeShare = 0.035f;
+    static constexpr float slewPerSecond = 24000.0f;
+    // shaped = tanh(softDrive v + bias) - hardShare tanh(hardDrive v - hardOffset)
+    static constexpr float softDrive = 1.45f, hardDrive = 3.9f, hardOffset = 0.35f, hardShare = 0.08f;
+    // The shaped share rises with k above the knee.
+    static constexpr float mixBase = 0.06f, mixPerK = 0.12f, mixKnee = 1.1f, mixMost = 0.32f;
+    static constexpr float kPerDriveDb = 0.045f;
+    struct Stage
+    {
+        float highPassHz, lowPassHz, kAtNoDrive, bias, gain;
+    };
+    static constexpr Stage first{4.0f, 320000.0f, 1.24f, 0.08f, 5.5f};
+    static constexpr Stage second{5.0f, 300000.0f, 1.08f, 0.03f, 1.5310875177383423f}; // +3.7 dB
+};
+
+// The trims around the unit, and the heat the tube display shows.
+struct LevelFit
+{
+    static constexpr float inputPadDb = 10.0f, outputLiftDb = 1.05f;
+    static constexpr float heatFromShelf = 0.34f, heatFromOutput = 0.1f, heatPerDriveDb = 0.008f;
+    static constexpr float heatKeep = 0.92f, heatTake = 0.08f;
+};
 } // namespace
 
-BiquadCoefficients designPeaking(double sampleRate, float frequencyHz, float gainDb, double q)
+float drivePresence(const ChannelSettings& s) noexcept
 {
-    if (gainDb == 0.0f)
-        return {};
-    const auto t = cookbookTerms(sampleRate, frequencyHz, gainDb, q);
-    const double a = t.a;
-    return normalise(1.0 + t.alpha * a, -2.0 * t.cosW0, 1.0 - t.alpha * a, 1.0 + t.alpha / a, -2.0 * t.cosW0,
-                     1.0 - t.alpha / a);
-}
-
-BiquadCoefficients designLowShelf(double sampleRate, float frequencyHz, float gainDb, double q)
-{
-    if (gainDb == 0.0f)
-        return {};
-    const auto t = cookbookTerms(sampleRate, frequencyHz, gainDb, q);
-    const double a = t.a, c = t.cosW0, s = 2.0 * static_cast<double>(t.sqrtA) * t.alpha;
-    return normalise(a * ((a + 1.0) - (a - 1.0) * c + s), 2.0 * a * ((a - 1.0) - (a + 1.0) * c),
-                     a * ((a + 1.0) - (a - 1.0) * c - s), (a + 1.0) + (a - 1.0) * c + s,
-                     -2.0 * ((a - 1.0) + (a + 1.0) * c), (a + 1.0) + (a - 1.0) * c - s);
-}
-
-BiquadCoefficients designHighShelf(double sampleRate, float frequencyHz, float gainDb, double q)
-{
-    if (gainDb == 0.0f)
-        return {};
-    const auto t = cookbookTerms(sampleRate, frequencyHz, gainDb, q);
-    const double a = t.a, c = t.cosW0, s = 2.0 * static_cast<double>(t.sqrtA) * t.alpha;
-    return normalise(a * ((a + 1.0) + (a - 1.0) * c + s), -2.0 * a * ((a - 1.0) + (a + 1.0) * c),
-                     a * ((a + 1.0) + (a - 1.0) * c - s), (a + 1.0) - (a - 1.0) * c + s,
-                     2.0 * ((a - 1.0) - (a + 1.0) * c), (a + 1.0) - (a - 1.0) * c - s);
-}
-
-float onePoleHighPassCoefficient(double sampleRate, double cornerHz)
-{
-    const double rc = 1.0 / (twoPi * cornerHz);
-    return static_cast<float>(rc / (rc + 1.0 / sampleRate));
-}
-
-float onePoleLowPassCoefficient(double sampleRate, double cornerHz)
-{
-    return static_cast<float>(std::exp(-twoPi * cornerHz / sampleRate));
+    return std::clamp(0.02f * s.lowBoost + 0.014f * s.lowAtten + 0.022f * s.highBoost + 0.014f * s.highAtten +
+                          0.018f * std::max(s.inputDb, 0.0f),
+                      0.0f, 1.0f);
 }
 
 float designLimitHz(double sampleRate) noexcept
@@ -110,8 +142,9 @@ HighNetworkShape highNetworkShape(const ChannelSettings& s) noexcept
     const float q = std::clamp(s.highQ, 0.55f, 1.85f);
     shape.qScale = q <= 1.0f ? 1.85f - (q - 0.55f) * (1.85f - 1.0f) / (1.0f - 0.55f)
                              : 1.0f - (q - 1.0f) * (1.0f - 0.55f) / (1.85f - 1.0f);
-    shape.qLow = lerp(0.86f, 1.18f, (shape.qScale - 0.55f) / 1.3f);
-    shape.qHigh = lerp(0.84f, 1.12f, (shape.qScale - 0.55f) / 1.3f);
+    shape.qLow = lerp(HighNetworkFit::qLowNarrow, HighNetworkFit::qLowBroad, (shape.qScale - 0.55f) / 1.3f);
+    shape.qHigh =
+        lerp(HighNetworkFit::qHighNarrow, HighNetworkFit::qHighBroad, (shape.qScale - 0.55f) / 1.3f);
     shape.cutAmount = std::clamp(s.highAtten / 14.0f, 0.0f, 1.0f);
     shape.stageCount = std::clamp(s.highAttenSlope, 0, 3) + 1;
     return shape;
@@ -131,64 +164,74 @@ std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSe
     // instead of producing unstable filters.
     const auto at = [limitHz = designLimitHz(fs)](float hz) { return std::min(hz, limitHz); };
 
-    d[0] = designLowShelf(fs, at(lowHz), 1.873f * s.lowBoost, 0.29);
-    d[1] = designLowShelf(fs, at(0.456f * lowHz), -0.492f * s.lowBoost * lowFreqWeight, 0.77);
-    d[2] = designLowShelf(fs, at(0.535f * lowHz), -2.71f * s.lowAtten, 0.106);
-    d[3] = designLowShelf(fs, at(57.4f), 15.8f * interaction, 0.179);
-    d[4] = designPeaking(fs, at(725.0f), -5.91f * interaction, 0.49);
-    d[5] = designPeaking(fs, at(1569.0f), 3.97f * interaction, 1.32);
+    using Low = LowNetworkFit;
+    d[0] = designLowShelf(fs, at(lowHz), Low::boostDbPerDb * s.lowBoost, Low::boostQ);
+    d[1] = designLowShelf(fs, at(Low::dipCorner * lowHz), Low::dipDbPerDb * s.lowBoost * lowFreqWeight,
+                          Low::dipQ);
+    d[2] = designLowShelf(fs, at(Low::cutCorner * lowHz), Low::cutDbPerDb * s.lowAtten, Low::cutQ);
+    d[3] = designLowShelf(fs, at(Low::interactionShelfHz), Low::interactionShelfDb * interaction,
+                          Low::interactionShelfQ);
+    d[4] = designPeaking(fs, at(Low::interactionDipHz), Low::interactionDipDb * interaction,
+                         Low::interactionDipQ);
+    d[5] = designPeaking(fs, at(Low::interactionLiftHz), Low::interactionLiftDb * interaction,
+                         Low::interactionLiftQ);
 
     const auto shape = highNetworkShape(s);
     const float boostHz = lookUp(highBoostFrequencies, s.highFreqIndex);
     const float cutHz = lookUp(highAttenFrequencies, s.highAttenFreqIndex);
     const float broad = shape.broad;
-    const float topHz = std::min(0.21f * static_cast<float>(fs), lerp(1.42f, 1.30f, broad) * boostHz);
+    using High = HighNetworkFit;
+    const float topHz = std::min(High::liftCornerLimit * static_cast<float>(fs),
+                                 lerp(High::liftCornerNarrow, High::liftCornerBroad, broad) * boostHz);
 
-    d[6] = designPeaking(fs, at(lerp(0.8f, 0.86f, broad) * boostHz), -lerp(0.26f, 0.14f, broad) * s.highBoost,
-                         lerp(0.98f, 0.56f, broad) * shape.qLow);
-    d[7] = designPeaking(fs, at(boostHz), 1.2f * s.highBoost, lerp(1.95f, 0.52f, broad) * shape.qScale);
-    d[8] = designPeaking(fs, topHz, lerp(0.08f, 0.04f, broad) * s.highBoost,
-                         lerp(0.96f, 0.68f, broad) * shape.qHigh);
-    d[9] = designHighShelf(fs, at(cutHz), -1.07f * s.highAtten, 0.4);
+    d[6] = designPeaking(fs, at(lerp(High::dipCornerNarrow, High::dipCornerBroad, broad) * boostHz),
+                         -lerp(High::dipCutNarrow, High::dipCutBroad, broad) * s.highBoost,
+                         lerp(High::dipQNarrow, High::dipQBroad, broad) * shape.qLow);
+    d[7] = designPeaking(fs, at(boostHz), High::boostDbPerDb * s.highBoost,
+                         lerp(High::boostQNarrow, High::boostQBroad, broad) * shape.qScale);
+    d[8] = designPeaking(fs, topHz, lerp(High::liftDbNarrow, High::liftDbBroad, broad) * s.highBoost,
+                         lerp(High::liftQNarrow, High::liftQBroad, broad) * shape.qHigh);
+    d[9] = designHighShelf(fs, at(cutHz), High::cutShelfDbPerDb * s.highAtten, High::cutShelfQ);
     return d;
 }
 
 BiquadCoefficients designFixedShelf(double sampleRate)
 {
-    return designHighShelf(sampleRate, std::min(11200.0f, designLimitHz(sampleRate)), 1.25f, 0.58);
+    return designHighShelf(sampleRate, std::min(TubeFit::shelfHz, designLimitHz(sampleRate)),
+                           TubeFit::shelfDb, TubeFit::shelfQ);
 }
 
 float tubeMix(float k) noexcept
 {
-    return std::clamp(0.06f + 0.12f * std::max(0.0f, k - 1.1f), 0.06f, 0.32f);
+    return std::clamp(TubeFit::mixBase + TubeFit::mixPerK * std::max(0.0f, k - TubeFit::mixKnee),
+                      TubeFit::mixBase, TubeFit::mixMost);
 }
 
 float tubeSlewLimit(double sampleRate) noexcept
 {
-    return tubeSlewPerSecond / static_cast<float>(sampleRate);
+    return TubeFit::slewPerSecond / static_cast<float>(sampleRate);
 }
 
 template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRate)
 {
     fs = sampleRate;
-    inputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, 3.0));
-    inputTransformer.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, inputTransformerLowPassHz));
-    couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, 2.0));
-    couplingLowPass.setCoefficient(onePoleLowPassCoefficient(fs, couplingLowPassHz));
+    inputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, TransformerFit::highPassHz));
+    inputTransformer.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, TransformerFit::lowPassHz));
+    couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, CouplingFit::highPassHz));
+    couplingLowPass.setCoefficient(onePoleLowPassCoefficient(fs, CouplingFit::lowPassHz));
     fixedShelf.setCoefficients(designFixedShelf(fs));
-    tube1.highPass.setCoefficient(onePoleHighPassCoefficient(fs, tube1HighPassHz));
-    tube1.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, tube1LowPassHz));
-    tube2.highPass.setCoefficient(onePoleHighPassCoefficient(fs, tube2HighPassHz));
-    tube2.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, tube2LowPassHz));
-    outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, 3.0));
-    outputTransformer.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, outputTransformerLowPassHz));
+    outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, TransformerFit::highPassHz));
+    outputTransformer.lowPass.setCoefficient(onePoleLowPassCoefficient(fs, TransformerFit::lowPassHz));
 
     const float slewLimit = tubeSlewLimit(fs);
-    tube1.slewLimit = tube2.slewLimit = F(slewLimit);
-    tube1.bias = F(0.08f);
-    tube1.gain = F(5.5f);
-    tube2.bias = F(0.03f);
-    tube2.gain = F(1.5310875177383423f);
+    for (auto [stage, fit] : {std::pair{&tube1, TubeFit::first}, std::pair{&tube2, TubeFit::second}})
+    {
+        stage->highPass.setCoefficient(onePoleHighPassCoefficient(fs, fit.highPassHz));
+        stage->lowPass.setCoefficient(onePoleLowPassCoefficient(fs, fit.lowPassHz));
+        stage->slewLimit = F(slewLimit);
+        stage->bias = F(fit.bias);
+        stage->gain = F(fit.gain);
+    }
     applySettings(settings);
     reset();
 }
@@ -287,8 +330,10 @@ void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings)
 {
     settings = newSettings;
 
-    const float transformerHz = settings.lfExtension ? 3.0f : 5.5f;
-    const float couplingHz = settings.lfExtension ? 2.0f : 5.0f;
+    const float transformerHz =
+        settings.lfExtension ? TransformerFit::highPassHz : TransformerFit::highPassHzWithoutExtension;
+    const float couplingHz =
+        settings.lfExtension ? CouplingFit::highPassHz : CouplingFit::highPassHzWithoutExtension;
     inputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
     outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
     couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, couplingHz));
@@ -299,7 +344,8 @@ void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings)
 
     const auto shape = highNetworkShape(settings);
     const float cutHz = lookUp(highAttenFrequencies, settings.highAttenFreqIndex);
-    const float cutCornerHz = std::min(lerp(1.0f, 0.9f, shape.cutAmount) * cutHz, designLimitHz(fs));
+    const float cutCornerHz = std::min(
+        lerp(1.0f, HighNetworkFit::cascadeCornerAtFullCut, shape.cutAmount) * cutHz, designLimitHz(fs));
     for (auto& stage : highCut)
         stage.setCoefficient(onePoleLowPassCoefficient(fs, static_cast<double>(cutCornerHz)));
     highCutStages = shape.stageCount;
@@ -307,12 +353,13 @@ void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings)
 
     const float driveDb = std::max(settings.inputDb, 0.0f);
     drive = F(driveDb);
-    inputGain = F(trimGain(settings.inputDb - 10.0f));
-    outputGain = F(trimGain(settings.outputDb + 1.05f));
-    inputTransformer.k = F(1.0f + 0.18f * (0.08f + 0.025f * driveDb));
-    outputTransformer.k = F(1.0f + 0.18f * (0.1f + 0.018f * driveDb));
-    const float k1 = 1.24f + 0.045f * driveDb;
-    const float k2 = 1.08f + 0.045f * driveDb;
+    inputGain = F(trimGain(settings.inputDb - LevelFit::inputPadDb));
+    outputGain = F(trimGain(settings.outputDb + LevelFit::outputLiftDb));
+    using T = TransformerFit;
+    inputTransformer.k = F(1.0f + T::driveDepth * (T::inputDriveBase + T::inputDrivePerDb * driveDb));
+    outputTransformer.k = F(1.0f + T::driveDepth * (T::outputDriveBase + T::outputDrivePerDb * driveDb));
+    const float k1 = TubeFit::first.kAtNoDrive + TubeFit::kPerDriveDb * driveDb;
+    const float k2 = TubeFit::second.kAtNoDrive + TubeFit::kPerDriveDb * driveDb;
     tube1.k = F(k1);
     tube1.mix = F(tubeMix(k1));
     tube2.k = F(k2);
@@ -323,8 +370,8 @@ template <typename Lanes>
 typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::transformerDrive(Transformer& t, F x) noexcept
 {
     const auto h = t.highPass.process(x);
-    t.envelope = F(0.992f) * t.envelope + F(0.0035f) * h;
-    return (h + F(0.0055f) * t.envelope) * t.k;
+    t.envelope = F(TransformerFit::envelopeKeep) * t.envelope + F(TransformerFit::envelopeTake) * h;
+    return (h + F(TransformerFit::envelopeShare) * t.envelope) * t.k;
 }
 
 template <typename Lanes>
@@ -354,8 +401,8 @@ template <typename Lanes>
 typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeSlew(TubeStage& t, F x) noexcept
 {
     const auto h = t.highPass.process(x);
-    t.envelope = F(0.9982f) * t.envelope + F(0.00018f) * h;
-    const auto target = (h - F(0.035f) * t.envelope) * t.k;
+    t.envelope = F(TubeFit::envelopeKeep) * t.envelope + F(TubeFit::envelopeTake) * h;
+    const auto target = (h - F(TubeFit::envelopeShare) * t.envelope) * t.k;
     const auto v = t.slewState + clampTo(target - t.slewState, -t.slewLimit, t.slewLimit);
     t.slewState = v;
     return v;
@@ -365,7 +412,7 @@ template <typename Lanes>
 typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeShape(const TubeStage& t, F v, F softTanh,
                                                                          F hardTanh) noexcept
 {
-    const auto shaped = softTanh - F(0.08f) * hardTanh;
+    const auto shaped = softTanh - F(TubeFit::hardShare) * hardTanh;
     const auto o = v + t.mix * (shaped - v);
     return t.gain * o;
 }
@@ -373,7 +420,8 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeShape(const T
 template <typename Lanes>
 typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::tubeOutput(TubeStage& t, F v) noexcept
 {
-    const auto soft = fastTanh(F(1.45f) * v + t.bias), hard = fastTanh(F(3.9f) * v - F(0.35f));
+    const auto soft = fastTanh(F(TubeFit::softDrive) * v + t.bias);
+    const auto hard = fastTanh(F(TubeFit::hardDrive) * v - F(TubeFit::hardOffset));
     return t.lowPass.process(tubeShape(t, v, soft, hard));
 }
 
@@ -491,8 +539,8 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
         TUBEEQ_UNROLL
         for (int j = 0; j < lockstep; ++j)
         {
-            tanhs[2 * j] = F(1.45f) * s[i + j] + tube.bias;
-            tanhs[2 * j + 1] = F(3.9f) * s[i + j] - F(0.35f);
+            tanhs[2 * j] = F(TubeFit::softDrive) * s[i + j] + tube.bias;
+            tanhs[2 * j + 1] = F(TubeFit::hardDrive) * s[i + j] - F(TubeFit::hardOffset);
         }
         fastTanhInPlace<(size_t) (2 * lockstep)>(tanhs);
         TUBEEQ_UNROLL
@@ -512,15 +560,16 @@ BasicChannelModel<Lanes>::runOutputStages(F* s, const F* shelfOutput, int n) noe
     auto transformer = outputTransformer;
     auto h = heat;
     const auto gain = outputGain;
-    const auto driveTerm = F(0.008f) * drive;
+    const auto driveTerm = F(LevelFit::heatPerDriveDb) * drive;
     runTransformer(
         transformer, s, n, [&](int i) { return s[i]; },
         [&](int i, F y)
         {
             const auto v = finiteOrZero(y);
-            const auto heatInput = clampTo(
-                F(0.34f) * absolute(shelfOutput[i]) + F(0.1f) * absolute(v) + driveTerm, F(0.0f), F(1.0f));
-            h = F(0.92f) * h + F(0.08f) * heatInput;
+            const auto heatInput = clampTo(F(LevelFit::heatFromShelf) * absolute(shelfOutput[i]) +
+                                               F(LevelFit::heatFromOutput) * absolute(v) + driveTerm,
+                                           F(0.0f), F(1.0f));
+            h = F(LevelFit::heatKeep) * h + F(LevelFit::heatTake) * heatInput;
             heatMax = largerLanes(heatMax, h);
             s[i] = v * gain;
         });

@@ -45,6 +45,10 @@ struct HighNetworkShape
     int stageCount = 1;
 };
 
+// How hard the settings alone drive the unit, 0...1: the share of the tube-heat reading that does not
+// come from the audio itself.
+float drivePresence(const ChannelSettings& settings) noexcept;
+
 float lerp(float a, float b, float t) noexcept;
 // Highest frequency any filter of the model is designed at. Cookbook designs turn unstable once w0
 // passes pi and lose their shape close to it; at host rates of 44.1 kHz and up nothing reaches it.
