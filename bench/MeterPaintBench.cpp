@@ -39,8 +39,10 @@ void meterRepaint(benchmark::State& state, Meter which)
     editor.setSize(width, juce::roundToInt((float) width / 1.92f));
     const auto withFaceplate = state.range(1) == 1;
 
-    processor.inputLevelLeft = 0.7f;
-    processor.tubeHeat = 0.6f;
+    auto readings = processor.meterReadings.read();
+    readings.inputLevelLeft = 0.7f;
+    readings.tubeHeat = 0.6f;
+    processor.meterReadings.show(readings);
     editor.timerCallback();
 
     auto* meter = findMeter(editor, which);

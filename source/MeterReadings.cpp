@@ -36,37 +36,51 @@ MeterReadings::StereoPeaks MeterReadings::peaksOf(const juce::AudioBuffer<float>
     return {left, block.getNumChannels() > 1 ? peakOf(block.getReadPointer(1), n, finite) : left};
 }
 
-void MeterReadings::publishLevels(StereoPeaks in, StereoPeaks out) noexcept
+MeterReadings::Snapshot MeterReadings::read() const noexcept
 {
-    const auto inL = smoothed(targets.inputLevelLeft, in.left);
-    const auto inR = smoothed(targets.inputLevelRight, in.right);
-    const auto outL = smoothed(targets.outputLevelLeft, out.left);
-    const auto outR = smoothed(targets.outputLevelRight, out.right);
-    targets.inputLevelLeft.store(inL);
-    targets.inputLevelRight.store(inR);
-    targets.outputLevelLeft.store(outL);
-    targets.outputLevelRight.store(outR);
-    targets.inputLevel.store(std::max(inL, inR));
-    targets.outputLevel.store(std::max(outL, outR));
+    return {inputLevelLeft.load(), inputLevelRight.load(), outputLevelLeft.load(), outputLevelRight.load(),
+            inputLevel.load(),     outputLevel.load(),     tubeHeat.load(),        tubeGlow.load()};
 }
 
-void MeterReadings::publishHeat(float blockHeatMax, const tubeeq::ChannelSettings& s) noexcept
+void MeterReadings::show(const Snapshot& r) noexcept
 {
-    const auto drivePresence = std::clamp(0.02f * s.lowBoost + 0.014f * s.lowAtten + 0.022f * s.highBoost +
-                                              0.014f * s.highAtten + 0.018f * std::max(s.inputDb, 0.0f),
-                                          0.0f, 1.0f);
-    const auto levelFactor = 0.08f + std::clamp(1.4f * targets.inputLevel.load(), 0.0f, 1.0f);
+    inputLevelLeft.store(r.inputLevelLeft);
+    inputLevelRight.store(r.inputLevelRight);
+    outputLevelLeft.store(r.outputLevelLeft);
+    outputLevelRight.store(r.outputLevelRight);
+    inputLevel.store(r.inputLevel);
+    outputLevel.store(r.outputLevel);
+    tubeHeat.store(r.tubeHeat);
+    tubeGlow.store(r.tubeGlow);
+}
+
+void MeterReadings::publishLevels(StereoPeaks in, StereoPeaks out) noexcept
+{
+    const auto inL = smoothed(inputLevelLeft, in.left);
+    const auto inR = smoothed(inputLevelRight, in.right);
+    const auto outL = smoothed(outputLevelLeft, out.left);
+    const auto outR = smoothed(outputLevelRight, out.right);
+    inputLevelLeft.store(inL);
+    inputLevelRight.store(inR);
+    outputLevelLeft.store(outL);
+    outputLevelRight.store(outR);
+    inputLevel.store(std::max(inL, inR));
+    outputLevel.store(std::max(outL, outR));
+}
+
+void MeterReadings::publishHeat(float blockHeatMax, float drivePresence) noexcept
+{
+    const auto levelFactor = 0.08f + std::clamp(1.4f * inputLevel.load(), 0.0f, 1.0f);
     const auto heatTarget =
         std::clamp(1.85f * blockHeatMax + 0.85f * drivePresence * levelFactor, 0.0f, 1.0f);
-    targets.tubeHeat.store(0.84f * targets.tubeHeat.load() + 0.16f * heatTarget);
-    targets.tubeGlow.store(
-        0.82f * targets.tubeGlow.load() +
-        0.18f * std::clamp(1.12f * heatTarget + 0.08f * targets.outputLevel.load(), 0.0f, 1.0f));
+    tubeHeat.store(0.84f * tubeHeat.load() + 0.16f * heatTarget);
+    tubeGlow.store(0.82f * tubeGlow.load() +
+                   0.18f * std::clamp(1.12f * heatTarget + 0.08f * outputLevel.load(), 0.0f, 1.0f));
 }
 
 void MeterReadings::publishBypassed(StereoPeaks in) noexcept
 {
     publishLevels(in, in);
-    targets.tubeHeat.store(targets.tubeHeat.load() * 0.85f);
-    targets.tubeGlow.store(targets.tubeGlow.load() * 0.82f);
+    tubeHeat.store(tubeHeat.load() * 0.85f);
+    tubeGlow.store(tubeGlow.load() * 0.82f);
 }

@@ -1,19 +1,23 @@
 #pragma once
 
-#include "dsp/ChannelModel.h"
-
 #include <atomic>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// Turns each block's peaks and heat into the eight readings the editor shows. The readings stay
-// members of the processor, where the editor reads them; this only writes them.
+// The readings the editor's meters show: written once per block by the audio thread, read by the
+// editor's timer as one snapshot. Each value is its own atomic; a snapshot may mix two blocks, which
+// the meters cannot show.
 class MeterReadings
 {
 public:
-    struct Targets
+    // Levels are smoothed linear peaks (1 = full scale, not clamped); heat and glow lie in 0...1.
+    struct Snapshot
     {
-        std::atomic<float>&inputLevelLeft, &inputLevelRight, &outputLevelLeft, &outputLevelRight, &inputLevel,
-            &outputLevel, &tubeHeat, &tubeGlow;
+        float inputLevelLeft = 0.0f, inputLevelRight = 0.0f;
+        float outputLevelLeft = 0.0f, outputLevelRight = 0.0f;
+        float inputLevel = 0.0f, outputLevel = 0.0f; // the louder side of each pair
+        float tubeHeat = 0.0f, tubeGlow = 0.0f;
+
+        bool operator==(const Snapshot&) const = default;
     };
 
     struct StereoPeaks
@@ -24,18 +28,26 @@ public:
     // The most the meters show; a sample that is not a finite number counts as this.
     static constexpr float nonFinitePeak = 1.25f;
 
-    explicit MeterReadings(Targets t) : targets(t) {}
-
     // Largest absolute sample; true in finite when every sample was a finite number.
     static float peakOf(const float* samples, int numSamples, bool& finite) noexcept;
     // Channel 0 and 1, or channel 0 twice for a one-channel block.
     static StereoPeaks peaksOf(const juce::AudioBuffer<float>& block, bool& finite) noexcept;
 
+    Snapshot read() const noexcept;
+    // Puts readings in place as if the audio thread had published them: for offline snapshots of the
+    // editor, and for tests.
+    void show(const Snapshot& readings) noexcept;
+
+    // Audio thread only.
     void publishLevels(StereoPeaks in, StereoPeaks out) noexcept;
-    void publishHeat(float blockHeatMax, const tubeeq::ChannelSettings& settings) noexcept;
+    // drivePresence: how hard the settings drive the model (tubeeq::drivePresence), 0...1.
+    void publishHeat(float blockHeatMax, float drivePresence) noexcept;
     // While bypassed the output is the input and the heat cools.
     void publishBypassed(StereoPeaks in) noexcept;
 
 private:
-    Targets targets;
+    std::atomic<float> inputLevelLeft{0.0f}, inputLevelRight{0.0f};
+    std::atomic<float> outputLevelLeft{0.0f}, outputLevelRight{0.0f};
+    std::atomic<float> inputLevel{0.0f}, outputLevel{0.0f};
+    std::atomic<float> tubeHeat{0.0f}, tubeGlow{0.0f};
 };

@@ -12,17 +12,6 @@ VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
 
 VornSchematicPluginAudioProcessor::~VornSchematicPluginAudioProcessor() = default;
 
-int VornSchematicPluginAudioProcessor::oversamplingFactorForIndex(int index) noexcept
-{
-    return OversamplerBank::factorFor(index);
-}
-
-std::unique_ptr<juce::dsp::Oversampling<float>>
-VornSchematicPluginAudioProcessor::createOversamplerForIndex(int index, size_t numChannels) const
-{
-    return OversamplerBank::create(index, numChannels);
-}
-
 void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     currentSampleRate = sampleRate;

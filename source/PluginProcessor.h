@@ -10,7 +10,6 @@
 #include <atomic>
 #include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 #include <map>
 #include <optional>
 #include <vector>
@@ -76,19 +75,16 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    // Applies a changed `oversampling` choice: latency, and the models' rate.
     void updateOversamplingChoice();
-    std::unique_ptr<juce::dsp::Oversampling<float>> createOversamplerForIndex(int index,
-                                                                              size_t numChannels) const;
-    static int oversamplingFactorForIndex(int index) noexcept;
+    // The rate the channel models run at: the host rate times the oversampling factor.
     double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
 
+    // The fifteen parameters of the table in Parameters.h.
     juce::AudioProcessorValueTreeState parameters;
 
-    // Published once per block by the audio thread for the editor's meters.
-    std::atomic<float> inputLevelLeft{0.0f}, inputLevelRight{0.0f};
-    std::atomic<float> outputLevelLeft{0.0f}, outputLevelRight{0.0f};
-    std::atomic<float> inputLevel{0.0f}, outputLevel{0.0f};
-    std::atomic<float> tubeHeat{0.0f}, tubeGlow{0.0f};
+    // Published once per block by the audio thread; the editor's timer reads them.
+    MeterReadings meterReadings;
 
     // The editor's last window size; 0 means none stored.
     std::atomic<int> storedEditorWidth{0}, storedEditorHeight{0};
@@ -130,8 +126,6 @@ private:
 
     // Built once from the layout above; declared after the tree.
     ProcessorParameters params{parameters};
-    MeterReadings readings{{inputLevelLeft, inputLevelRight, outputLevelLeft, outputLevelRight, inputLevel,
-                            outputLevel, tubeHeat, tubeGlow}};
 
     OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;

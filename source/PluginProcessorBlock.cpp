@@ -56,7 +56,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     if (dryPath.isFullyOff())
     {
         dryPath.playDry(buffer, activeChannels);
-        readings.publishBypassed(peaksIn);
+        meterReadings.publishBypassed(peaksIn);
         return;
     }
 
@@ -101,8 +101,8 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     dryPath.crossfade(buffer, activeChannels);
 
     bool outputFinite = true;
-    readings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite));
-    readings.publishHeat(blockHeatMax, settings);
+    meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite));
+    meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings));
 }
 
 void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
@@ -124,5 +124,5 @@ void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<f
     const auto channels = std::min(buffer.getNumChannels(), 2);
     dryPath.capture(buffer, channels);
     dryPath.playDry(buffer, channels);
-    readings.publishBypassed(peaksIn);
+    meterReadings.publishBypassed(peaksIn);
 }

@@ -297,33 +297,50 @@ TEST(EditorTimer, MetersFollowReadingsBeyondTheirThresholdsOnly)
     auto& out = Access::outputMeter(*rig.editor);
     auto& heat = Access::heatDisplay(*rig.editor);
 
-    p.inputLevelLeft = 0.3f;
-    p.inputLevelRight = 0.5f;
-    p.outputLevelLeft = 2.0f;
-    p.tubeHeat = 0.4f;
-    p.tubeGlow = 0.2f;
+    const auto publish = [&p](auto change) { testing_helpers::changeReadings(p, change); };
+    publish(
+        [](auto& r)
+        {
+            r.inputLevelLeft = 0.3f;
+            r.inputLevelRight = 0.5f;
+            r.outputLevelLeft = 2.0f;
+            r.tubeHeat = 0.4f;
+            r.tubeGlow = 0.2f;
+        });
     rig.tick();
     EXPECT_FLOAT_EQ(in.level, 0.5f); // the louder side
     EXPECT_FLOAT_EQ(out.level, 1.25f);
     EXPECT_FLOAT_EQ(heat.heat, 0.4f);
     EXPECT_FLOAT_EQ(heat.glow, 0.2f);
 
-    p.inputLevelRight = 0.5015f; // jitter below 0.002
-    p.tubeHeat = 0.405f;         // below 0.01
+    publish(
+        [](auto& r)
+        {
+            r.inputLevelRight = 0.5015f; // jitter below 0.002
+            r.tubeHeat = 0.405f;         // below 0.01
+        });
     rig.tick();
     EXPECT_FLOAT_EQ(in.level, 0.5f);
     EXPECT_FLOAT_EQ(heat.heat, 0.4f);
 
-    p.inputLevelRight = 0.503f;
-    p.tubeGlow = 0.22f; // glow alone moves both
+    publish(
+        [](auto& r)
+        {
+            r.inputLevelRight = 0.503f;
+            r.tubeGlow = 0.22f; // glow alone moves both
+        });
     rig.tick();
     EXPECT_FLOAT_EQ(in.level, 0.503f);
     EXPECT_FLOAT_EQ(heat.heat, 0.405f);
     EXPECT_FLOAT_EQ(heat.glow, 0.22f);
 
-    p.inputLevelLeft = -1.0f;
-    p.inputLevelRight = -1.0f;
-    p.tubeHeat = 3.0f;
+    publish(
+        [](auto& r)
+        {
+            r.inputLevelLeft = -1.0f;
+            r.inputLevelRight = -1.0f;
+            r.tubeHeat = 3.0f;
+        });
     rig.tick();
     EXPECT_FLOAT_EQ(in.level, 0.0f);
     EXPECT_FLOAT_EQ(heat.heat, 1.0f);
@@ -518,9 +535,10 @@ TEST(EditorSnapshot, PublishesTheReadingsThroughTheProcessorAndDrawsAtTheSize)
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.getWidth(), 960);
     EXPECT_EQ(image.getHeight(), 500);
-    EXPECT_FLOAT_EQ(processor.inputLevelLeft.load(), 0.7f);
-    EXPECT_FLOAT_EQ(processor.outputLevelRight.load(), 2.0f);
-    EXPECT_FLOAT_EQ(processor.tubeHeat.load(), 0.4f);
+    const auto readings = processor.meterReadings.read();
+    EXPECT_FLOAT_EQ(readings.inputLevelLeft, 0.7f);
+    EXPECT_FLOAT_EQ(readings.outputLevelRight, 2.0f);
+    EXPECT_FLOAT_EQ(readings.tubeHeat, 0.4f);
     EXPECT_GT(snapshots::distinctColours(image), 200);
 }
 
@@ -576,9 +594,13 @@ struct RepaintCounter : juce::CachedComponentImage
 TEST(EditorTimer, AnIdleEditorCausesNoRepaintsAfterItsFirstTick)
 {
     EditorRig rig;
-    rig.processor.inputLevelLeft = 0.4f;
-    rig.processor.outputLevelRight = 0.2f;
-    rig.processor.tubeHeat = 0.3f;
+    testing_helpers::changeReadings(rig.processor,
+                                    [](auto& r)
+                                    {
+                                        r.inputLevelLeft = 0.4f;
+                                        r.outputLevelRight = 0.2f;
+                                        r.tubeHeat = 0.3f;
+                                    });
     rig.editor->setVisible(true);
     auto* counter = new RepaintCounter;
     rig.editor->setCachedComponentImage(counter); // the editor owns it
@@ -589,7 +611,8 @@ TEST(EditorTimer, AnIdleEditorCausesNoRepaintsAfterItsFirstTick)
     rig.tick(20);
     EXPECT_EQ(counter->repaints, 0);
 
-    rig.processor.inputLevelLeft = 0.41f; // a visible change does reach the counter
+    // A visible change does reach the counter.
+    testing_helpers::changeReadings(rig.processor, [](auto& r) { r.inputLevelLeft = 0.41f; });
     rig.tick();
     EXPECT_EQ(counter->repaints, 1);
     rig.editor->setCachedComponentImage(nullptr);

@@ -846,12 +846,12 @@ TEST(FaceplateRepaints, MeterChangesRepaintOnlyTheMeterRectangles)
     editor.timerCallback();
     EXPECT_TRUE(recorder->areas.isEmpty()) << "an idle editor repaints nothing";
 
-    processor.inputLevelLeft = 0.6f;
+    testing_helpers::changeReadings(processor, [](auto& r) { r.inputLevelLeft = 0.6f; });
     editor.timerCallback();
     EXPECT_EQ(recorder->areas.getBounds(), inputMeter);
 
     recorder->areas.clear();
-    processor.tubeGlow = 0.3f;
+    testing_helpers::changeReadings(processor, [](auto& r) { r.tubeGlow = 0.3f; });
     editor.timerCallback();
     EXPECT_EQ(recorder->areas.getBounds(), heatDisplay) << "glow alone still repaints the heat display";
 

@@ -267,7 +267,7 @@ TEST(Dsp, DrivingTheInputRaisesEvenHarmonicsAndHeat)
             for (int ch = 0; ch < 2; ++ch)
                 sine.setSample(ch, i, 0.05f * (float) std::sin(2.0 * 3.14159265358979 * 1000.0 * i / fs));
         processInBlocks(processor, sine, 480);
-        *heat = processor.tubeHeat.load();
+        *heat = processor.meterReadings.read().tubeHeat;
         EXPECT_TRUE(allFinite(sine));
         return 20.0 * std::log10(harmonicLevel(sine, 9600, 2000, fs) / harmonicLevel(sine, 9600, 1000, fs));
     };

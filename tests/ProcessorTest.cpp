@@ -27,7 +27,7 @@ TEST_P(OversamplingChoice, ReportsIntegerLatencyAndRunsTheModelAtTheOversampledR
     processor.prepareToPlay(c.sampleRate, 256);
 
     EXPECT_DOUBLE_EQ(processor.getModelSampleRate(), c.sampleRate * c.factor);
-    auto reference = processor.createOversamplerForIndex(c.choice, 2);
+    auto reference = OversamplerBank::create(c.choice, 2);
     reference->initProcessing(256);
     EXPECT_EQ(reference->getOversamplingFactor(), (size_t) c.factor);
     const auto latency = reference->getLatencyInSamples();
@@ -296,8 +296,9 @@ TEST(Processor, MonoLayoutRunsOneChannelAndMirrorsItsReadings)
     processInBlocks(processor, audio, 512);
     EXPECT_TRUE(allFinite(audio));
     EXPECT_GT(audio.getRMSLevel(0, 1024, 3072), 0.01f);
-    EXPECT_EQ(processor.inputLevelLeft.load(), processor.inputLevelRight.load());
-    EXPECT_EQ(processor.outputLevelLeft.load(), processor.outputLevelRight.load());
+    const auto readings = processor.meterReadings.read();
+    EXPECT_EQ(readings.inputLevelLeft, readings.inputLevelRight);
+    EXPECT_EQ(readings.outputLevelLeft, readings.outputLevelRight);
 }
 
 TEST(Processor, BlocksLongerThanPreparedAreProcessedInSlicesWithTheSameResult)
@@ -337,22 +338,15 @@ TEST(Processor, EmptyBlocksLeaveReadingsAlone)
     auto audio = makeNoise(2, 64, 0.5f);
     juce::MidiBuffer midi;
     processor.processBlock(audio, midi);
-    const std::array<const std::atomic<float>*, 8> readings{
-        &processor.inputLevelLeft,   &processor.inputLevelRight, &processor.outputLevelLeft,
-        &processor.outputLevelRight, &processor.inputLevel,      &processor.outputLevel,
-        &processor.tubeHeat,         &processor.tubeGlow};
-    std::array<float, 8> before{};
-    for (size_t i = 0; i < readings.size(); ++i)
-        before[i] = readings[i]->load();
-    ASSERT_GT(before[0], 0.0f);
-    ASSERT_GT(before[6], 0.0f);
+    const auto before = processor.meterReadings.read();
+    ASSERT_GT(before.inputLevelLeft, 0.0f);
+    ASSERT_GT(before.tubeHeat, 0.0f);
 
     juce::AudioBuffer<float> noSamples(2, 0), noChannels(0, 64);
     processor.processBlock(noSamples, midi);
     processor.processBlock(noChannels, midi);
     processor.processBlockBypassed(noSamples, midi);
-    for (size_t i = 0; i < readings.size(); ++i)
-        EXPECT_EQ(readings[i]->load(), before[i]) << "reading " << i;
+    EXPECT_TRUE(processor.meterReadings.read() == before);
 }
 
 // One infinite sample must not pin the meters: it counts as 1.25 and decays like any other peak.
@@ -366,18 +360,18 @@ TEST(Processor, ReadingsStayFiniteAndRecoverAfterAnInfiniteSample)
     audio.setSample(0, 10, std::numeric_limits<float>::infinity());
     audio.setSample(1, 20, std::numeric_limits<float>::quiet_NaN());
     processor.processBlock(audio, midi);
-    EXPECT_FLOAT_EQ(processor.inputLevelLeft.load(), 0.2f * 1.25f);
-    EXPECT_FLOAT_EQ(processor.inputLevelRight.load(), 0.2f * 1.25f);
+    EXPECT_FLOAT_EQ(processor.meterReadings.read().inputLevelLeft, 0.2f * 1.25f);
+    EXPECT_FLOAT_EQ(processor.meterReadings.read().inputLevelRight, 0.2f * 1.25f);
     for (int i = 0; i < 40; ++i)
     {
         audio.clear();
         processor.processBlock(audio, midi);
-        for (const auto* reading :
-             {&processor.inputLevel, &processor.outputLevel, &processor.tubeHeat, &processor.tubeGlow})
-            ASSERT_TRUE(std::isfinite(reading->load()));
+        const auto r = processor.meterReadings.read();
+        for (const auto reading : {r.inputLevel, r.outputLevel, r.tubeHeat, r.tubeGlow})
+            ASSERT_TRUE(std::isfinite(reading));
     }
-    EXPECT_LT(processor.inputLevel.load(), 1.0e-3f);
-    EXPECT_LT(processor.outputLevel.load(), 1.0e-3f);
+    EXPECT_LT(processor.meterReadings.read().inputLevel, 1.0e-3f);
+    EXPECT_LT(processor.meterReadings.read().outputLevel, 1.0e-3f);
 }
 
 // A NaN at left sample 100 of block 3 must reach neither the filters nor the other channel.

@@ -53,6 +53,14 @@ inline void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<f
     }
 }
 
+// Changes some of the published meter readings as the audio thread would, leaving the others.
+template <typename Change> void changeReadings(VornSchematicPluginAudioProcessor& processor, Change&& change)
+{
+    auto readings = processor.meterReadings.read();
+    change(readings);
+    processor.meterReadings.show(readings);
+}
+
 inline bool allFinite(const juce::AudioBuffer<float>& audio)
 {
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)

@@ -255,13 +255,12 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
             meter.repaint();
         }
     };
-    feedMeter(inputVuMeter,
-              shownLevel(processorRef.inputLevelLeft.load(), processorRef.inputLevelRight.load()));
-    feedMeter(outputVuMeter,
-              shownLevel(processorRef.outputLevelLeft.load(), processorRef.outputLevelRight.load()));
+    const auto readings = processorRef.meterReadings.read();
+    feedMeter(inputVuMeter, shownLevel(readings.inputLevelLeft, readings.inputLevelRight));
+    feedMeter(outputVuMeter, shownLevel(readings.outputLevelLeft, readings.outputLevelRight));
 
-    const auto heat = std::clamp(processorRef.tubeHeat.load(), 0.0f, 1.0f);
-    const auto glow = std::clamp(processorRef.tubeGlow.load(), 0.0f, 1.0f);
+    const auto heat = std::clamp(readings.tubeHeat, 0.0f, 1.0f);
+    const auto glow = std::clamp(readings.tubeGlow, 0.0f, 1.0f);
     if (std::abs(heat - tubeHeatDisplay.heat) >= heatRepaintThreshold ||
         std::abs(glow - tubeHeatDisplay.glow) >= heatRepaintThreshold)
     {

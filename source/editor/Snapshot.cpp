@@ -7,23 +7,14 @@ namespace vorneditor
 {
 juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor, const SnapshotOptions& options)
 {
+    auto readings = processor.meterReadings.read();
     if (options.inputLevel)
-    {
-        processor.inputLevelLeft.store(*options.inputLevel);
-        processor.inputLevelRight.store(*options.inputLevel);
-        processor.inputLevel.store(*options.inputLevel);
-    }
+        readings.inputLevelLeft = readings.inputLevelRight = readings.inputLevel = *options.inputLevel;
     if (options.outputLevel)
-    {
-        processor.outputLevelLeft.store(*options.outputLevel);
-        processor.outputLevelRight.store(*options.outputLevel);
-        processor.outputLevel.store(*options.outputLevel);
-    }
+        readings.outputLevelLeft = readings.outputLevelRight = readings.outputLevel = *options.outputLevel;
     if (options.heat)
-    {
-        processor.tubeHeat.store(*options.heat);
-        processor.tubeGlow.store(*options.heat);
-    }
+        readings.tubeHeat = readings.tubeGlow = *options.heat;
+    processor.meterReadings.show(readings);
 
     // A fresh editor of its own, never one a host already shows for this processor.
     std::unique_ptr<juce::AudioProcessorEditor> base(processor.createEditor());
