@@ -1,20 +1,16 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <array>
 
-// A factory program: a name and the real values of the first thirteen parameters, in
-// registration order (input … lf_extension). Oversampling and power are not part of it.
+// A factory program: a name and the real values of the parameters the table marks as held by factory
+// presets, in registration order (input ... lf_extension). A program sets every other parameter
+// (oversampling, power) to its default.
 struct FactoryPreset
 {
     const char* name;
-    float input, lowBoost, lowAtten, lowFreq, highBoost, bandwidth, highQ, highFreq, highAtten, highAttenFreq,
-        highAttenSlope, output, lfExtension;
-
-    std::array<float, 13> values() const
-    {
-        return {input,    lowBoost,  lowAtten,      lowFreq,        highBoost, bandwidth,  highQ,
-                highFreq, highAtten, highAttenFreq, highAttenSlope, output,    lfExtension};
-    }
+    std::array<float, factoryPresetValueCount> values;
 };
 
 inline constexpr int numFactoryPresets = 67;

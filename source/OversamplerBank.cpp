@@ -1,13 +1,5 @@
 #include "OversamplerBank.h"
 
-juce::StringArray OversamplerBank::labels()
-{
-    juce::StringArray result;
-    for (const auto& choice : choices)
-        result.add(choice.label);
-    return result;
-}
-
 // The first stage works hardest; each later one runs at a higher rate and can relax its stopband.
 std::vector<tubeeq::HalfBandStageSpec> OversamplerBank::stagesFor(int choice)
 {

@@ -26,7 +26,6 @@ public:
     static constexpr int numChoices = (int) choices.size();
     static constexpr int defaultChoice = 2;
 
-    static juce::StringArray labels();
     static int clampChoice(int choice) noexcept { return std::clamp(choice, 0, numChoices - 1); }
     static int factorFor(int choice) noexcept { return 1 << choices[(size_t) clampChoice(choice)].stages; }
     static std::vector<tubeeq::HalfBandStageSpec> stagesFor(int choice);

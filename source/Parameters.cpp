@@ -1,7 +1,10 @@
 #include "Parameters.h"
 
+#include "OversamplerBank.h"
 #include "PluginProcessor.h"
 #include "dsp/Tables.h"
+
+#include <string_view>
 
 namespace
 {
@@ -18,26 +21,23 @@ juce::String kiloHertzText(float hz)
 
 constexpr std::array<float, 4> slopeDbPerOctave{6.0f, 12.0f, 18.0f, 24.0f};
 
-using Attributes = juce::AudioParameterFloatAttributes;
+// The selector tables the value texts show are the model's own.
+static_assert(parameterInfo(Param::lowFreq).end + 1 == (float) tubeeq::lowFrequencies.size());
+static_assert(parameterInfo(Param::highFreq).end + 1 == (float) tubeeq::highBoostFrequencies.size());
+static_assert(parameterInfo(Param::highAttenFreq).end + 1 == (float) tubeeq::highAttenFrequencies.size());
+static_assert(parameterInfo(Param::highAttenSlope).end + 1 == (float) slopeDbPerOctave.size());
 
-std::unique_ptr<juce::AudioParameterFloat> decibelParameter(const char* id, const char* name, float start,
-                                                            float end, float defaultValue)
+constexpr bool oversamplingChoicesMatchTheBank()
 {
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, parameterVersionHint}, name,
-        juce::NormalisableRange<float>(start, end, 0.01f, 1.0f), defaultValue,
-        Attributes().withLabel("dB").withStringFromValueFunction([](float v, int)
-                                                                 { return decibelText(v); }));
+    if (oversamplingChoices.size() != OversamplerBank::choices.size() ||
+        parameterInfo(Param::oversampling).defaultValue != (float) OversamplerBank::defaultChoice)
+        return false;
+    for (size_t i = 0; i < oversamplingChoices.size(); ++i)
+        if (std::string_view(oversamplingChoices[i]) != OversamplerBank::choices[i].label)
+            return false;
+    return true;
 }
-
-std::unique_ptr<juce::AudioParameterFloat> steppedParameter(const char* id, const char* name, float end,
-                                                            float defaultValue, juce::String (*text)(float))
-{
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id, parameterVersionHint}, name,
-        juce::NormalisableRange<float>(0.0f, end, 1.0f, 1.0f), defaultValue,
-        Attributes().withStringFromValueFunction([text](float v, int) { return text(v); }));
-}
+static_assert(oversamplingChoicesMatchTheBank());
 } // namespace
 
 juce::String decibelText(float value)
@@ -70,35 +70,36 @@ juce::String highAttenSlopeText(float value)
     return juce::String(juce::roundToInt(tableEntry(slopeDbPerOctave, value))) + " dB/oct";
 }
 
+std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterInfo& info)
+{
+    const juce::ParameterID id{info.id, parameterVersionHint};
+    switch (info.kind)
+    {
+    case ParameterKind::number:
+    {
+        auto attributes = juce::AudioParameterFloatAttributes().withLabel(info.unit);
+        if (info.text != nullptr)
+            attributes =
+                attributes.withStringFromValueFunction([text = info.text](float v, int) { return text(v); });
+        return std::make_unique<juce::AudioParameterFloat>(
+            id, info.name, juce::NormalisableRange<float>(info.start, info.end, info.step, 1.0f),
+            info.defaultValue, attributes);
+    }
+    case ParameterKind::choice:
+        return std::make_unique<juce::AudioParameterChoice>(
+            id, info.name, juce::StringArray(info.choices.data(), (int) info.choices.size()),
+            juce::roundToInt(info.defaultValue));
+    case ParameterKind::toggle:
+        return std::make_unique<juce::AudioParameterBool>(id, info.name, info.defaultValue >= 0.5f);
+    }
+    jassertfalse;
+    return {};
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProcessor::createParameterLayout()
 {
-    namespace id = ParameterIds;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    layout.add(decibelParameter(id::input, "Input", -18.0f, 18.0f, 0.0f));
-    layout.add(decibelParameter(id::lowBoost, "Low Boost", 0.0f, 14.0f, 0.0f));
-    layout.add(decibelParameter(id::lowAtten, "Low Atten", 0.0f, 14.0f, 0.0f));
-    layout.add(steppedParameter(id::lowFreq, "Low Freq", 3.0f, 2.0f, lowFreqText));
-    layout.add(decibelParameter(id::highBoost, "High Boost", 0.0f, 14.0f, 0.0f));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id::bandwidth, parameterVersionHint}, "Bandwidth",
-        juce::NormalisableRange<float>(0.0f, 10.0f, 0.01f, 1.0f), 5.0f));
-    layout.add(std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID{id::highQ, parameterVersionHint}, "HF Q",
-        juce::NormalisableRange<float>(0.55f, 1.85f, 0.001f, 1.0f), 1.0f,
-        Attributes().withStringFromValueFunction([](float v, int) { return highQText(v); })));
-    layout.add(steppedParameter(id::highFreq, "High Freq", 6.0f, 3.0f, highFreqText));
-    layout.add(decibelParameter(id::highAtten, "High Atten", 0.0f, 14.0f, 0.0f));
-    layout.add(steppedParameter(id::highAttenFreq, "High Atten Freq", 2.0f, 1.0f, highAttenFreqText));
-    layout.add(steppedParameter(id::highAttenSlope, "High Cut Slope", 3.0f, 0.0f, highAttenSlopeText));
-    layout.add(decibelParameter(id::output, "Output", -18.0f, 18.0f, 0.0f));
-    layout.add(
-        std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id::lfExtension, parameterVersionHint},
-                                                     "LF Ext", juce::StringArray{"NORM", "DEEP"}, 1));
-    layout.add(std::make_unique<juce::AudioParameterChoice>(
-        juce::ParameterID{id::oversampling, parameterVersionHint}, "Oversampling", OversamplerBank::labels(),
-        OversamplerBank::defaultChoice));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id::power, parameterVersionHint},
-                                                          "Power", true));
+    for (const auto& info : parameterTable)
+        layout.add(createParameter(info));
     return layout;
 }

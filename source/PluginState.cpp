@@ -33,8 +33,9 @@ void keepCurrentValuesWhereTheStateHasNone(juce::ValueTree& state, juce::AudioPr
             state.removeChild(i, nullptr);
     }
 
-    for (const auto* id : presetParameterIds)
+    for (const auto& info : parameterTable)
     {
+        const auto* id = info.id;
         const auto* current = tree.getRawParameterValue(id);
         if (current == nullptr || state.getChildWithProperty(idProperty, juce::String(id)).isValid())
             continue;

@@ -1,51 +1,43 @@
 #include "ProcessorParameters.h"
 
-#include "Parameters.h"
-
-namespace
-{
-template <typename Parameter> Parameter& find(juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* parameter = dynamic_cast<Parameter*>(tree.getParameter(id));
-    jassert(parameter != nullptr);
-    return *parameter;
-}
-} // namespace
-
 ProcessorParameters::ProcessorParameters(juce::AudioProcessorValueTreeState& tree)
-    : input(find<juce::AudioParameterFloat>(tree, ParameterIds::input)),
-      lowBoost(find<juce::AudioParameterFloat>(tree, ParameterIds::lowBoost)),
-      lowAtten(find<juce::AudioParameterFloat>(tree, ParameterIds::lowAtten)),
-      lowFreq(find<juce::AudioParameterFloat>(tree, ParameterIds::lowFreq)),
-      highBoost(find<juce::AudioParameterFloat>(tree, ParameterIds::highBoost)),
-      bandwidth(find<juce::AudioParameterFloat>(tree, ParameterIds::bandwidth)),
-      highQ(find<juce::AudioParameterFloat>(tree, ParameterIds::highQ)),
-      highFreq(find<juce::AudioParameterFloat>(tree, ParameterIds::highFreq)),
-      highAtten(find<juce::AudioParameterFloat>(tree, ParameterIds::highAtten)),
-      highAttenFreq(find<juce::AudioParameterFloat>(tree, ParameterIds::highAttenFreq)),
-      highAttenSlope(find<juce::AudioParameterFloat>(tree, ParameterIds::highAttenSlope)),
-      output(find<juce::AudioParameterFloat>(tree, ParameterIds::output)),
-      lfExtension(find<juce::AudioParameterChoice>(tree, ParameterIds::lfExtension)),
-      oversampling(find<juce::AudioParameterChoice>(tree, ParameterIds::oversampling)),
-      power(find<juce::AudioParameterBool>(tree, ParameterIds::power))
 {
+    for (const auto& info : parameterTable)
+    {
+        auto* parameter = tree.getParameter(info.id);
+        auto& handle = handles[(size_t) info.which];
+        handle.number = dynamic_cast<juce::AudioParameterFloat*>(parameter);
+        handle.choice = dynamic_cast<juce::AudioParameterChoice*>(parameter);
+        handle.toggle = dynamic_cast<juce::AudioParameterBool*>(parameter);
+        jassert(handle.number != nullptr || handle.choice != nullptr || handle.toggle != nullptr);
+    }
+}
+
+float ProcessorParameters::get(Param which) const noexcept
+{
+    const auto& handle = handles[(size_t) which];
+    if (handle.number != nullptr)
+        return handle.number->get();
+    if (handle.choice != nullptr)
+        return (float) handle.choice->getIndex();
+    return handle.toggle->get() ? 1.0f : 0.0f;
 }
 
 tubeeq::ChannelSettings ProcessorParameters::channelSettings() const noexcept
 {
     tubeeq::ChannelSettings s;
-    s.inputDb = input.get();
-    s.lowBoost = lowBoost.get();
-    s.lowAtten = lowAtten.get();
-    s.lowFreqIndex = juce::roundToInt(lowFreq.get());
-    s.highBoost = highBoost.get();
-    s.bandwidth = bandwidth.get();
-    s.highQ = highQ.get();
-    s.highFreqIndex = juce::roundToInt(highFreq.get());
-    s.highAtten = highAtten.get();
-    s.highAttenFreqIndex = juce::roundToInt(highAttenFreq.get());
-    s.highAttenSlope = juce::roundToInt(highAttenSlope.get());
-    s.outputDb = output.get();
-    s.lfExtension = lfExtension.getIndex() >= 1;
+    s.inputDb = get(Param::input);
+    s.lowBoost = get(Param::lowBoost);
+    s.lowAtten = get(Param::lowAtten);
+    s.lowFreqIndex = index(Param::lowFreq);
+    s.highBoost = get(Param::highBoost);
+    s.bandwidth = get(Param::bandwidth);
+    s.highQ = get(Param::highQ);
+    s.highFreqIndex = index(Param::highFreq);
+    s.highAtten = get(Param::highAtten);
+    s.highAttenFreqIndex = index(Param::highAttenFreq);
+    s.highAttenSlope = index(Param::highAttenSlope);
+    s.outputDb = get(Param::output);
+    s.lfExtension = index(Param::lfExtension) >= 1;
     return s;
 }

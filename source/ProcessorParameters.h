@@ -1,21 +1,33 @@
 #pragma once
 
+#include "Parameters.h"
 #include "dsp/ChannelModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The fifteen parameters as their own types, looked up once from the tree; the audio thread reads
+// Typed handles on the tree's parameters, found once from the parameter table; the audio thread reads
 // them once per block without any string look-up. The layout guarantees every one exists.
-struct ProcessorParameters
+class ProcessorParameters
 {
+public:
     explicit ProcessorParameters(juce::AudioProcessorValueTreeState& tree);
 
-    tubeeq::ChannelSettings channelSettings() const noexcept;
-    int oversamplingChoice() const noexcept { return oversampling.getIndex(); }
-    bool powerOn() const noexcept { return power.get(); }
+    // The real value: dB or the like for numbers, the index of a selector or choice, 0 or 1 for a toggle.
+    float get(Param which) const noexcept;
+    // The value rounded to the nearest index.
+    int index(Param which) const noexcept { return juce::roundToInt(get(which)); }
 
-    juce::AudioParameterFloat &input, &lowBoost, &lowAtten, &lowFreq, &highBoost, &bandwidth, &highQ,
-        &highFreq, &highAtten, &highAttenFreq, &highAttenSlope, &output;
-    juce::AudioParameterChoice &lfExtension, &oversampling;
-    juce::AudioParameterBool& power;
+    tubeeq::ChannelSettings channelSettings() const noexcept;
+    int oversamplingChoice() const noexcept { return index(Param::oversampling); }
+    bool powerOn() const noexcept { return get(Param::power) >= 0.5f; }
+
+private:
+    // One of the three is set, by the row's kind.
+    struct Handle
+    {
+        juce::AudioParameterFloat* number = nullptr;
+        juce::AudioParameterChoice* choice = nullptr;
+        juce::AudioParameterBool* toggle = nullptr;
+    };
+    std::array<Handle, parameterTable.size()> handles;
 };

@@ -212,7 +212,7 @@ TEST(PresetFactory, ProgramChangeIsFifteenHostGesturesInRegistrationOrder)
     EXPECT_EQ(recorder.events, gestureTriples({presetParameterIds.begin(), presetParameterIds.end()}));
 
     const auto& table = factoryPresets[21];
-    const auto tableValues = table.values();
+    const auto& tableValues = table.values;
     std::vector<float> expected(tableValues.begin(), tableValues.end());
     expected.push_back(2.0f); // oversampling "4x"
     expected.push_back(1.0f); // power on

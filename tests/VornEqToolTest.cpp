@@ -434,16 +434,14 @@ TEST_P(VornEqPresetFile, PresetsSaysWhatIsWrongWithTheFile)
     }
     const auto errors = runTool({"presets"}, juce::ChildProcess::wantStdErr);
     const auto listing = runTool({"presets"}, juce::ChildProcess::wantStdOut);
-    const auto params = runTool({"params"});
     previousFolder.setAsCurrentWorkingDirectory();
 
-    EXPECT_EQ(errors.exitCode, 0);
+    EXPECT_EQ(errors.exitCode, 0) << "creating the processor must survive the file";
     const juce::String warning(c.warning), listed(c.listed);
     EXPECT_TRUE(warning.isEmpty() ? errors.output.isEmpty() : errors.output.contains(warning))
         << errors.output;
     EXPECT_TRUE(listing.output.contains(listed.isEmpty() ? juce::String("(0 user presets)") : listed))
         << listing.output;
-    EXPECT_EQ(params.exitCode, 0) << "creating the processor must survive the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqPresetFile, ::testing::ValuesIn(presetFileCases),

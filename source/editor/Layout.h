@@ -1,10 +1,14 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 // The editor's geometry as data: every child's design rectangle, parameter and component name, the
 // window sizes and the design-to-window transform. resized(), the attachments and the tests read these.
@@ -52,52 +56,38 @@ struct ChildRow
 {
     Child child;
     const char* memberName;    // for messages and test names
-    const char* parameterId;   // nullptr when not attached
+    const char* parameterId;   // from the parameter table; nullptr when not attached
     const char* componentName; // nullptr when the child keeps no name of ours
     DesignRect design;
 };
 
+// clang-format off
 inline constexpr std::array<ChildRow, childCount> children{{
-    {Child::inputKnob, "inputKnob", "input", "primary-large-knob", {106, 618, 102, 102}},
-    {Child::lowBoostKnob, "lowBoostKnob", "low_boost", "primary-large-knob", {131, 233, 130, 130}},
-    {Child::lowFreqSwitch, "lowFreqSwitch", "low_freq", "frequency-switch", {339, 233, 112, 112}},
-    {Child::lowAttenKnob, "lowAttenKnob", "low_atten", "primary-large-knob", {532, 233, 130, 130}},
-    {Child::bandwidthKnob, "bandwidthKnob", "bandwidth", "large-knob", {330, 400, 130, 130}},
-    {Child::highQKnob, "highQKnob", "high_q", "large-knob", {975, 400, 130, 130}},
-    {Child::highBoostKnob, "highBoostKnob", "high_boost", "primary-large-knob", {771, 233, 130, 130}},
-    {Child::highFreqSwitch, "highFreqSwitch", "high_freq", "frequency-switch", {984, 233, 112, 112}},
-    {Child::highAttenKnob, "highAttenKnob", "high_atten", "primary-large-knob", {1182, 233, 130, 130}},
-    {Child::highAttenFreqSwitch,
-     "highAttenFreqSwitch",
-     "high_atten_freq",
-     "frequency-switch",
-     {1202, 440, 90, 90}},
-    {Child::highAttenSlopeSwitch,
-     "highAttenSlopeSwitch",
-     "high_atten_slope",
-     "frequency-switch",
-     {791, 440, 90, 90}},
-    {Child::outputKnob, "outputKnob", "output", "primary-large-knob", {1324, 618, 102, 102}},
-    {Child::oversamplingSwitch,
-     "oversamplingSwitch",
-     "oversampling",
-     "oversampling-switch",
-     {723, 625, 90, 90}},
-    {Child::lfExtensionButton, "lfExtensionButton", "lf_extension", "lf-ext-switch", {168, 488, 56, 56}},
-    {Child::powerButton, "powerButton", "power", nullptr, {274, 659, 24, 31}},
+    {Child::inputKnob, "inputKnob", idOf(Param::input), "primary-large-knob", {106, 618, 102, 102}},
+    {Child::lowBoostKnob, "lowBoostKnob", idOf(Param::lowBoost), "primary-large-knob", {131, 233, 130, 130}},
+    {Child::lowFreqSwitch, "lowFreqSwitch", idOf(Param::lowFreq), "frequency-switch", {339, 233, 112, 112}},
+    {Child::lowAttenKnob, "lowAttenKnob", idOf(Param::lowAtten), "primary-large-knob", {532, 233, 130, 130}},
+    {Child::bandwidthKnob, "bandwidthKnob", idOf(Param::bandwidth), "large-knob", {330, 400, 130, 130}},
+    {Child::highQKnob, "highQKnob", idOf(Param::highQ), "large-knob", {975, 400, 130, 130}},
+    {Child::highBoostKnob, "highBoostKnob", idOf(Param::highBoost), "primary-large-knob", {771, 233, 130, 130}},
+    {Child::highFreqSwitch, "highFreqSwitch", idOf(Param::highFreq), "frequency-switch", {984, 233, 112, 112}},
+    {Child::highAttenKnob, "highAttenKnob", idOf(Param::highAtten), "primary-large-knob", {1182, 233, 130, 130}},
+    {Child::highAttenFreqSwitch, "highAttenFreqSwitch", idOf(Param::highAttenFreq), "frequency-switch", {1202, 440, 90, 90}},
+    {Child::highAttenSlopeSwitch, "highAttenSlopeSwitch", idOf(Param::highAttenSlope), "frequency-switch", {791, 440, 90, 90}},
+    {Child::outputKnob, "outputKnob", idOf(Param::output), "primary-large-knob", {1324, 618, 102, 102}},
+    {Child::oversamplingSwitch, "oversamplingSwitch", idOf(Param::oversampling), "oversampling-switch", {723, 625, 90, 90}},
+    {Child::lfExtensionButton, "lfExtensionButton", idOf(Param::lfExtension), "lf-ext-switch", {168, 488, 56, 56}},
+    {Child::powerButton, "powerButton", idOf(Param::power), nullptr, {274, 659, 24, 31}},
     {Child::inputVuMeter, "inputVuMeter", nullptr, nullptr, {364, 578, 258, 164}},
     {Child::outputVuMeter, "outputVuMeter", nullptr, nullptr, {908, 578, 258, 164}},
     {Child::tubeHeatDisplay, "tubeHeatDisplay", nullptr, nullptr, {1344, 156, 126, 340}},
     {Child::smallSizeButton, "smallSizeButton", nullptr, nullptr, {1273, 94, 40, 34}},
     {Child::mediumSizeButton, "mediumSizeButton", nullptr, nullptr, {1317, 94, 40, 34}},
     {Child::largeSizeButton, "largeSizeButton", nullptr, nullptr, {1361, 94, 40, 34}},
-    {Child::presetDisplayButton,
-     "presetDisplayButton",
-     nullptr,
-     "preset-display-button",
-     {1334, 16.5f, 178, 18}},
+    {Child::presetDisplayButton, "presetDisplayButton", nullptr, "preset-display-button", {1334, 16.5f, 178, 18}},
     {Child::websiteLinkButton, "websiteLinkButton", nullptr, "website-logo-link", {96, 50, 348, 96}},
 }};
+// clang-format on
 
 inline constexpr const ChildRow& rowOf(Child child)
 {
@@ -110,13 +100,14 @@ inline constexpr std::array<Child, 12> knobSliders{
     Child::bandwidthKnob, Child::highQKnob,           Child::highBoostKnob,        Child::highFreqSwitch,
     Child::highAttenKnob, Child::highAttenFreqSwitch, Child::highAttenSlopeSwitch, Child::outputKnob};
 
-// Parameter attachments in the order they are made.
-inline constexpr std::array<Child, 15> attachmentOrder{
-    Child::inputKnob,           Child::lowBoostKnob,         Child::lowAttenKnob,
-    Child::lowFreqSwitch,       Child::highBoostKnob,        Child::bandwidthKnob,
-    Child::highQKnob,           Child::highFreqSwitch,       Child::highAttenKnob,
-    Child::highAttenFreqSwitch, Child::highAttenSlopeSwitch, Child::outputKnob,
-    Child::lfExtensionButton,   Child::oversamplingSwitch,   Child::powerButton};
+// The control a parameter is attached to, if it has one on the faceplate.
+inline constexpr std::optional<Child> childAttachedTo(Param which)
+{
+    for (const auto& row : children)
+        if (row.parameterId != nullptr && std::string_view(row.parameterId) == idOf(which))
+            return row.child;
+    return std::nullopt;
+}
 
 // ------------------------------------------------------------------ window sizes
 

@@ -21,7 +21,7 @@ constexpr int stableTicksBeforeStoring = 15;
 constexpr float vuRepaintThreshold = 0.002f;
 constexpr float heatRepaintThreshold = 0.01f;
 constexpr float maximumShownLevel = 1.25f;
-constexpr int lastOversamplingChoice = 4;
+constexpr int lastOversamplingChoice = (int) parameterInfo(Param::oversampling).end;
 
 constexpr float knobStartAngle = 2.4434609f;         // 140 degrees
 constexpr float knobEndAngle = 6.9813170f;           // 400 degrees
@@ -136,14 +136,15 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     }
 
     auto& tree = processorRef.parameters;
-    size_t sliderIndex = 0, buttonIndex = 0;
-    for (auto c : layout::attachmentOrder)
+    for (const auto& info : parameterTable)
     {
-        const auto* id = layout::rowOf(c).parameterId;
-        if (auto* s = slider(c))
-            sliderAttachments[sliderIndex++] = std::make_unique<SliderAttachment>(tree, id, *s);
+        const auto c = layout::childAttachedTo(info.which);
+        if (!c)
+            continue;
+        if (auto* s = slider(*c))
+            sliderAttachments.push_back(std::make_unique<SliderAttachment>(tree, info.id, *s));
         else
-            buttonAttachments[buttonIndex++] = std::make_unique<ButtonAttachment>(tree, id, *button(c));
+            buttonAttachments.push_back(std::make_unique<ButtonAttachment>(tree, info.id, *button(*c)));
     }
 
     // What users of hardware-style plug-ins expect: a value bubble while dragging and an accessible title.
@@ -175,10 +176,8 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
                                                            &largeSizeButton, &presetDisplayButton})
         c->setLookAndFeel(nullptr);
 
-    for (auto& attachment : sliderAttachments)
-        attachment.reset();
-    for (auto& attachment : buttonAttachments)
-        attachment.reset();
+    sliderAttachments.clear();
+    buttonAttachments.clear();
 }
 
 void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider& slider)
@@ -235,7 +234,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
         repaint();
     }
 
-    if (auto* oversampling = processorRef.parameters.getParameter(ParameterIds::oversampling))
+    if (auto* oversampling = processorRef.parameters.getParameter(idOf(Param::oversampling)))
     {
         if (juce::roundToInt(oversamplingSwitch.getValue()) > lastOversamplingChoice)
         {

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct EditorTestAccess;
 
@@ -97,8 +98,9 @@ private:
     juce::TextButton lfExtensionButton;
     VintageVuMeter inputVuMeter{"INPUT"}, outputVuMeter{"OUTPUT"};
     TubeHeatDisplay tubeHeatDisplay;
-    std::array<std::unique_ptr<SliderAttachment>, 13> sliderAttachments;
-    std::array<std::unique_ptr<ButtonAttachment>, 2> buttonAttachments;
+    // One per parameter with a control, made in registration order; released before the controls.
+    std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
     int fullRepaintMarker = -1;
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;

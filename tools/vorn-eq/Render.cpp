@@ -44,7 +44,7 @@ void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::Strin
         throw UsageError{"unknown parameter ID '" + id + "' (see 'vorn-eq params')"};
 
     double value = 0.0;
-    if (id == ParameterIds::oversampling)
+    if (id == idOf(Param::oversampling))
         value = parseOversamplingChoice(text);
     else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
     {
@@ -130,7 +130,7 @@ void applyProcessorSettings(VornSchematicPluginAudioProcessor& processor, const 
     if (settings.userPreset.isNotEmpty() && !applyUserPresetByName(processor, settings.userPreset, error))
         throw UsageError{error};
     if (settings.oversampling.isNotEmpty())
-        setFromText(processor, ParameterIds::oversampling, settings.oversampling);
+        setFromText(processor, idOf(Param::oversampling), settings.oversampling);
     for (const auto& [id, value] : settings.sets)
         setFromText(processor, id, value);
 }
@@ -352,26 +352,25 @@ int runRender(juce::StringArray args)
 
 int runParams()
 {
-    VornSchematicPluginAudioProcessor processor;
     std::cout << juce::String("ID").paddedRight(' ', 18) << juce::String("Name").paddedRight(' ', 17)
               << juce::String("Range").paddedRight(' ', 30) << "Default\n";
-    for (auto* parameter : processor.getParameters())
+    for (const auto& info : parameterTable)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        const auto& range = ranged->getNormalisableRange();
         juce::String rangeText;
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(ranged))
-            rangeText = choice->choices.joinIntoString("|");
-        else if (dynamic_cast<juce::AudioParameterBool*>(ranged) != nullptr)
+        if (info.kind == ParameterKind::choice)
+            rangeText = juce::StringArray(info.choices.data(), (int) info.choices.size()).joinIntoString("|");
+        else if (info.kind == ParameterKind::toggle)
             rangeText = "off|on";
         else
-            rangeText = juce::String(range.start) + " .. " + juce::String(range.end) + " step " +
-                        juce::String(range.interval);
-        const auto defaultNormalised = ranged->getDefaultValue();
-        std::cout << ranged->getParameterID().paddedRight(' ', 18) << ranged->getName(64).paddedRight(' ', 17)
-                  << rangeText.paddedRight(' ', 30)
-                  << juce::String(ranged->convertFrom0to1(defaultNormalised)) << " ("
-                  << ranged->getText(defaultNormalised, 64) << ")\n";
+            rangeText = juce::String(info.start) + " .. " + juce::String(info.end) + " step " +
+                        juce::String(info.step);
+        // The default as hosts see it, text included.
+        const auto parameter = createParameter(info);
+        const auto defaultNormalised = parameter->getDefaultValue();
+        std::cout << juce::String(info.id).paddedRight(' ', 18)
+                  << juce::String(info.name).paddedRight(' ', 17) << rangeText.paddedRight(' ', 30)
+                  << juce::String(parameter->convertFrom0to1(defaultNormalised)) << " ("
+                  << parameter->getText(defaultNormalised, 64) << ")\n";
     }
     return 0;
 }
