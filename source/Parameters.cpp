@@ -1,10 +1,8 @@
 #include "Parameters.h"
 
-#include "OversamplerBank.h"
-#include "PluginProcessor.h"
 #include "dsp/Tables.h"
 
-#include <string_view>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
@@ -27,17 +25,6 @@ static_assert(parameterInfo(Param::highFreq).end + 1 == (float) tubeeq::highBoos
 static_assert(parameterInfo(Param::highAttenFreq).end + 1 == (float) tubeeq::highAttenFrequencies.size());
 static_assert(parameterInfo(Param::highAttenSlope).end + 1 == (float) slopeDbPerOctave.size());
 
-constexpr bool oversamplingChoicesMatchTheBank()
-{
-    if (oversamplingChoices.size() != OversamplerBank::choices.size() ||
-        parameterInfo(Param::oversampling).defaultValue != (float) OversamplerBank::defaultChoice)
-        return false;
-    for (size_t i = 0; i < oversamplingChoices.size(); ++i)
-        if (std::string_view(oversamplingChoices[i]) != OversamplerBank::choices[i].label)
-            return false;
-    return true;
-}
-static_assert(oversamplingChoicesMatchTheBank());
 } // namespace
 
 juce::String decibelText(float value)
@@ -94,12 +81,4 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterInfo&
     }
     jassertfalse;
     return {};
-}
-
-juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProcessor::createParameterLayout()
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& info : parameterTable)
-        layout.add(createParameter(info));
-    return layout;
 }

@@ -2,6 +2,32 @@
 
 #include "editor/PluginEditor.h"
 
+#include <string_view>
+
+namespace
+{
+// The bank is built per `oversampling` choice, so both must list the same choices.
+constexpr bool oversamplingChoicesMatchTheBank()
+{
+    if (oversamplingChoices.size() != OversamplerBank::choices.size() ||
+        parameterInfo(Param::oversampling).defaultValue != (float) OversamplerBank::defaultChoice)
+        return false;
+    for (size_t i = 0; i < oversamplingChoices.size(); ++i)
+        if (std::string_view(oversamplingChoices[i]) != OversamplerBank::choices[i].label)
+            return false;
+    return true;
+}
+static_assert(oversamplingChoicesMatchTheBank());
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& info : parameterTable)
+        layout.add(createParameter(info));
+    return layout;
+}
+
 VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
