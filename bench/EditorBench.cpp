@@ -29,13 +29,13 @@ BENCHMARK(BM_EditorConstruction)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 
 // The parts of construction that dominate it: decoding every picture (the logo's recolouring
 // included), and the recolouring alone.
-void BM_LoadEditorImages(benchmark::State& state)
+void BM_DecodeEditorImages(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
-        vorneditor::loadEditorImages();
+        benchmark::DoNotOptimize(vorneditor::EditorImages::decode().realisticLogo.getWidth());
 }
-BENCHMARK(BM_LoadEditorImages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DecodeEditorImages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One picture's decoding, labelled with its resource name: where construction's time goes.
 void BM_DecodePicture(benchmark::State& state)
@@ -52,7 +52,6 @@ BENCHMARK(BM_DecodePicture)->DenseRange(0, 16)->Unit(benchmark::kMillisecond);
 void BM_RecolourLogo(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    vorneditor::clearEditorImages();
     const auto logo =
         juce::ImageFileFormat::loadFrom(BinaryData::realistic_logo_png, BinaryData::realistic_logo_pngSize);
     for (auto _ : state)

@@ -1,8 +1,6 @@
 # LV2 description: after JUCE writes the bundle's dsp.ttl, vorn-lv2-describe rewrites its
 # parameter part from the processor's own parameters (labels, units, scale points), then the
 # bundle is checked with serdi, lv2ls and lv2info. A bundle they reject fails the build.
-include(${PROJECT_SOURCE_DIR}/cmake/SharedCodeTarget.cmake)
-
 find_program(VORN_SERDI serdi REQUIRED)
 find_program(VORN_LV2LS lv2ls REQUIRED)
 find_program(VORN_LV2INFO lv2info REQUIRED)
@@ -10,7 +8,8 @@ find_program(VORN_LV2INFO lv2info REQUIRED)
 add_executable(vorn-lv2-describe
     tools/lv2-describe/main.cpp
     tools/lv2-describe/Lv2Description.cpp)
-vorn_link_shared_code(vorn-lv2-describe)
+target_link_libraries(vorn-lv2-describe PRIVATE VornSharedCode)
+vorn_own_target_warnings(vorn-lv2-describe)
 
 set(vorn_lv2_bundle "$<TARGET_FILE_DIR:VornPassiveTubeEQ_LV2>")
 add_dependencies(VornPassiveTubeEQ_LV2 vorn-lv2-describe)

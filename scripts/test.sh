@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Builds everything (plug-in formats, tool, tests, benchmarks) and runs all tests, the host tests
-# on the built binaries included. Anything that may open a window runs under a virtual display.
+# Checks the formatting of our sources, builds everything (plug-in formats, tool, tests, benchmarks)
+# with warnings in our own code as errors, and runs all tests, the host tests on the built binaries
+# included. Anything that may open a window runs under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
+# Every C++ file of ours, formatted as .clang-format says; JUCE's sources are not ours to format.
+find source tools tests bench -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror
+
 build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON
 cmake --build "$build"
 xvfb-run -a ctest --test-dir "$build" --output-on-failure

@@ -121,9 +121,9 @@ TEST(CommittedAssets, PicturesThatNothingDrawsAreLeftOut)
     }
 }
 
-TEST(EditorImages, LoadingFillsEveryVariableAndTurnsTheLogoIntoInk)
+TEST(EditorImages, DecodingFillsEveryMemberAndTurnsTheLogoIntoInk)
 {
-    vorneditor::loadEditorImages();
+    const auto images = vorneditor::EditorImages::decode();
     const auto resources = vorneditor::editorImageResources();
     ASSERT_EQ(resources.size(), std::size(catalogue));
     for (size_t i = 0; i < resources.size(); ++i)
@@ -131,16 +131,16 @@ TEST(EditorImages, LoadingFillsEveryVariableAndTurnsTheLogoIntoInk)
         SCOPED_TRACE(resources[i].identifier);
         EXPECT_STREQ(resources[i].identifier, catalogue[i].identifier)
             << "loading follows the catalogue's order";
-        EXPECT_EQ(resources[i].image->getWidth(), catalogue[i].width);
-        EXPECT_EQ(resources[i].image->getHeight(), catalogue[i].height);
+        EXPECT_EQ((images.*resources[i].image).getWidth(), catalogue[i].width);
+        EXPECT_EQ((images.*resources[i].image).getHeight(), catalogue[i].height);
     }
 
     // Every logo pixel is the ink colour at some opacity; the emblem itself is opaque ink.
-    const juce::Image::BitmapData logo(vorneditor::realisticLogo, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData logo(images.realisticLogo, juce::Image::BitmapData::readOnly);
     int opaque = 0;
-    for (int y = 0; y < vorneditor::realisticLogo.getHeight(); y += 7)
+    for (int y = 0; y < images.realisticLogo.getHeight(); y += 7)
     {
-        for (int x = 0; x < vorneditor::realisticLogo.getWidth(); x += 7)
+        for (int x = 0; x < images.realisticLogo.getWidth(); x += 7)
         {
             const auto colour = logo.getPixelColour(x, y);
             if (colour.getAlpha() == 255)
@@ -452,28 +452,24 @@ const AtlasRow atlasTable[] = {
 class DrawAtlasPart : public testing::Test
 {
 protected:
-    void TearDown() override { vorneditor::hardwarePartsSheet = savedSheet; }
-
     static juce::Image makeSheet()
     {
         auto sheet = filled(20, 10, red);
         sheet.clear({10, 0, 10, 10}, blue);
         return sheet;
     }
-
-    juce::Image savedSheet = vorneditor::hardwarePartsSheet;
 };
 
 TEST_F(DrawAtlasPart, StretchesTheSheetRegionIntoTheRoundedDestination)
 {
-    vorneditor::hardwarePartsSheet = makeSheet();
+    const auto sheet = makeSheet();
     for (const auto& row : atlasTable)
     {
         SCOPED_TRACE(row.name);
         auto target = filled(40, 40, background);
         {
             juce::Graphics g(target);
-            vorneditor::drawAtlasPart(g, row.dest, row.source, 1.0f);
+            vorneditor::drawAtlasPart(g, sheet, row.dest, row.source, 1.0f);
         }
         EXPECT_EQ(paintedArea(target, row.colour), row.expected);
     }
@@ -481,11 +477,10 @@ TEST_F(DrawAtlasPart, StretchesTheSheetRegionIntoTheRoundedDestination)
 
 TEST_F(DrawAtlasPart, DrawsNothingWithoutTheSheet)
 {
-    vorneditor::hardwarePartsSheet = {};
     auto target = filled(40, 40, background);
     {
         juce::Graphics g(target);
-        vorneditor::drawAtlasPart(g, {0, 0, 40, 40}, {0, 0, 10, 10}, 1.0f);
+        vorneditor::drawAtlasPart(g, juce::Image(), {0, 0, 40, 40}, {0, 0, 10, 10}, 1.0f);
     }
     EXPECT_TRUE(paintedArea(target, background) == target.getBounds());
 }

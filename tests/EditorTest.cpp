@@ -109,7 +109,14 @@ TEST_P(EditorLayout, EveryChildSitsAtItsScaledDesignRectangle)
         EXPECT_EQ(component.getParentComponent(), &editor) << child.memberName;
         if (child.componentName != nullptr)
         {
-            EXPECT_EQ(component.getName(), child.componentName) << child.memberName;
+            // The name is on the control itself: for the preset display, the button its browser holds.
+            const juce::Component* named = &component;
+            for (auto* inner : component.getChildren())
+                if (inner->getName() == child.componentName)
+                    named = inner;
+            EXPECT_EQ(named->getName(), child.componentName) << child.memberName;
+            EXPECT_EQ(named->getBounds().withZeroOrigin(), component.getBounds().withZeroOrigin())
+                << child.memberName;
         }
     }
 }
@@ -387,7 +394,7 @@ TEST(EditorTimer, ThePresetDisplayFollowsHostProgramChanges)
     EditorRig rig;
     rig.processor.setCurrentProgram(3);
     rig.tick();
-    EXPECT_EQ(Access::button(*rig.editor, Child::presetDisplayButton).getButtonText(),
+    EXPECT_EQ(Access::presetBrowser(*rig.editor).displayButton().getButtonText(),
               juce::String(factoryPresets[3].name).toUpperCase());
 }
 
@@ -470,15 +477,18 @@ TEST(HardwareHabits, TheLogoLinkOpensTheMakersSiteAndNamesItsHost)
     EXPECT_EQ(opened, juce::StringArray("http://vorn.audio"));
 }
 
-TEST(EditorImages, ConstructionReloadsThePicturesAndInksTheLogo)
+TEST(EditorImages, EachEditorDecodesItsOwnPicturesAndInksTheLogo)
 {
-    vorneditor::clearEditorImages();
-    EditorRig rig;
+    EditorRig first;
+    Access::pictures(*first.editor).clear();
+    EditorRig second;
     for (const auto& resource : vorneditor::editorImageResources())
-        EXPECT_TRUE(resource.image->isValid()) << resource.identifier;
+        EXPECT_TRUE((Access::pictures(*second.editor).*resource.image).isValid()) << resource.identifier;
+    EXPECT_FALSE(Access::pictures(*first.editor).realisticLogo.isValid())
+        << "one editor's pictures are its own";
 
     // Every opaque logo pixel is the ink colour.
-    const auto& logo = vorneditor::realisticLogo;
+    const auto& logo = Access::pictures(*second.editor).realisticLogo;
     int opaque = 0;
     for (int y = 0; y < logo.getHeight(); y += 7)
         for (int x = 0; x < logo.getWidth(); x += 7)
@@ -550,20 +560,22 @@ TEST(EditorSnapshot, WithoutPicturesTheFallbacksStillDrawAWholeEditor)
     const auto withPictures = vorneditor::renderEditorSnapshot(processor, options);
     options.missingImages = true;
     const auto without = vorneditor::renderEditorSnapshot(processor, options);
-    vorneditor::loadEditorImages();
 
     ASSERT_TRUE(without.isValid());
     EXPECT_FALSE(snapshots::sameImages(withPictures, without));
     EXPECT_GT(snapshots::distinctColours(without), 20);
+    options.missingImages = false;
+    EXPECT_TRUE(snapshots::sameImages(withPictures, vorneditor::renderEditorSnapshot(processor, options)))
+        << "the next editor has every picture again";
 }
 
-TEST(EditorSnapshot, TwoEditorsOfTwoInstancesBothPaintFromTheSharedPictures)
+TEST(EditorSnapshot, TwoEditorsOfTwoInstancesPaintTheSame)
 {
     EditorRig first;
     first.tick();
     const auto before = snapshots::snapshotOf(*first.editor);
 
-    EditorRig second; // reloads every shared picture while the first editor is open
+    EditorRig second; // decodes its own pictures while the first editor is open
     second.tick();
     const auto secondImage = snapshots::snapshotOf(*second.editor);
     const auto after = snapshots::snapshotOf(*first.editor);

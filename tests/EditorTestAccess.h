@@ -24,6 +24,8 @@ struct EditorTestAccess
     static Editor::VintageVuMeter& outputMeter(Editor& editor) { return editor.outputVuMeter; }
     static Editor::TubeHeatDisplay& heatDisplay(Editor& editor) { return editor.tubeHeatDisplay; }
     static juce::LookAndFeel& lookAndFeel(Editor& editor) { return editor.hardwareLookAndFeel; }
+    static vorneditor::EditorImages& pictures(Editor& editor) { return editor.images; }
+    static vorneditor::PresetBrowser& presetBrowser(Editor& editor) { return editor.presetBrowser; }
     static int fullRepaintMarker(const Editor& editor) { return editor.fullRepaintMarker; }
     static int stableSizeTicks(const Editor& editor) { return editor.stableSizeTicks; }
     // Ticks then come only from the test.

@@ -1,21 +1,21 @@
 // Pixel probes on the painted faceplate, meters and lettering. Pictures are swapped for flat test
 // images of the catalogue sizes where a probe needs to know which surface it is looking at.
 #include "editor/Faceplate.h"
+#include "EditorTestAccess.h"
 #include "PluginProcessor.h"
 #include "TestHelpers.h"
 #include "editor/Images.h"
 #include "editor/Lettering.h"
 #include "editor/PluginEditor.h"
 #include "editor/Snapshot.h"
-#include "editor/TubeHeatGeometry.h"
-#include "editor/VuMeter.h"
+#include "editor/TubeHeatDisplay.h"
+#include "editor/VintageVuMeter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace
@@ -38,37 +38,12 @@ const auto testRed = juce::Colour(0xFFC00000);
 const auto testGreen = juce::Colour(0xFF00C000);
 const auto testBlue = juce::Colour(0xFF0000C0);
 
-// Puts the real pictures back after a test has swapped some of them.
-class PictureSwap
+// The real pictures, decoded once; each test changes a copy of its own.
+vorneditor::EditorImages realPictures()
 {
-public:
-    PictureSwap()
-    {
-        // Decoding is slow; only an earlier test that cleared pictures makes it necessary.
-        const auto resources = vorneditor::editorImageResources();
-        if (!std::all_of(resources.begin(), resources.end(),
-                         [](const auto& r) { return r.image->isValid(); }))
-            vorneditor::loadEditorImages();
-        for (const auto& resource : vorneditor::editorImageResources())
-            saved[resource.image] = *resource.image;
-    }
-    ~PictureSwap()
-    {
-        for (auto& [variable, image] : saved)
-            *variable = image;
-    }
-    PictureSwap(const PictureSwap&) = delete;
-    PictureSwap& operator=(const PictureSwap&) = delete;
-
-    static void clearAll()
-    {
-        for (const auto& resource : vorneditor::editorImageResources())
-            *resource.image = juce::Image();
-    }
-
-private:
-    std::map<juce::Image*, juce::Image> saved;
-};
+    static const auto decoded = vorneditor::EditorImages::decode();
+    return decoded;
+}
 
 juce::Colour pixel(const juce::Image& image, float x, float y)
 {
@@ -103,11 +78,11 @@ bool looksLike(juce::Colour c, Hue hue)
     return false;
 }
 
-juce::Image paintFaceplateImage(int width, int height, bool powerOn)
+juce::Image paintFaceplateImage(const vorneditor::EditorImages& pictures, int width, int height, bool powerOn)
 {
     juce::Image image(juce::Image::ARGB, width, height, true);
     juce::Graphics g(image);
-    vorneditor::paintFaceplate(g, width, height, powerOn);
+    vorneditor::paintFaceplate(g, pictures, width, height, powerOn);
     return image;
 }
 
@@ -130,8 +105,7 @@ int redExcessAround(const juce::Image& image, juce::Point<float> p)
 
 TEST(FaceplateLetterbox, WideWindowCentresTheDesignAtFullScaleWithDarkMargins)
 {
-    PictureSwap pictures;
-    const auto image = paintFaceplateImage(3072, 800, true);
+    const auto image = paintFaceplateImage(realPictures(), 3072, 800, true);
     const auto margin = juce::Colour(0xFF030404);
 
     struct Probe
@@ -165,16 +139,15 @@ class PlateAndPanel : public testing::TestWithParam<PlateRow>
 TEST_P(PlateAndPanel, SurfacesSitWhereThePicturesPutThem)
 {
     const auto& row = GetParam();
-    PictureSwap pictures;
-    PictureSwap::clearAll();
+    vorneditor::EditorImages pictures;
     if (row.plate)
-        vorneditor::realisticFaceplateTop = flatImage(950, 323, testRed);
+        pictures.realisticFaceplateTop = flatImage(950, 323, testRed);
     if (row.panel)
-        vorneditor::realisticBottomPanel = flatImage(950, 126, testGreen);
+        pictures.realisticBottomPanel = flatImage(950, 126, testGreen);
     if (row.sheet)
-        vorneditor::hardwarePartsSheet = flatImage(1536, 1024, testBlue);
+        pictures.hardwarePartsSheet = flatImage(1536, 1024, testBlue);
 
-    const auto image = paintFaceplateImage(1536, 800, true);
+    const auto image = paintFaceplateImage(pictures, 1536, 800, true);
     for (const auto& [point, hue] : row.probes)
         EXPECT_TRUE(looksLike(pixel(image, point.x, point.y), hue))
             << "at " << point.toString() << ": " << pixel(image, point.x, point.y).toDisplayString(false);
@@ -218,19 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FaceplateLayout, PlateAndPanelFollowThePictureSizes)
 {
-    PictureSwap pictures;
-    const auto both = vorneditor::computePlateLayout();
+    auto pictures = realPictures();
+    const auto both = vorneditor::computePlateLayout(pictures);
     EXPECT_NEAR(both.plate.getHeight(), 1510.0f * 323.0f / 950.0f, 1e-3f);
     EXPECT_NEAR(both.panel.getY(), both.plate.getBottom() + 4.0f, 1e-3f);
     EXPECT_NEAR(both.railY, 763.7f, 0.05f);
 
-    vorneditor::realisticFaceplateTop = juce::Image();
-    const auto panelOnly = vorneditor::computePlateLayout();
+    pictures.realisticFaceplateTop = juce::Image();
+    const auto panelOnly = vorneditor::computePlateLayout(pictures);
     EXPECT_EQ(panelOnly.panel.getY(), 570.0f);
     EXPECT_EQ(panelOnly.plate, juce::Rectangle<float>(22, 53, 1492, 632));
 
-    vorneditor::realisticBottomPanel = juce::Image();
-    EXPECT_EQ(vorneditor::computePlateLayout().panel, juce::Rectangle<float>(13, 570, 1510, 205));
+    pictures.realisticBottomPanel = juce::Image();
+    EXPECT_EQ(vorneditor::computePlateLayout(pictures).panel, juce::Rectangle<float>(13, 570, 1510, 205));
 }
 
 // ------------------------------------------------------------------ power lamp
@@ -261,7 +234,7 @@ protected:
 
     VornSchematicPluginAudioProcessor processor;
     Editor editor{processor};
-    PictureSwap pictures; // after the editor, which reloads the pictures
+    vorneditor::EditorImages& pictures = EditorTestAccess::pictures(editor);
 };
 
 int creamPixelsIn(const juce::Image& image, juce::Rectangle<int> area)
@@ -279,12 +252,11 @@ int creamPixelsIn(const juce::Image& image, juce::Rectangle<int> area)
 TEST_P(PowerLamp, FollowsThePowerButtonAndKeepsItsLabel)
 {
     const auto path = GetParam().path;
-    vorneditor::realisticPilotLight =
-        path == LampPath::picture ? flatImage(81, 81, testGreen) : juce::Image();
+    pictures.realisticPilotLight = path == LampPath::picture ? flatImage(81, 81, testGreen) : juce::Image();
     if (path == LampPath::sheet)
-        vorneditor::hardwarePartsSheet = flatImage(1536, 1024, testGreen);
+        pictures.hardwarePartsSheet = flatImage(1536, 1024, testGreen);
     if (path == LampPath::vector)
-        vorneditor::hardwarePartsSheet = juce::Image();
+        pictures.hardwarePartsSheet = juce::Image();
 
     const auto on = snapshotWithPower(true);
     const auto off = snapshotWithPower(false);
@@ -379,21 +351,24 @@ NeedleGeometry needleGeometry(VuFacePath path)
     return {};
 }
 
-void useVuPath(VuFacePath path)
+// Only the pictures that make the meter take the given path.
+vorneditor::EditorImages picturesForVuPath(VuFacePath path)
 {
-    PictureSwap::clearAll();
+    vorneditor::EditorImages pictures;
     const auto white = juce::Colours::white;
     if (path == VuFacePath::facePicture)
-        vorneditor::realisticVuMeter = flatImage(269, 151, white);
+        pictures.realisticVuMeter = flatImage(269, 151, white);
     if (path == VuFacePath::referencePicture)
-        vorneditor::realisticVuMeterReference = flatImage(1536, 1024, white);
+        pictures.realisticVuMeterReference = flatImage(1536, 1024, white);
     if (path == VuFacePath::sheetFace)
-        vorneditor::hardwarePartsSheet = flatImage(1536, 1024, white);
+        pictures.hardwarePartsSheet = flatImage(1536, 1024, white);
+    return pictures;
 }
 
-juce::Image paintMeter(const juce::String& title, float level, int width = 258, int height = 164)
+juce::Image paintMeter(const vorneditor::EditorImages& pictures, const juce::String& title, float level,
+                       int width = 258, int height = 164)
 {
-    Editor::VintageVuMeter meter(title);
+    Editor::VintageVuMeter meter(title, pictures);
     meter.setSize(width, height);
     meter.level = level;
     return meter.createComponentSnapshot(meter.getLocalBounds(), true, 1.0f);
@@ -414,11 +389,10 @@ class VuNeedle : public testing::TestWithParam<NeedleRow>
 TEST_P(VuNeedle, LiesAlongItsRayAndNowhereNear)
 {
     const auto& row = GetParam();
-    PictureSwap pictures;
-    useVuPath(row.path);
-    ASSERT_EQ(vorneditor::currentVuFacePath(), row.path);
+    const auto pictures = picturesForVuPath(row.path);
+    ASSERT_EQ(vorneditor::vuFacePathFor(pictures), row.path);
 
-    const auto image = paintMeter("INPUT", row.level);
+    const auto image = paintMeter(pictures, "INPUT", row.level);
     const auto geometry = needleGeometry(row.path);
     const auto along = [&](float degrees, float radius)
     {
@@ -474,16 +448,16 @@ INSTANTIATE_TEST_SUITE_P(VuMeter, VuNeedle, testing::ValuesIn(needleRows()),
 
 TEST(VuMeterFace, OutputUsesTheAlternativeFaceWhenItDecoded)
 {
-    PictureSwap pictures;
-    vorneditor::realisticVuMeter = flatImage(269, 151, juce::Colours::white);
-    vorneditor::realisticVuMeterAlt = flatImage(270, 151, testGreen);
+    auto pictures = realPictures();
+    pictures.realisticVuMeter = flatImage(269, 151, juce::Colours::white);
+    pictures.realisticVuMeterAlt = flatImage(270, 151, testGreen);
     const auto faceCentre = [](const juce::Image& image) { return image.getPixelAt(129, 60); };
 
-    EXPECT_TRUE(looksLike(faceCentre(paintMeter("OUTPUT", 0.0f)), Hue::green));
-    EXPECT_EQ(faceCentre(paintMeter("INPUT", 0.0f)), juce::Colours::white);
+    EXPECT_TRUE(looksLike(faceCentre(paintMeter(pictures, "OUTPUT", 0.0f)), Hue::green));
+    EXPECT_EQ(faceCentre(paintMeter(pictures, "INPUT", 0.0f)), juce::Colours::white);
 
-    vorneditor::realisticVuMeterAlt = juce::Image();
-    EXPECT_EQ(faceCentre(paintMeter("OUTPUT", 0.0f)), juce::Colours::white);
+    pictures.realisticVuMeterAlt = juce::Image();
+    EXPECT_EQ(faceCentre(paintMeter(pictures, "OUTPUT", 0.0f)), juce::Colours::white);
 }
 
 int inkPixelsIn(const juce::Image& image, juce::Rectangle<int> area)
@@ -500,10 +474,9 @@ int inkPixelsIn(const juce::Image& image, juce::Rectangle<int> area)
 
 TEST(VuMeterFace, VectorFaceShowsItsTitleAboveTheNumbers)
 {
-    PictureSwap pictures;
-    useVuPath(VuFacePath::vectorFace);
-    const auto input = paintMeter("INPUT", 0.0f);
-    const auto output = paintMeter("OUTPUT", 0.0f);
+    const auto pictures = picturesForVuPath(VuFacePath::vectorFace);
+    const auto input = paintMeter(pictures, "INPUT", 0.0f);
+    const auto output = paintMeter(pictures, "OUTPUT", 0.0f);
 
     // Face from y = 24.6; title band 26.2 high; numbers from 60.7 down towards the pivot.
     const juce::Rectangle<int> titleBand{20, 27, 218, 22}, numberBand{35, 61, 188, 14};
@@ -746,7 +719,6 @@ TEST(Lettering, SelectorLabelBoxesWidenForThreeCharacters)
 
 TEST(FaceplateFallbacks, EditorWithoutAnyPicturePaintsEveryRegion)
 {
-    PictureSwap pictures;
     VornSchematicPluginAudioProcessor processor;
     vorneditor::SnapshotOptions options;
     options.width = 1536;

@@ -13,6 +13,7 @@ namespace
 namespace hardware = vorneditor::hardware;
 using vorneditor::layout::Child;
 using LookAndFeel = VornSchematicPluginAudioProcessorEditor::VornLookAndFeel;
+using vorneditor::EditorImages;
 
 constexpr float knobStart = 2.4434609f, knobEnd = 6.9813170f;
 
@@ -97,17 +98,14 @@ bool isDark(juce::Colour c)
     return c.getAlpha() > 200 && c.getRed() < 0x48 && c.getGreen() < 0x48 && c.getBlue() < 0x48;
 }
 
-// The pictures come back after every test, whatever a test took away.
+// Every test draws with a fresh set of the real pictures, of which it may take some away.
 class HardwareDrawing : public testing::Test
 {
 protected:
-    void SetUp() override { vorneditor::loadEditorImages(); }
-    void TearDown() override { vorneditor::loadEditorImages(); }
-
-    static void remove(std::initializer_list<juce::Image*> images)
+    void remove(std::initializer_list<juce::Image vorneditor::EditorImages::*> members)
     {
-        for (auto* image : images)
-            *image = juce::Image();
+        for (auto member : members)
+            images.*member = juce::Image();
     }
 
     juce::Image drawKnob(const char* name, float sliderPos, int size = 130)
@@ -121,7 +119,8 @@ protected:
         return image;
     }
 
-    LookAndFeel lookAndFeel;
+    vorneditor::EditorImages images = vorneditor::EditorImages::decode();
+    LookAndFeel lookAndFeel{images};
 };
 
 bool sameImages(const juce::Image& a, const juce::Image& b)
@@ -152,7 +151,7 @@ TEST_F(HardwareDrawing, TheLedRingFilmstripShowsTheChosenFrameFittedIntoTheKnobA
         juce::Graphics g(expected);
         const auto area = hardware::knobArea({0, 0, 130, 130}, hardware::ControlKind::largeKnob);
         vorneditor::drawRealisticAssetFitted(
-            g, vorneditor::ledRingFilmstrip.getClippedImage({0, 38 * 128, 128, 128}), area, 1.0f);
+            g, images.ledRingFilmstrip.getClippedImage({0, 38 * 128, 128, 128}), area, 1.0f);
     }
     EXPECT_TRUE(sameImages(drawn, expected));
     EXPECT_FALSE(sameImages(drawKnob("primary-large-knob", 0.0f), drawKnob("primary-large-knob", 1.0f)));
@@ -160,13 +159,13 @@ TEST_F(HardwareDrawing, TheLedRingFilmstripShowsTheChosenFrameFittedIntoTheKnobA
 
 TEST_F(HardwareDrawing, TheChickenheadStripStandsInForTheLedRing)
 {
-    remove({&vorneditor::ledRingFilmstrip});
+    remove({&EditorImages::ledRingFilmstrip});
     const auto drawn = drawKnob("large-knob", 1.0f);
     juce::Image expected(juce::Image::ARGB, 130, 130, true);
     {
         juce::Graphics g(expected);
         vorneditor::drawRealisticAssetFitted(
-            g, vorneditor::chickenheadFilmstrip.getClippedImage({0, 127 * 64, 64, 64}),
+            g, images.chickenheadFilmstrip.getClippedImage({0, 127 * 64, 64, 64}),
             hardware::knobArea({0, 0, 130, 130}, hardware::ControlKind::largeKnob), 1.0f);
     }
     EXPECT_TRUE(sameImages(drawn, expected));
@@ -174,7 +173,7 @@ TEST_F(HardwareDrawing, TheChickenheadStripStandsInForTheLedRing)
 
 TEST_F(HardwareDrawing, TheKnurledKnobIsClippedMaskedAndGetsACreamPointer)
 {
-    remove({&vorneditor::ledRingFilmstrip, &vorneditor::chickenheadFilmstrip});
+    remove({&EditorImages::ledRingFilmstrip, &EditorImages::chickenheadFilmstrip});
     const auto half = drawKnob("primary-large-knob", 0.5f);
     EXPECT_TRUE(isCream(at(half, pointerUp)));
     EXPECT_TRUE(isDark(at(half, wedgeMiddle))) << at(half, wedgeMiddle).toDisplayString(true);
@@ -187,7 +186,8 @@ TEST_F(HardwareDrawing, TheKnurledKnobIsClippedMaskedAndGetsACreamPointer)
 
 TEST_F(HardwareDrawing, TheMarkerlessBodyGetsThePointerWithoutTheWedge)
 {
-    remove({&vorneditor::ledRingFilmstrip, &vorneditor::chickenheadFilmstrip, &vorneditor::knurledKnobImage});
+    remove({&EditorImages::ledRingFilmstrip, &EditorImages::chickenheadFilmstrip,
+            &EditorImages::knurledKnobImage});
     const auto half = drawKnob("primary-large-knob", 0.5f);
     EXPECT_TRUE(isCream(at(half, pointerUp)));
     EXPECT_TRUE(at(half, {14, 15}).isTransparent());
@@ -196,8 +196,8 @@ TEST_F(HardwareDrawing, TheMarkerlessBodyGetsThePointerWithoutTheWedge)
 
 TEST_F(HardwareDrawing, WithoutKnobPicturesShadowsThePhotoKnobAndThePointerRemain)
 {
-    remove({&vorneditor::ledRingFilmstrip, &vorneditor::chickenheadFilmstrip, &vorneditor::knurledKnobImage,
-            &vorneditor::vornKnobBodyNoMarker});
+    remove({&EditorImages::ledRingFilmstrip, &EditorImages::chickenheadFilmstrip,
+            &EditorImages::knurledKnobImage, &EditorImages::vornKnobBodyNoMarker});
     const auto half = drawKnob("primary-large-knob", 0.5f);
     EXPECT_TRUE(isCream(at(half, pointerUp)));
     EXPECT_GT(at(half, {66, 100}).getAlpha(), 200); // shadow or knob below the centre
@@ -206,7 +206,7 @@ TEST_F(HardwareDrawing, WithoutKnobPicturesShadowsThePhotoKnobAndThePointerRemai
 
 TEST_F(HardwareDrawing, WithoutThePhotoKnobTheSheetIsDrawnBeyondTheBounds)
 {
-    remove({&vorneditor::realisticKnobLarge});
+    remove({&EditorImages::realisticKnobLarge});
     // Atlas square: (4, 4, 122, 122), rr = 61, centre (65, 65), drawn enlarged by 0.3 rr.
     const auto half = drawKnob("primary-large-knob", 0.5f);
     EXPECT_EQ(at(half, {1, 1}).getAlpha(), 255);
@@ -216,7 +216,7 @@ TEST_F(HardwareDrawing, WithoutThePhotoKnobTheSheetIsDrawnBeyondTheBounds)
 
 TEST_F(HardwareDrawing, WithoutAnyPictureAVectorKnobIsPainted)
 {
-    vorneditor::clearEditorImages();
+    images.clear();
     const auto half = drawKnob("frequency-switch", 0.5f);
     EXPECT_TRUE(at(half, {1, 1}).isTransparent());
     EXPECT_TRUE(isCream(at(half, {65, 37})));
@@ -232,7 +232,7 @@ TEST_F(HardwareDrawing, SelectorsShowTheirFrameOnABaseDiscOrTheirRotatedPicture)
     EXPECT_FALSE(sameImages(first, last));
 
     // Without it the selector picture turns with the value and the pointer follows.
-    remove({&vorneditor::ledRingFilmstrip});
+    remove({&EditorImages::ledRingFilmstrip});
     const auto up = drawKnob("frequency-switch", 0.5f, 112);
     const auto right = drawKnob("frequency-switch", 1.0f, 112);
     // R = (5.816, 7.02, 102, 102), centre (56.8, 58.0), r = 51; the pointer reaches 0.70 r.
@@ -245,7 +245,7 @@ TEST_F(HardwareDrawing, TheLfToggleShowsTheTopHalfWhenOnAndTheBottomHalfWhenOff)
     juce::TextButton toggle;
     toggle.setName("lf-ext-switch");
     toggle.setSize(56, 56);
-    const auto& picture = vorneditor::lfExtensionSwitchImage;
+    const auto& picture = images.lfExtensionSwitchImage;
     for (const auto on : {true, false})
     {
         SCOPED_TRACE(on ? "on" : "off");

@@ -121,12 +121,24 @@ void typeText(juce::Component& window, const juce::String& text)
 const juce::KeyPress returnKey(juce::KeyPress::returnKey), escapeKey(juce::KeyPress::escapeKey),
     downKey(juce::KeyPress::downKey);
 
+// Found by its component name anywhere inside the editor.
+juce::TextButton* findPresetDisplay(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && child->getName() == "preset-display-button")
+            return button;
+        if (auto* found = findPresetDisplay(*child))
+            return found;
+    }
+    return nullptr;
+}
+
 juce::TextButton& presetDisplayOf(Editor& editor)
 {
-    for (auto* child : editor.getChildren())
-        if (child->getName() == "preset-display-button")
-            if (auto* button = dynamic_cast<juce::TextButton*>(child))
-                return *button;
+    if (auto* display = findPresetDisplay(editor))
+        return *display;
     throw std::runtime_error("the editor has no preset display");
 }
 

@@ -3,7 +3,6 @@
 #include "editor/Images.h"
 #include "editor/Lettering.h"
 #include "editor/Palette.h"
-#include "editor/PluginEditor.h"
 
 #include <array>
 #include <cmath>
@@ -16,9 +15,6 @@ using Rect = juce::Rectangle<float>;
 
 constexpr float designWidth = 1536.0f;
 constexpr float designHeight = 800.0f;
-const auto letterbox = juce::Colour(0xFF030404);
-const auto scaleCream = juce::Colour(0xE0CFC292);
-const auto rackCream = juce::Colour(0xD1CFC292);
 
 juce::Colour black(juce::uint8 alpha)
 {
@@ -292,8 +288,8 @@ void drawCutNumerals(juce::Graphics& g)
 void drawVectorPlate(juce::Graphics& g, Rect plate)
 {
     const auto cx = plate.getCentreX();
-    juce::ColourGradient gradient(juce::Colour(0xFFE0D8BE), cx, plate.getY(), juce::Colour(0xFF948971), cx,
-                                  plate.getBottom(), false);
+    juce::ColourGradient gradient(vectorPlateTop, cx, plate.getY(), vectorPlateBottom, cx, plate.getBottom(),
+                                  false);
     gradient.addColour(0.48, hardwarePanel);
     g.setGradientFill(gradient);
     g.fillRoundedRectangle(plate, 7.0f);
@@ -325,15 +321,14 @@ void drawVectorPlate(juce::Graphics& g, Rect plate)
 
 void drawVectorPanel(juce::Graphics& g, Rect panel)
 {
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF20221F), panel.getCentreX(), panel.getY(),
-                                           juce::Colour(0xFF050606), panel.getCentreX(), panel.getBottom(),
-                                           false));
+    g.setGradientFill(juce::ColourGradient(vectorPanelTop, panel.getCentreX(), panel.getY(),
+                                           vectorPanelBottom, panel.getCentreX(), panel.getBottom(), false));
     g.fillRoundedRectangle(panel, 4.0f);
 }
 
 void drawVectorEmblem(juce::Graphics& g)
 {
-    g.setColour(juce::Colour(0xF5463527));
+    g.setColour(emblemInk);
     g.drawEllipse(109.5f, 71.5f, 53.0f, 53.0f, 2.464f);
 
     juce::Path diamond;
@@ -363,18 +358,17 @@ void drawVectorOversamplingSelector(juce::Graphics& g)
 {
     g.setColour(black(0x59));
     g.fillEllipse(721.0f, 631.0f, 94.0f, 94.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF2F2D27), 733.0f, 635.0f, juce::Colour(0xFF080807),
+    g.setGradientFill(juce::ColourGradient(vectorOversamplingLight, 733.0f, 635.0f, vectorOversamplingDark,
                                            804.0f, 706.0f, true));
     g.fillEllipse(730.0f, 632.0f, 76.0f, 76.0f);
-    g.setColour(juce::Colour(0xFFE0D097));
+    g.setColour(knobCream);
     g.drawLine(759.0f, 661.0f, 803.0f, 715.0f, 3.0f);
 }
 
 void drawCabinet(juce::Graphics& g)
 {
     const Rect cabinet{7, 7, 1522, 786};
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF2A2D2B), 768.0f, 7.0f, juce::Colour(0xFF050606),
-                                           768.0f, 793.0f, false));
+    g.setGradientFill(juce::ColourGradient(cabinetTop, 768.0f, 7.0f, cabinetBottom, 768.0f, 793.0f, false));
     g.fillRoundedRectangle(cabinet, 10.0f);
     g.setColour(black(0xEB));
     g.drawRoundedRectangle(cabinet, 10.0f, 3.0f);
@@ -382,7 +376,7 @@ void drawCabinet(juce::Graphics& g)
     g.drawRoundedRectangle({12, 12, 1512, 776}, 8.0f, 1.2f);
 }
 
-void drawPlate(juce::Graphics& g, const PlateLayout& layout)
+void drawPlate(juce::Graphics& g, const EditorImages& images, const PlateLayout& layout)
 {
     const auto& t = layout.plate;
     g.setColour(black(0x8C));
@@ -390,10 +384,10 @@ void drawPlate(juce::Graphics& g, const PlateLayout& layout)
     g.setColour(black(0xB2));
     g.fillRoundedRectangle(layout.frame.withPosition(13.0f, 44.0f), 9.0f);
 
-    if (realisticFaceplateTop.isValid())
-        drawRealisticAssetStretched(g, realisticFaceplateTop, t, 1.0f);
-    else if (hardwarePartsSheet.isValid())
-        drawAtlasPart(g, t, sheetTopPlate, 1.0f);
+    if (images.realisticFaceplateTop.isValid())
+        drawRealisticAssetStretched(g, images.realisticFaceplateTop, t, 1.0f);
+    else if (images.hardwarePartsSheet.isValid())
+        drawAtlasPart(g, images.hardwarePartsSheet, t, sheetTopPlate, 1.0f);
     else
         drawVectorPlate(g, t);
 
@@ -437,13 +431,13 @@ void drawPlate(juce::Graphics& g, const PlateLayout& layout)
     g.drawRoundedRectangle(t, 7.0f, 1.5f);
 }
 
-void drawRackPanel(juce::Graphics& g, const PlateLayout& layout)
+void drawRackPanel(juce::Graphics& g, const EditorImages& images, const PlateLayout& layout)
 {
     const auto& b = layout.panel;
-    if (realisticBottomPanel.isValid())
-        drawRealisticAssetStretched(g, realisticBottomPanel, b, 1.0f);
-    else if (hardwarePartsSheet.isValid())
-        drawAtlasPart(g, b, sheetRackPanel, 1.0f);
+    if (images.realisticBottomPanel.isValid())
+        drawRealisticAssetStretched(g, images.realisticBottomPanel, b, 1.0f);
+    else if (images.hardwarePartsSheet.isValid())
+        drawAtlasPart(g, images.hardwarePartsSheet, b, sheetRackPanel, 1.0f);
     else
         drawVectorPanel(g, b);
 
@@ -452,7 +446,7 @@ void drawRackPanel(juce::Graphics& g, const PlateLayout& layout)
     g.setColour(white(0x0D));
     g.drawLine(b.getX() + 5.0f, b.getY() + 6.0f, b.getRight() - 5.0f, b.getY() + 6.0f, 1.0f);
 
-    g.setColour(juce::Colour(0xFF090B0A));
+    g.setColour(railColour);
     g.fillRoundedRectangle({13.0f, layout.railY, 1510.0f, 14.0f}, 4.0f);
     g.setColour(white(0x0F));
     g.drawLine(21.0f, layout.railY, 1515.0f, layout.railY, 1.0f);
@@ -493,21 +487,21 @@ void drawOversamplingLegend(juce::Graphics& g)
     }
 }
 
-void drawPowerLamp(juce::Graphics& g, bool on)
+void drawPowerLamp(juce::Graphics& g, const EditorImages& images, bool on)
 {
     auto label = lampLabelSmall;
-    if (realisticPilotLight.isValid())
+    if (images.realisticPilotLight.isValid())
     {
-        drawRealisticAssetStretched(g, realisticPilotLight, lampPicture, on ? 1.0f : 0.38f);
+        drawRealisticAssetStretched(g, images.realisticPilotLight, lampPicture, on ? 1.0f : 0.38f);
         if (!on)
         {
             g.setColour(black(0x7A));
             g.fillEllipse(lampDimmer);
         }
     }
-    else if (hardwarePartsSheet.isValid())
+    else if (images.hardwarePartsSheet.isValid())
     {
-        drawAtlasPart(g, lampPicture, sheetPilotLamp, on ? 1.0f : 0.38f);
+        drawAtlasPart(g, images.hardwarePartsSheet, lampPicture, sheetPilotLamp, on ? 1.0f : 0.38f);
     }
     else
     {
@@ -523,19 +517,19 @@ void drawPowerLamp(juce::Graphics& g, bool on)
 }
 } // namespace
 
-PlateLayout computePlateLayout()
+PlateLayout computePlateLayout(const EditorImages& images)
 {
+    const auto& top = images.realisticFaceplateTop;
+    const auto& bottom = images.realisticBottomPanel;
     PlateLayout layout;
     auto panelHeight = 205.0f;
-    if (realisticBottomPanel.isValid())
-        panelHeight =
-            1510.0f * (float) realisticBottomPanel.getHeight() / (float) realisticBottomPanel.getWidth();
+    if (bottom.isValid())
+        panelHeight = 1510.0f * (float) bottom.getHeight() / (float) bottom.getWidth();
 
     auto topHeight = 650.0f;
-    if (realisticFaceplateTop.isValid())
+    if (top.isValid())
     {
-        topHeight =
-            1510.0f * (float) realisticFaceplateTop.getHeight() / (float) realisticFaceplateTop.getWidth();
+        topHeight = 1510.0f * (float) top.getHeight() / (float) top.getWidth();
         layout.frame = {13.0f, 44.0f, 1510.0f, topHeight};
         layout.plate = layout.frame;
     }
@@ -545,34 +539,33 @@ PlateLayout computePlateLayout()
         layout.plate = {22.0f, 53.0f, 1492.0f, 632.0f};
     }
 
-    const auto panelY =
-        realisticFaceplateTop.isValid() && realisticBottomPanel.isValid() ? 44.0f + topHeight + 4.0f : 570.0f;
+    const auto panelY = top.isValid() && bottom.isValid() ? 44.0f + topHeight + 4.0f : 570.0f;
     layout.panel = {13.0f, panelY, 1510.0f, panelHeight};
     layout.railY = layout.panel.getBottom() + 2.0f;
     return layout;
 }
 
-void paintFaceplate(juce::Graphics& g, int width, int height, bool powerOn)
+void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, int height, bool powerOn)
 {
     const auto s = std::min((float) width / designWidth, (float) height / designHeight);
-    g.fillAll(letterbox);
+    g.fillAll(letterboxColour);
     if (!(s > 0.0f))
         return;
 
     const juce::Graphics::ScopedSaveState state(g);
     g.addTransform(juce::AffineTransform::scale(s).translated(((float) width - designWidth * s) / 2.0f,
                                                               ((float) height - designHeight * s) / 2.0f));
-    const auto layout = computePlateLayout();
+    const auto layout = computePlateLayout(images);
 
     drawCabinet(g);
-    drawPlate(g, layout);
-    drawRackPanel(g, layout);
+    drawPlate(g, images, layout);
+    drawRackPanel(g, images, layout);
 
     for (const auto& control : shadowedControls)
         drawSoftShadow(g, control.area, control.set);
 
-    if (realisticLogo.isValid())
-        drawRealisticAssetFitted(g, realisticLogo, {110, 72, 52, 52}, 1.0f);
+    if (images.realisticLogo.isValid())
+        drawRealisticAssetFitted(g, images.realisticLogo, {110, 72, 52, 52}, 1.0f);
     else
         drawVectorEmblem(g);
 
@@ -605,21 +598,16 @@ void paintFaceplate(juce::Graphics& g, int width, int height, bool powerOn)
         drawSilkScreened(g, label.text, label.area, label.height, label.tracking, 1.3f, rackCream);
 
     // The selector draws its own picture when either switch picture decoded.
-    if (!realisticSwitchOversampling.isValid() && !realisticSwitchFrequency.isValid())
+    if (!images.realisticSwitchOversampling.isValid() && !images.realisticSwitchFrequency.isValid())
     {
-        if (hardwarePartsSheet.isValid())
-            drawAtlasPart(g, {716, 604, 104, 132}, sheetOversamplingSwitch, 1.0f);
+        if (images.hardwarePartsSheet.isValid())
+            drawAtlasPart(g, images.hardwarePartsSheet, {716, 604, 104, 132}, sheetOversamplingSwitch, 1.0f);
         else
             drawVectorOversamplingSelector(g);
     }
 
     drawOversamplingLegend(g);
-    drawPowerLamp(g, powerOn);
+    drawPowerLamp(g, images, powerOn);
     drawTrackedLegend(g, brandLine, brandLine.area.withY(layout.railY));
 }
 } // namespace vorneditor
-
-void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
-{
-    vorneditor::paintFaceplate(g, getWidth(), getHeight(), powerButton.getToggleState());
-}

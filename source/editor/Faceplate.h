@@ -4,6 +4,8 @@
 
 namespace vorneditor
 {
+struct EditorImages;
+
 // Where the top plate and the rack panel go, worked out from the pictures that decoded.
 struct PlateLayout
 {
@@ -13,8 +15,8 @@ struct PlateLayout
     float railY = 0.0f;           // top of the dark rail strip under the panel
 };
 
-PlateLayout computePlateLayout();
+PlateLayout computePlateLayout(const EditorImages& images);
 
 // The whole faceplate behind the controls, for an editor of width x height pixels.
-void paintFaceplate(juce::Graphics& g, int width, int height, bool powerOn);
+void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, int height, bool powerOn);
 } // namespace vorneditor

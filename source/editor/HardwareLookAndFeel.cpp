@@ -2,7 +2,7 @@
 
 #include "editor/Images.h"
 #include "editor/Layout.h"
-#include "editor/PluginEditor.h"
+#include "editor/Palette.h"
 
 namespace vorneditor::hardware
 {
@@ -60,7 +60,9 @@ namespace
 using namespace vorneditor;
 using hardware::ControlKind;
 
-const juce::Colour pointerCream{0xEBEADDA4};
+// Regions of the hardware-parts sheet for knobs when no photographic knob decoded.
+const juce::Rectangle<int> sheetKnob{44, 532, 166, 142};
+const juce::Rectangle<int> sheetFrequencySelector{428, 538, 108, 128};
 
 juce::Colour blackWithAlpha(juce::uint8 alpha)
 {
@@ -123,9 +125,9 @@ void drawWedgeMask(juce::Graphics& g, juce::Point<float> c, float r)
     juce::Path wedge;
     wedge.addPieSegment(c.x - 0.98f * r, c.y - 0.98f * r, 1.96f * r, 1.96f * r, 3.5779250f, 4.2586036f,
                         0.36f / 0.98f);
-    juce::ColourGradient gradient(juce::Colour(0xFF3A3835), c.x - 0.45f * r, c.y + 0.2f * r,
-                                  juce::Colour(0xFF161616), c.x + 0.2f * r, c.y + 0.62f * r, true);
-    gradient.addColour(0.55, juce::Colour(0xFF242424));
+    juce::ColourGradient gradient(knobWedgeLight, c.x - 0.45f * r, c.y + 0.2f * r, knobWedgeDark,
+                                  c.x + 0.2f * r, c.y + 0.62f * r, true);
+    gradient.addColour(0.55, knobWedgeMiddle);
     g.setGradientFill(gradient);
     g.fillPath(wedge);
 }
@@ -141,23 +143,24 @@ struct KnobGeometry
     const juce::Image* fallbackPicture;
 };
 
-const juce::Image* fallbackPictureFor(ControlKind kind)
+const juce::Image* fallbackPictureFor(const EditorImages& images, ControlKind kind)
 {
     switch (kind)
     {
     case ControlKind::largeKnob:
-        return knurledKnobImage.isValid() ? &knurledKnobImage : &realisticKnobLarge;
+        return images.knurledKnobImage.isValid() ? &images.knurledKnobImage : &images.realisticKnobLarge;
     case ControlKind::frequencySelector:
-        return realisticSwitchFrequency.isValid() ? &realisticSwitchFrequency : &realisticKnobLarge;
+        return images.realisticSwitchFrequency.isValid() ? &images.realisticSwitchFrequency
+                                                         : &images.realisticKnobLarge;
     case ControlKind::oversamplingSelector:
-        if (realisticSwitchFrequency.isValid())
-            return &realisticSwitchFrequency;
-        return realisticSwitchOversampling.isValid() ? &realisticSwitchOversampling : nullptr;
+        if (images.realisticSwitchFrequency.isValid())
+            return &images.realisticSwitchFrequency;
+        return images.realisticSwitchOversampling.isValid() ? &images.realisticSwitchOversampling : nullptr;
     }
     return nullptr;
 }
 
-void drawSelector(juce::Graphics& g, const KnobGeometry& k)
+void drawSelector(juce::Graphics& g, const EditorImages& images, const KnobGeometry& k)
 {
     const auto frequency = k.kind == ControlKind::frequencySelector;
     const auto r = k.radius;
@@ -166,7 +169,7 @@ void drawSelector(juce::Graphics& g, const KnobGeometry& k)
 
     g.setColour(blackWithAlpha(0x94));
     g.fillEllipse(disc.translated(4.0f, 6.0f));
-    g.setGradientFill(diagonalRadial(juce::Colour(0xFF3E3D36), juce::Colour(0xFF050606), disc));
+    g.setGradientFill(diagonalRadial(selectorDiscLight, selectorDiscDark, disc));
     g.fillEllipse(disc);
     g.setColour(blackWithAlpha(0xC7));
     g.drawEllipse(disc, 2.0f);
@@ -175,9 +178,9 @@ void drawSelector(juce::Graphics& g, const KnobGeometry& k)
                                : juce::Rectangle<float>(1.0f * r, 1.22f * r);
     const auto capArea = cap.withCentre(k.area.getCentre());
 
-    if (ledRingFilmstrip.isValid())
+    if (images.ledRingFilmstrip.isValid())
     {
-        drawFilmstripFrame(g, ledRingFilmstrip, k.sliderPos, capArea);
+        drawFilmstripFrame(g, images.ledRingFilmstrip, k.sliderPos, capArea);
         return;
     }
 
@@ -191,17 +194,17 @@ void drawSelector(juce::Graphics& g, const KnobGeometry& k)
     drawPointer(g, pointerCream, k.centre, k.angle, 0.04f * r, 0.70f * r, std::max(0.035f * r, 2.0f));
 }
 
-void drawLargeKnob(juce::Graphics& g, const KnobGeometry& k)
+void drawLargeKnob(juce::Graphics& g, const EditorImages& images, const KnobGeometry& k)
 {
     const auto r = k.radius;
-    if (ledRingFilmstrip.isValid())
+    if (images.ledRingFilmstrip.isValid())
     {
-        drawFilmstripFrame(g, ledRingFilmstrip, k.sliderPos, k.area);
+        drawFilmstripFrame(g, images.ledRingFilmstrip, k.sliderPos, k.area);
         return;
     }
-    if (chickenheadFilmstrip.isValid())
+    if (images.chickenheadFilmstrip.isValid())
     {
-        drawFilmstripFrame(g, chickenheadFilmstrip, k.sliderPos, k.area);
+        drawFilmstripFrame(g, images.chickenheadFilmstrip, k.sliderPos, k.area);
         return;
     }
 
@@ -210,18 +213,18 @@ void drawLargeKnob(juce::Graphics& g, const KnobGeometry& k)
     { drawPointer(g, pointerCream, k.centre, k.angle, 0.12f * r, 0.72f * r, std::max(0.035f * r, 2.0f)); };
     const auto clipToKnob = [&] { g.reduceClipRegion(ellipsePath(k.area.reduced(0.03f * r))); };
 
-    if (knurledKnobImage.isValid())
+    if (images.knurledKnobImage.isValid())
     {
         clipToKnob();
-        drawFitted(g, knurledKnobImage, k.area);
+        drawFitted(g, images.knurledKnobImage, k.area);
         drawWedgeMask(g, k.centre, r);
         knobPointer();
         return;
     }
-    if (vornKnobBodyNoMarker.isValid())
+    if (images.vornKnobBodyNoMarker.isValid())
     {
         clipToKnob();
-        drawFitted(g, vornKnobBodyNoMarker, k.area);
+        drawFitted(g, images.vornKnobBodyNoMarker, k.area);
         knobPointer();
         return;
     }
@@ -243,7 +246,8 @@ void drawLargeKnob(juce::Graphics& g, const KnobGeometry& k)
 }
 
 // No photographic knob: the parts sheet, or failing that a vector knob.
-void drawAtlasKnob(juce::Graphics& g, juce::Rectangle<int> bounds, float angle, juce::Slider& slider)
+void drawAtlasKnob(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<int> bounds, float angle,
+                   juce::Slider& slider)
 {
     const auto reduced = bounds.toFloat().reduced(4.0f);
     const auto side = std::max(std::min(reduced.getWidth(), reduced.getHeight()), 0.0f);
@@ -252,11 +256,10 @@ void drawAtlasKnob(juce::Graphics& g, juce::Rectangle<int> bounds, float angle, 
     const auto c = square.getCentre();
     const auto frequency = slider.getName() == "frequency-switch";
 
-    if (hardwarePartsSheet.isValid())
+    if (sheet.isValid())
     {
-        const auto source =
-            frequency ? juce::Rectangle<int>(428, 538, 108, 128) : juce::Rectangle<int>(44, 532, 166, 142);
-        drawAtlasPart(g, square.expanded(0.3f * rr), source, 1.0f);
+        const auto source = frequency ? sheetFrequencySelector : sheetKnob;
+        drawAtlasPart(g, sheet, square.expanded(0.3f * rr), source, 1.0f);
         drawPointer(g, pointerCream, c, angle, (frequency ? 0.05f : 0.13f) * rr,
                     (frequency ? 0.70f : 0.78f) * rr, std::max(0.04f * rr, 2.0f));
         return;
@@ -266,7 +269,7 @@ void drawAtlasKnob(juce::Graphics& g, juce::Rectangle<int> bounds, float angle, 
     g.fillEllipse(square.translated(0.08f * rr, 0.12f * rr));
 
     const auto body = square.reduced(0.02f * rr);
-    g.setGradientFill(diagonalRadial(juce::Colour(0xFF58564B), juce::Colour(0xFF040505), body));
+    g.setGradientFill(diagonalRadial(vectorKnobBodyLight, vectorKnobBodyDark, body));
     g.fillEllipse(body);
     g.setColour(blackWithAlpha(0xA6));
     g.drawEllipse(body, std::max(0.035f * rr, 1.4f));
@@ -282,7 +285,7 @@ void drawAtlasKnob(juce::Graphics& g, juce::Rectangle<int> bounds, float angle, 
     }
 
     const auto cap = square.reduced(0.18f * rr);
-    g.setGradientFill(diagonalRadial(juce::Colour(0xFF2C2B26), juce::Colour(0xFF070808), cap));
+    g.setGradientFill(diagonalRadial(vectorKnobCapLight, vectorKnobCapDark, cap));
     g.fillEllipse(cap);
     g.setColour(blackWithAlpha(0x80));
     g.drawEllipse(cap, std::max(0.025f * rr, 1.0f));
@@ -297,7 +300,7 @@ void drawAtlasKnob(juce::Graphics& g, juce::Rectangle<int> bounds, float angle, 
     g.fillEllipse(cap.getX() + 0.2f * rr, cap.getY() + 0.2f * rr, std::max(capSide - 0.4f * rr, 0.0f),
                   std::max(0.45f * capSide - 0.4f * rr, 0.0f));
 
-    g.setColour(juce::Colour(0x33B88839));
+    g.setColour(vectorKnobBrassRing);
     g.drawEllipse(body.reduced(0.08f * rr), std::max(0.018f * rr, 1.0f));
 }
 
@@ -309,32 +312,39 @@ juce::Colour pressedOrHovered(juce::Colour colour, bool highlighted, bool down)
 }
 } // namespace
 
-using LookAndFeel = VornSchematicPluginAudioProcessorEditor::VornLookAndFeel;
+namespace vorneditor
+{
+VornLookAndFeel::VornLookAndFeel(const EditorImages& pictures) : images(pictures) {}
 
-void LookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                   float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+void VornLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                                       float sliderPos, float rotaryStartAngle, float rotaryEndAngle,
+                                       juce::Slider& slider)
 {
     const juce::Rectangle<int> bounds(x, y, width, height);
     const auto angle = hardware::pointerAngle(sliderPos, rotaryStartAngle, rotaryEndAngle);
-    if (!realisticKnobLarge.isValid())
+    if (!images.realisticKnobLarge.isValid())
     {
-        drawAtlasKnob(g, bounds, angle, slider);
+        drawAtlasKnob(g, images.hardwarePartsSheet, bounds, angle, slider);
         return;
     }
 
     const auto kind = hardware::controlKindForName(slider.getName());
     const auto area = hardware::knobArea(bounds, kind);
-    const KnobGeometry knob{
-        kind,  area,      area.getCentre(),        std::min(area.getWidth(), area.getHeight()) / 2.0f,
-        angle, sliderPos, fallbackPictureFor(kind)};
+    const KnobGeometry knob{kind,
+                            area,
+                            area.getCentre(),
+                            std::min(area.getWidth(), area.getHeight()) / 2.0f,
+                            angle,
+                            sliderPos,
+                            fallbackPictureFor(images, kind)};
     if (hardware::isSelector(kind))
-        drawSelector(g, knob);
+        drawSelector(g, images, knob);
     else
-        drawLargeKnob(g, knob);
+        drawLargeKnob(g, images, knob);
 }
 
-void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                       bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
     const auto width = (float) button.getWidth(), height = (float) button.getHeight();
     const juce::Rectangle<float> area(0.5f, 0.5f, std::max(width - 1.0f, 0.0f),
@@ -343,11 +353,11 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
 
     if (button.getName() == "lf-ext-switch")
     {
-        if (lfExtensionSwitchImage.isValid())
+        const auto& toggle = images.lfExtensionSwitchImage;
+        if (toggle.isValid())
         {
-            const auto half = lfExtensionSwitchImage.getHeight() / 2;
-            const auto picture = lfExtensionSwitchImage.getClippedImage(
-                {0, on ? 0 : half, lfExtensionSwitchImage.getWidth(), half});
+            const auto half = toggle.getHeight() / 2;
+            const auto picture = toggle.getClippedImage({0, on ? 0 : half, toggle.getWidth(), half});
             drawRealisticAssetStretched(g, picture, {0.0f, 0.0f, width - 1.0f, height - 1.0f}, 1.0f);
         }
         if (shouldDrawButtonAsHighlighted)
@@ -378,7 +388,7 @@ void LookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, 
     g.drawRoundedRectangle(area, 5.0f, 1.0f);
 }
 
-void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
+void VornLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     g.setColour(button.findColour(button.getToggleState() ? juce::TextButton::textColourOnId
                                                           : juce::TextButton::textColourOffId));
@@ -393,3 +403,4 @@ void LookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button, bo
     g.drawFittedText(button.getButtonText(), 7, 1, std::max(width - 14, 0), std::max(height - 2, 0),
                      juce::Justification::centred, 1, 0.78f);
 }
+} // namespace vorneditor

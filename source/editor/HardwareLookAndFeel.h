@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
 
@@ -39,3 +39,25 @@ inline float pointerAngle(float sliderPos, float startAngle, float endAngle)
     return startAngle + sliderPos * (endAngle - startAngle);
 }
 } // namespace vorneditor::hardware
+
+namespace vorneditor
+{
+struct EditorImages;
+
+// Draws the hardware controls, chosen by each control's component name, from the editor's pictures.
+class VornLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    explicit VornLookAndFeel(const EditorImages& pictures);
+
+    void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+    void drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
+                        bool shouldDrawButtonAsDown) override;
+
+private:
+    const EditorImages& images;
+};
+} // namespace vorneditor

@@ -1,6 +1,7 @@
 #include "editor/Images.h"
 
 #include "BinaryData.h"
+#include "editor/Palette.h"
 
 #include <algorithm>
 #include <array>
@@ -8,65 +9,48 @@
 
 namespace vorneditor
 {
-juce::Image hardwarePartsSheet;
-juce::Image realisticBottomPanel;
-juce::Image realisticFaceplateTop;
-juce::Image realisticKnobLarge;
-juce::Image realisticKnobSmall;
-juce::Image realisticLogo;
-juce::Image realisticPilotLight;
-juce::Image realisticSwitchFrequency;
-juce::Image realisticSwitchOversampling;
-juce::Image realisticVuMeter;
-juce::Image realisticVuMeterAlt;
-juce::Image realisticVuMeterReference;
-juce::Image vornKnobBodyNoMarker;
-juce::Image knurledKnobImage;
-juce::Image chickenheadFilmstrip;
-juce::Image ledRingFilmstrip;
-juce::Image lfExtensionSwitchImage;
-
 namespace
 {
 // In the catalogue's order, which is also the loading order.
 const std::array resources{
     EditorImageResource{"hardwareparts_png", BinaryData::hardwareparts_png, BinaryData::hardwareparts_pngSize,
-                        &hardwarePartsSheet},
+                        &EditorImages::hardwarePartsSheet},
     EditorImageResource{"realistic_bottom_panel_png", BinaryData::realistic_bottom_panel_png,
-                        BinaryData::realistic_bottom_panel_pngSize, &realisticBottomPanel},
+                        BinaryData::realistic_bottom_panel_pngSize, &EditorImages::realisticBottomPanel},
     EditorImageResource{"realistic_faceplate_top_png", BinaryData::realistic_faceplate_top_png,
-                        BinaryData::realistic_faceplate_top_pngSize, &realisticFaceplateTop},
+                        BinaryData::realistic_faceplate_top_pngSize, &EditorImages::realisticFaceplateTop},
     EditorImageResource{"realistic_knob_large_png", BinaryData::realistic_knob_large_png,
-                        BinaryData::realistic_knob_large_pngSize, &realisticKnobLarge},
+                        BinaryData::realistic_knob_large_pngSize, &EditorImages::realisticKnobLarge},
     EditorImageResource{"realistic_knob_small_png", BinaryData::realistic_knob_small_png,
-                        BinaryData::realistic_knob_small_pngSize, &realisticKnobSmall},
+                        BinaryData::realistic_knob_small_pngSize, &EditorImages::realisticKnobSmall},
     EditorImageResource{"realistic_logo_png", BinaryData::realistic_logo_png,
-                        BinaryData::realistic_logo_pngSize, &realisticLogo},
+                        BinaryData::realistic_logo_pngSize, &EditorImages::realisticLogo},
     EditorImageResource{"realistic_pilot_light_png", BinaryData::realistic_pilot_light_png,
-                        BinaryData::realistic_pilot_light_pngSize, &realisticPilotLight},
+                        BinaryData::realistic_pilot_light_pngSize, &EditorImages::realisticPilotLight},
     EditorImageResource{"realistic_switch_frequency_png", BinaryData::realistic_switch_frequency_png,
-                        BinaryData::realistic_switch_frequency_pngSize, &realisticSwitchFrequency},
+                        BinaryData::realistic_switch_frequency_pngSize,
+                        &EditorImages::realisticSwitchFrequency},
     EditorImageResource{"realistic_switch_oversampling_png", BinaryData::realistic_switch_oversampling_png,
-                        BinaryData::realistic_switch_oversampling_pngSize, &realisticSwitchOversampling},
+                        BinaryData::realistic_switch_oversampling_pngSize,
+                        &EditorImages::realisticSwitchOversampling},
     EditorImageResource{"realistic_vu_meter_png", BinaryData::realistic_vu_meter_png,
-                        BinaryData::realistic_vu_meter_pngSize, &realisticVuMeter},
+                        BinaryData::realistic_vu_meter_pngSize, &EditorImages::realisticVuMeter},
     EditorImageResource{"realistic_vu_meter_alt_png", BinaryData::realistic_vu_meter_alt_png,
-                        BinaryData::realistic_vu_meter_alt_pngSize, &realisticVuMeterAlt},
+                        BinaryData::realistic_vu_meter_alt_pngSize, &EditorImages::realisticVuMeterAlt},
     EditorImageResource{"realistic_vu_meter_reference_png", BinaryData::realistic_vu_meter_reference_png,
-                        BinaryData::realistic_vu_meter_reference_pngSize, &realisticVuMeterReference},
+                        BinaryData::realistic_vu_meter_reference_pngSize,
+                        &EditorImages::realisticVuMeterReference},
     EditorImageResource{"vorn_knob_body_no_marker_png", BinaryData::vorn_knob_body_no_marker_png,
-                        BinaryData::vorn_knob_body_no_marker_pngSize, &vornKnobBodyNoMarker},
+                        BinaryData::vorn_knob_body_no_marker_pngSize, &EditorImages::vornKnobBodyNoMarker},
     EditorImageResource{"knurled_knob_png", BinaryData::knurled_knob_png, BinaryData::knurled_knob_pngSize,
-                        &knurledKnobImage},
+                        &EditorImages::knurledKnobImage},
     EditorImageResource{"chickenhead_filmstrip_png", BinaryData::chickenhead_filmstrip_png,
-                        BinaryData::chickenhead_filmstrip_pngSize, &chickenheadFilmstrip},
+                        BinaryData::chickenhead_filmstrip_pngSize, &EditorImages::chickenheadFilmstrip},
     EditorImageResource{"led_ring_filmstrip_png", BinaryData::led_ring_filmstrip_png,
-                        BinaryData::led_ring_filmstrip_pngSize, &ledRingFilmstrip},
+                        BinaryData::led_ring_filmstrip_pngSize, &EditorImages::ledRingFilmstrip},
     EditorImageResource{"switch_toggle_left_right_png", BinaryData::switch_toggle_left_right_png,
-                        BinaryData::switch_toggle_left_right_pngSize, &lfExtensionSwitchImage},
+                        BinaryData::switch_toggle_left_right_pngSize, &EditorImages::lfExtensionSwitchImage},
 };
-
-constexpr juce::uint8 inkRed = 72, inkGreen = 57, inkBlue = 43; // FF48392B
 
 juce::AffineTransform stretchInto(const juce::Image& image, juce::Rectangle<float> dest)
 {
@@ -85,26 +69,29 @@ std::span<const EditorImageResource> editorImageResources()
     return resources;
 }
 
-void loadEditorImages()
+EditorImages EditorImages::decode()
 {
+    EditorImages images;
     for (const auto& resource : resources)
     {
-        *resource.image = juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size);
-        if (resource.image == &realisticLogo && realisticLogo.isValid())
-            realisticLogo = recolourLogo(realisticLogo);
+        auto& image = images.*resource.image;
+        image = juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size);
+        if (resource.image == &EditorImages::realisticLogo && image.isValid())
+            image = recolourLogo(image);
     }
+    return images;
 }
 
-void clearEditorImages()
+void EditorImages::clear()
 {
-    for (const auto& resource : resources)
-        *resource.image = juce::Image();
+    *this = {};
 }
 
 juce::Image recolourLogo(const juce::Image& logo)
 {
     juce::Image ink(juce::Image::ARGB, logo.getWidth(), logo.getHeight(), true);
     const juce::Image::BitmapData source(logo, juce::Image::BitmapData::readOnly);
+    const auto inkRed = logoInk.getRed(), inkGreen = logoInk.getGreen(), inkBlue = logoInk.getBlue();
     juce::Image::BitmapData target(ink, juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < logo.getHeight(); ++y)
@@ -133,10 +120,11 @@ juce::Image recolourLogo(const juce::Image& logo)
     return ink;
 }
 
-void drawAtlasPart(juce::Graphics& g, juce::Rectangle<float> dest, juce::Rectangle<int> src, float opacity)
+void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<float> dest,
+                   juce::Rectangle<int> src, float opacity)
 {
-    if (hardwarePartsSheet.isValid())
-        drawRealisticAssetStretched(g, hardwarePartsSheet.getClippedImage(src), dest, opacity);
+    if (sheet.isValid())
+        drawRealisticAssetStretched(g, sheet.getClippedImage(src), dest, opacity);
 }
 
 void drawRealisticAssetStretched(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> dest,

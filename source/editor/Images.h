@@ -6,51 +6,55 @@
 
 namespace vorneditor
 {
-// Decoded pictures of the embedded PNG resources, shared by every editor of the process.
-// loadEditorImages() (re)fills them; a resource that fails to decode leaves a null image.
-extern juce::Image hardwarePartsSheet;
-extern juce::Image realisticBottomPanel;
-extern juce::Image realisticFaceplateTop;
-extern juce::Image realisticKnobLarge;
-extern juce::Image realisticKnobSmall;
-extern juce::Image realisticLogo;
-extern juce::Image realisticPilotLight;
-extern juce::Image realisticSwitchFrequency;
-extern juce::Image realisticSwitchOversampling;
-extern juce::Image realisticVuMeter;
-extern juce::Image realisticVuMeterAlt;
-extern juce::Image realisticVuMeterReference;
-extern juce::Image vornKnobBodyNoMarker;
-extern juce::Image knurledKnobImage;
-extern juce::Image chickenheadFilmstrip;
-extern juce::Image ledRingFilmstrip;
-extern juce::Image lfExtensionSwitchImage;
+// The decoded pictures of the embedded PNG resources. Each editor owns one set, which everything it
+// draws reads; a resource that fails to decode leaves a null image, and the painters fall back.
+struct EditorImages
+{
+    juce::Image hardwarePartsSheet;
+    juce::Image realisticBottomPanel;
+    juce::Image realisticFaceplateTop;
+    juce::Image realisticKnobLarge;
+    juce::Image realisticKnobSmall;
+    juce::Image realisticLogo;
+    juce::Image realisticPilotLight;
+    juce::Image realisticSwitchFrequency;
+    juce::Image realisticSwitchOversampling;
+    juce::Image realisticVuMeter;
+    juce::Image realisticVuMeterAlt;
+    juce::Image realisticVuMeterReference;
+    juce::Image vornKnobBodyNoMarker;
+    juce::Image knurledKnobImage;
+    juce::Image chickenheadFilmstrip;
+    juce::Image ledRingFilmstrip;
+    juce::Image lfExtensionSwitchImage;
+
+    // Every resource decoded into its member, in table order; the logo is recoloured right after it
+    // is loaded.
+    static EditorImages decode();
+
+    // Releases every picture, leaving null images (the state of a build whose resources all failed
+    // to decode).
+    void clear();
+};
 
 struct EditorImageResource
 {
     const char* identifier; // BinaryData name, e.g. "realistic_knob_large_png"
     const char* data;
     int size;
-    juce::Image* image;
+    juce::Image EditorImages::*image;
 };
 
-// The embedded pictures in loading order, with the variable each one is decoded into.
+// The embedded pictures in loading order, with the member each one is decoded into.
 std::span<const EditorImageResource> editorImageResources();
-
-// Decodes every resource into its variable, in table order, replacing what the variable held;
-// the logo is recoloured right after it is loaded.
-void loadEditorImages();
-
-// Releases every decoded picture, leaving null images (the state of a build whose resources all
-// failed to decode); the next loadEditorImages() brings them back.
-void clearEditorImages();
 
 // The logo as dark-brown ink: bright parts become opaque ink, dark parts vanish.
 juce::Image recolourLogo(const juce::Image& logo);
 
 // Draws the sheet region src stretched into dest (each edge rounded to whole units).
 // Draws nothing when the sheet is not loaded.
-void drawAtlasPart(juce::Graphics& g, juce::Rectangle<float> dest, juce::Rectangle<int> src, float opacity);
+void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<float> dest,
+                   juce::Rectangle<int> src, float opacity);
 
 // Draws the whole picture stretched into dest (each edge rounded to whole units).
 void drawRealisticAssetStretched(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> dest,

@@ -156,7 +156,7 @@ void drawKnobTicks(juce::Graphics& g, juce::Rectangle<float> knobArea)
 void drawGainTrimScale(juce::Graphics& g, juce::Rectangle<float> knobArea)
 {
     const auto centre = knobArea.getPosition() + juce::Point<float>(51.0f, 51.0f);
-    const auto cream = juce::Colour(0xE0CFC292);
+    const auto cream = scaleCream;
     const auto shadow = withAlphaByte(juce::Colours::black, 0xC7);
 
     for (int i = 0; i <= 10; ++i)

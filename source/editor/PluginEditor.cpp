@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 
-#include "editor/Images.h"
+#include "editor/Faceplate.h"
 #include "editor/Layout.h"
 #include "editor/Palette.h"
 
@@ -22,16 +22,12 @@ constexpr float vuRepaintThreshold = 0.002f;
 constexpr float heatRepaintThreshold = 0.01f;
 constexpr float maximumShownLevel = 1.25f;
 constexpr int lastOversamplingChoice = (int) parameterInfo(Param::oversampling).end;
+constexpr juce::uint8 sizeButtonTextAlpha = 0xE6;
 
 constexpr float knobStartAngle = 2.4434609f;         // 140 degrees
 constexpr float knobEndAngle = 6.9813170f;           // 400 degrees
 constexpr float oversamplingStartAngle = 2.6179938f; // 150 degrees
 constexpr float oversamplingEndAngle = 6.8067842f;   // 390 degrees
-
-const juce::Colour knobCream{0xFFE0D097};
-const juce::Colour knobOutline{0xFF0A0A09};
-const juce::Colour sizeButtonColour{0xFF988860};
-const juce::Colour sizeButtonOnColour{0xFFCFBB80};
 
 float shownLevel(float left, float right)
 {
@@ -49,7 +45,7 @@ juce::Component* VornSchematicPluginAudioProcessorEditor::childComponent(int ind
         &highAttenKnob,      &highAttenFreqSwitch, &highAttenSlopeSwitch, &outputKnob,
         &oversamplingSwitch, &lfExtensionButton,   &powerButton,          &inputVuMeter,
         &outputVuMeter,      &tubeHeatDisplay,     &smallSizeButton,      &mediumSizeButton,
-        &largeSizeButton,    &presetDisplayButton, &websiteLinkButton};
+        &largeSizeButton,    &presetBrowser,       &websiteLinkButton};
     static_assert(std::size(all) == layout::childCount);
     return all[index];
 }
@@ -65,7 +61,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
 
-    vorneditor::loadEditorImages();
+    images = vorneditor::EditorImages::decode();
 
     setResizable(true, true);
     setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
@@ -88,7 +84,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
 
     for (auto* c : std::initializer_list<juce::Component*>{
              &inputVuMeter, &outputVuMeter, &tubeHeatDisplay, &lfExtensionButton, &oversamplingSwitch,
-             &powerButton, &smallSizeButton, &mediumSizeButton, &largeSizeButton, &presetDisplayButton})
+             &powerButton, &smallSizeButton, &mediumSizeButton, &largeSizeButton, &presetBrowser})
         addAndMakeVisible(c);
 
     for (const auto& size : layout::skinSizes)
@@ -98,32 +94,26 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         sizeButton.setLookAndFeel(&hardwareLookAndFeel);
         sizeButton.setClickingTogglesState(true);
         sizeButton.setRadioGroupId(layout::sizeButtonRadioGroup);
-        sizeButton.setColour(juce::TextButton::buttonColourId, sizeButtonColour);
-        sizeButton.setColour(juce::TextButton::buttonOnColourId, sizeButtonOnColour);
+        sizeButton.setColour(juce::TextButton::buttonColourId, vorneditor::sizeButtonColour);
+        sizeButton.setColour(juce::TextButton::buttonOnColourId, vorneditor::sizeButtonOnColour);
         sizeButton.setColour(juce::TextButton::textColourOffId,
-                             vorneditor::withAlphaByte(vorneditor::hardwareInk, 0xE6));
+                             vorneditor::withAlphaByte(vorneditor::hardwareInk, sizeButtonTextAlpha));
         sizeButton.setColour(juce::TextButton::textColourOnId, vorneditor::hardwareInk);
         sizeButton.onClick = [this, width = size.width, height = size.height] { setSkinSize(width, height); };
     }
     updateSizeButtonStates();
 
-    presetDisplayButton.setName(layout::rowOf(Child::presetDisplayButton).componentName);
-    presetDisplayButton.setLookAndFeel(&hardwareLookAndFeel);
-    presetDisplayButton.setColour(juce::TextButton::buttonColourId, juce::Colour(0xFF080908));
-    presetDisplayButton.setColour(juce::TextButton::buttonOnColourId, juce::Colour(0xFF4E442C));
-    presetDisplayButton.setColour(juce::TextButton::textColourOffId, juce::Colour(0xFFE0C67E));
-    presetDisplayButton.setColour(juce::TextButton::textColourOnId, juce::Colour(0xFFE0C67E));
-    presetDisplayButton.onClick = [this] { showPresetMenu(); };
+    // The preset browser sets up its display button itself.
     updatePresetDisplay();
 
     oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
     oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
     oversamplingSwitch.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     oversamplingSwitch.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    oversamplingSwitch.setRange(0.0, 4.0, 1.0);
+    oversamplingSwitch.setRange(0.0, (double) lastOversamplingChoice, 1.0);
     oversamplingSwitch.setRotaryParameters(oversamplingStartAngle, oversamplingEndAngle, true);
     oversamplingSwitch.setSliderSnapsToMousePosition(false);
-    oversamplingSwitch.setColour(juce::Slider::thumbColourId, knobCream);
+    oversamplingSwitch.setColour(juce::Slider::thumbColourId, vorneditor::knobCream);
 
     for (auto* toggle : {&lfExtensionButton, &powerButton})
     {
@@ -171,9 +161,9 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
 
     for (auto c : layout::knobSliders)
         childComponent((int) c)->setLookAndFeel(nullptr);
-    for (auto* c : std::initializer_list<juce::Component*>{&oversamplingSwitch, &lfExtensionButton,
-                                                           &powerButton, &smallSizeButton, &mediumSizeButton,
-                                                           &largeSizeButton, &presetDisplayButton})
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&oversamplingSwitch, &lfExtensionButton, &powerButton,
+                                                 &smallSizeButton, &mediumSizeButton, &largeSizeButton})
         c->setLookAndFeel(nullptr);
 
     sliderAttachments.clear();
@@ -186,9 +176,9 @@ void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider
     slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     slider.setRotaryParameters(knobStartAngle, knobEndAngle, true);
-    slider.setColour(juce::Slider::thumbColourId, knobCream);
-    slider.setColour(juce::Slider::rotarySliderFillColourId, knobCream);
-    slider.setColour(juce::Slider::rotarySliderOutlineColourId, knobOutline);
+    slider.setColour(juce::Slider::thumbColourId, vorneditor::knobCream);
+    slider.setColour(juce::Slider::rotarySliderFillColourId, vorneditor::knobCream);
+    slider.setColour(juce::Slider::rotarySliderOutlineColourId, vorneditor::knobOutline);
     addAndMakeVisible(slider);
 }
 
@@ -211,6 +201,11 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
     processorRef.storedEditorHeight.exchange(height);
 }
 
+void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    vorneditor::paintFaceplate(g, images, getWidth(), getHeight(), powerButton.getToggleState());
+}
+
 void VornSchematicPluginAudioProcessorEditor::resized()
 {
     updateSizeButtonStates();
@@ -228,9 +223,9 @@ void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
 
 void VornSchematicPluginAudioProcessorEditor::timerCallback()
 {
-    if (fullRepaintMarker != 4)
+    if (fullRepaintMarker != repaintedAfterOpening)
     {
-        fullRepaintMarker = 4;
+        fullRepaintMarker = repaintedAfterOpening;
         repaint();
     }
 
@@ -280,4 +275,41 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     }
     if (++stableSizeTicks == stableTicksBeforeStoring)
         storeSizeIfChanged();
+}
+
+// The preset display and its menus belong to the preset browser.
+void VornSchematicPluginAudioProcessorEditor::updatePresetDisplay()
+{
+    presetBrowser.updatePresetDisplay();
+}
+
+void VornSchematicPluginAudioProcessorEditor::showPresetMenu()
+{
+    presetBrowser.showPresetMenu();
+}
+
+void VornSchematicPluginAudioProcessorEditor::showDeleteUserPresetMenu()
+{
+    presetBrowser.showDeleteUserPresetMenu();
+}
+
+void VornSchematicPluginAudioProcessorEditor::showSaveUserPresetWindow()
+{
+    presetBrowser.showSaveUserPresetWindow();
+}
+
+void VornSchematicPluginAudioProcessorEditor::handlePresetMenuResult(int result)
+{
+    presetBrowser.handlePresetMenuResult(result);
+}
+
+void VornSchematicPluginAudioProcessorEditor::handleDeleteUserPresetMenuResult(int result)
+{
+    presetBrowser.handleDeleteUserPresetMenuResult(result);
+}
+
+void VornSchematicPluginAudioProcessorEditor::handleSaveUserPresetWindowResult(int result,
+                                                                               const juce::String& typedName)
+{
+    presetBrowser.handleSaveUserPresetWindowResult(result, typedName);
 }

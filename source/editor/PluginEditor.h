@@ -1,6 +1,12 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "editor/HardwareLookAndFeel.h"
+#include "editor/Images.h"
+#include "editor/InvisibleLinkButton.h"
+#include "editor/PresetBrowser.h"
+#include "editor/TubeHeatDisplay.h"
+#include "editor/VintageVuMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,45 +42,14 @@ public:
     void handleDeleteUserPresetMenuResult(int result);
     void handleSaveUserPresetWindowResult(int result, const juce::String& typedName);
 
-    // Draws the hardware controls, chosen by each control's component name.
-    class VornLookAndFeel : public juce::LookAndFeel_V4
-    {
-    public:
-        void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                              float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-        void drawButtonBackground(juce::Graphics& g, juce::Button& button,
-                                  const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
-                                  bool shouldDrawButtonAsDown) override;
-        void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
-                            bool shouldDrawButtonAsDown) override;
-    };
+    // The components of the editor, each in a file of its own.
+    using VornLookAndFeel = vorneditor::VornLookAndFeel;
+    using VintageVuMeter = vorneditor::VintageVuMeter;
+    using TubeHeatDisplay = vorneditor::TubeHeatDisplay;
+    using InvisibleLinkButton = vorneditor::InvisibleLinkButton;
 
-    class VintageVuMeter : public juce::Component
-    {
-    public:
-        explicit VintageVuMeter(const juce::String& meterTitle) : title(meterTitle) {}
-        void paint(juce::Graphics& g) override;
-
-        const juce::String title;
-        float level = 0.0f;
-    };
-
-    class TubeHeatDisplay : public juce::Component
-    {
-    public:
-        void paint(juce::Graphics& g) override;
-
-        float heat = 0.0f;
-        float glow = 0.0f;
-    };
-
-    // The click area over the logo; draws nothing.
-    class InvisibleLinkButton : public juce::Button
-    {
-    public:
-        InvisibleLinkButton() : juce::Button("website-logo-link") {}
-        void paintButton(juce::Graphics&, bool, bool) override {}
-    };
+    // The pictures this editor draws with; offline snapshots may take them away.
+    vorneditor::EditorImages& pictures() { return images; }
 
 private:
     friend struct EditorTestAccess;
@@ -87,20 +62,23 @@ private:
     juce::Component* childComponent(int index);
 
     VornSchematicPluginAudioProcessor& processorRef;
-    VornLookAndFeel hardwareLookAndFeel;
+    vorneditor::EditorImages images; // decoded by each editor; declared before everything that draws them
+    VornLookAndFeel hardwareLookAndFeel{images};
     InvisibleLinkButton websiteLinkButton;
     juce::Slider oversamplingSwitch;
     juce::TextButton powerButton;
     juce::TextButton smallSizeButton, mediumSizeButton, largeSizeButton;
-    juce::TextButton presetDisplayButton;
+    vorneditor::PresetBrowser presetBrowser{processorRef, hardwareLookAndFeel};
     juce::Slider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob, highQKnob,
         highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch, outputKnob;
     juce::TextButton lfExtensionButton;
-    VintageVuMeter inputVuMeter{"INPUT"}, outputVuMeter{"OUTPUT"};
+    VintageVuMeter inputVuMeter{"INPUT", images}, outputVuMeter{"OUTPUT", images};
     TubeHeatDisplay tubeHeatDisplay;
     // One per parameter with a control, made in registration order; released before the controls.
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    // Goes to repaintedAfterOpening on the first tick, which repaints the whole editor once.
+    static constexpr int repaintedAfterOpening = 4;
     int fullRepaintMarker = -1;
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;

@@ -1,7 +1,8 @@
 #include "editor/PresetBrowser.h"
 
 #include "FactoryPresets.h"
-#include "editor/PluginEditor.h"
+#include "editor/Layout.h"
+#include "editor/Palette.h"
 
 namespace vorneditor
 {
@@ -79,35 +80,55 @@ juce::String userPresetNameFromTyped(const juce::String& typed)
     const auto name = typed.trim();
     return name.isNotEmpty() ? name : juce::String("User Preset");
 }
-} // namespace vorneditor
-
-//==============================================================================
-using Editor = VornSchematicPluginAudioProcessorEditor;
-
-void Editor::updatePresetDisplay()
+PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
+                             juce::LookAndFeel& displayLookAndFeel)
+    : processorRef(processor)
 {
-    const auto text = vorneditor::presetDisplayText(processorRef);
-    if (text != presetDisplayButton.getButtonText())
-        presetDisplayButton.setButtonText(text);
+    display.setName(layout::rowOf(layout::Child::presetDisplayButton).componentName);
+    display.setLookAndFeel(&displayLookAndFeel);
+    display.setColour(juce::TextButton::buttonColourId, presetDisplayBackground);
+    display.setColour(juce::TextButton::buttonOnColourId, presetDisplayBackgroundOn);
+    display.setColour(juce::TextButton::textColourOffId, presetDisplayInk);
+    display.setColour(juce::TextButton::textColourOnId, presetDisplayInk);
+    display.onClick = [this] { showPresetMenu(); };
+    addAndMakeVisible(display);
+    updatePresetDisplay();
 }
 
-void Editor::showPresetMenu()
+PresetBrowser::~PresetBrowser()
+{
+    display.setLookAndFeel(nullptr);
+}
+
+void PresetBrowser::resized()
+{
+    display.setBounds(getLocalBounds());
+}
+
+void PresetBrowser::updatePresetDisplay()
+{
+    const auto text = presetDisplayText(processorRef);
+    if (text != display.getButtonText())
+        display.setButtonText(text);
+}
+
+void PresetBrowser::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
     processorRef.refreshUserPresets();
-    vorneditor::createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load())
-        .showMenuAsync(vorneditor::presetMenuOptions(presetDisplayButton),
-                       [editor = SafePointer<Editor>(this)](int result)
+    createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load())
+        .showMenuAsync(presetMenuOptions(display),
+                       [browser = SafePointer<PresetBrowser>(this)](int result)
                        {
-                           if (editor != nullptr)
-                               editor->handlePresetMenuResult(result);
+                           if (browser != nullptr)
+                               browser->handlePresetMenuResult(result);
                        });
 }
 
-void Editor::handlePresetMenuResult(int result)
+void PresetBrowser::handlePresetMenuResult(int result)
 {
-    using Action = vorneditor::PresetMenuChoice::Action;
-    const auto choice = vorneditor::interpretPresetMenuResult(result, (int) processorRef.userPresets.size());
+    using Action = PresetMenuChoice::Action;
+    const auto choice = interpretPresetMenuResult(result, (int) processorRef.userPresets.size());
     switch (choice.action)
     {
     case Action::openSaveWindow:
@@ -129,27 +150,27 @@ void Editor::handlePresetMenuResult(int result)
     }
 }
 
-void Editor::showDeleteUserPresetMenu()
+void PresetBrowser::showDeleteUserPresetMenu()
 {
-    vorneditor::createDeleteUserPresetMenu(processorRef.userPresets)
-        .showMenuAsync(vorneditor::presetMenuOptions(presetDisplayButton),
-                       [editor = SafePointer<Editor>(this)](int result)
+    createDeleteUserPresetMenu(processorRef.userPresets)
+        .showMenuAsync(presetMenuOptions(display),
+                       [browser = SafePointer<PresetBrowser>(this)](int result)
                        {
-                           if (editor != nullptr)
-                               editor->handleDeleteUserPresetMenuResult(result);
+                           if (browser != nullptr)
+                               browser->handleDeleteUserPresetMenuResult(result);
                        });
 }
 
-void Editor::handleDeleteUserPresetMenuResult(int result)
+void PresetBrowser::handleDeleteUserPresetMenuResult(int result)
 {
-    const auto index = vorneditor::userPresetIndexToDelete(result);
+    const auto index = userPresetIndexToDelete(result);
     if (index < 0)
         return;
     processorRef.deleteUserPreset(index);
     updatePresetDisplay();
 }
 
-void Editor::showSaveUserPresetWindow()
+void PresetBrowser::showSaveUserPresetWindow()
 {
     auto* window = new juce::AlertWindow(
         "Save User Preset",
@@ -163,12 +184,12 @@ void Editor::showSaveUserPresetWindow()
     window->enterModalState(
         true,
         juce::ModalCallbackFunction::create(
-            [editor = SafePointer<Editor>(this),
+            [browser = SafePointer<PresetBrowser>(this),
              safeWindow = juce::Component::SafePointer<juce::AlertWindow>(window)](int result)
             {
-                if (editor != nullptr && safeWindow != nullptr)
-                    editor->handleSaveUserPresetWindowResult(result,
-                                                             safeWindow->getTextEditorContents("presetName"));
+                if (browser != nullptr && safeWindow != nullptr)
+                    browser->handleSaveUserPresetWindowResult(
+                        result, safeWindow->getTextEditorContents("presetName"));
             }),
         true);
     // The buttons come first in focus order, so typing would otherwise go nowhere until the field is
@@ -182,11 +203,11 @@ void Editor::showSaveUserPresetWindow()
     }
 }
 
-void Editor::handleSaveUserPresetWindowResult(int result, const juce::String& typedName)
+void PresetBrowser::handleSaveUserPresetWindowResult(int result, const juce::String& typedName)
 {
     if (result != 1)
         return;
-    processorRef.addOrReplaceUserPreset(
-        processorRef.captureUserPreset(vorneditor::userPresetNameFromTyped(typedName)));
+    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(userPresetNameFromTyped(typedName)));
     updatePresetDisplay();
 }
+} // namespace vorneditor

@@ -57,4 +57,33 @@ int userPresetIndexToDelete(int result);
 
 // The name a typed text stores under: trimmed, and "User Preset" when nothing is left.
 juce::String userPresetNameFromTyped(const juce::String& typed);
+
+// The preset display and what it opens: a button showing the active preset's name, the preset menu,
+// the delete menu and the save window. Menus and window act on the processor only while this
+// browser (and so its editor) still exists.
+class PresetBrowser : public juce::Component
+{
+public:
+    PresetBrowser(VornSchematicPluginAudioProcessor& processor, juce::LookAndFeel& displayLookAndFeel);
+    ~PresetBrowser() override;
+
+    void resized() override;
+
+    void updatePresetDisplay();
+    void showPresetMenu();
+    void showDeleteUserPresetMenu();
+    void showSaveUserPresetWindow();
+    // What the menus and the save window do with their results; 0 is a dismissed menu.
+    void handlePresetMenuResult(int result);
+    void handleDeleteUserPresetMenuResult(int result);
+    void handleSaveUserPresetWindowResult(int result, const juce::String& typedName);
+
+    juce::TextButton& displayButton() { return display; }
+
+private:
+    VornSchematicPluginAudioProcessor& processorRef;
+    juce::TextButton display;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)
+};
 } // namespace vorneditor

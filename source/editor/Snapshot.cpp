@@ -1,6 +1,5 @@
 #include "editor/Snapshot.h"
 
-#include "editor/Images.h"
 #include "editor/PluginEditor.h"
 
 namespace vorneditor
@@ -24,7 +23,7 @@ juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor, c
 
     editor->setSize(options.width, options.height);
     if (options.missingImages)
-        clearEditorImages();
+        editor->pictures().clear();
     editor->timerCallback();
     auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     base.reset();

@@ -1,7 +1,7 @@
+#include "editor/TubeHeatDisplay.h"
+
 #include "editor/Lettering.h"
 #include "editor/Palette.h"
-#include "editor/PluginEditor.h"
-#include "editor/TubeHeatGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,11 +33,9 @@ float tubeHeatLitHeight(const TubeHeatGeometry& geometry, float heat)
 {
     return std::min(geometry.bar.getHeight(), std::round(heat * geometry.bar.getHeight()));
 }
-} // namespace vorneditor
 
-void VornSchematicPluginAudioProcessorEditor::TubeHeatDisplay::paint(juce::Graphics& g)
+void TubeHeatDisplay::paint(juce::Graphics& g)
 {
-    using namespace vorneditor;
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
     const auto geometry = tubeHeatGeometry(width, height);
@@ -49,7 +47,7 @@ void VornSchematicPluginAudioProcessorEditor::TubeHeatDisplay::paint(juce::Graph
     drawTrackedText(g, "TUBE HEAT", {0.0f, 0.0f, width, geometry.titleHeight}, geometry.titleFontHeight,
                     juce::Justification::centred, withAlphaByte(hardwareInk, 0xDB), 1.2f, 0.0f);
 
-    g.setColour(juce::Colour(0xFF070807));
+    g.setColour(heatTrack);
     g.fillRoundedRectangle(track, 3.0f);
     g.setColour(withAlphaByte(juce::Colours::white, 0x1A));
     g.drawRoundedRectangle({track.getX() + 1.0f, track.getY() + 1.0f, std::max(0.0f, track.getWidth() - 2.0f),
@@ -58,7 +56,7 @@ void VornSchematicPluginAudioProcessorEditor::TubeHeatDisplay::paint(juce::Graph
 
     juce::ColourGradient barFill(hardwareGreen, bar.getCentreX(), bar.getBottom(), hardwareRed,
                                  bar.getCentreX(), bar.getY(), false);
-    barFill.addColour(0.58, juce::Colour(0xFFE2B736));
+    barFill.addColour(0.58, heatBarMiddle);
     g.setGradientFill(barFill);
     g.fillRoundedRectangle(bar, 2.0f);
 
@@ -85,3 +83,4 @@ void VornSchematicPluginAudioProcessorEditor::TubeHeatDisplay::paint(juce::Graph
     g.setColour(withAlphaByte(juce::Colours::black, 0xD1));
     g.drawRoundedRectangle(track, 3.0f, 1.2f);
 }
+} // namespace vorneditor

@@ -19,7 +19,7 @@ constexpr int filmstripSamples[] = {0, 32, 64, 95, 127};
 // Frames of a strip of square frames, or 2 for the two-position toggle, else 1.
 int frameCountOf(const vorneditor::EditorImageResource& resource, const juce::Image& image)
 {
-    if (resource.image == &vorneditor::lfExtensionSwitchImage)
+    if (resource.image == &vorneditor::EditorImages::lfExtensionSwitchImage)
         return 2;
     const auto height = image.getHeight();
     return image.getWidth() > 0 && height == 128 * image.getWidth() ? 128 : 1;
@@ -74,7 +74,7 @@ int runAssetsCommand(const juce::StringArray& args)
         throw UsageError{"usage: vorn-eq assets OUT.png"};
     OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(args[0]), {"png"});
 
-    vorneditor::loadEditorImages();
+    const auto images = vorneditor::EditorImages::decode();
     const auto resources = vorneditor::editorImageResources();
     const auto rows = ((int) resources.size() + columns - 1) / columns;
     juce::Image sheet(juce::Image::RGB, margin + columns * (cellWidth + margin),
@@ -91,7 +91,7 @@ int runAssetsCommand(const juce::StringArray& args)
         drawChecker(g, picture);
 
         const auto& resource = resources[i];
-        const auto& image = *resource.image;
+        const auto& image = images.*resource.image;
         juce::String label(resource.identifier);
         if (image.isValid())
         {

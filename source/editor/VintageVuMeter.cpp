@@ -1,8 +1,7 @@
-#include "editor/VuMeter.h"
+#include "editor/VintageVuMeter.h"
 
 #include "editor/Images.h"
 #include "editor/Palette.h"
-#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <array>
@@ -52,7 +51,7 @@ void drawNeedle(juce::Graphics& g, Point start, Point tip)
 
 void drawPivotCap(juce::Graphics& g, Point pivot)
 {
-    g.setColour(juce::Colour(0xF5121212));
+    g.setColour(vuPivotCap);
     g.fillEllipse(pivot.x - 4.5f, pivot.y - 4.5f, 9.0f, 9.0f);
     g.setColour(withAlphaByte(juce::Colours::white, 0x1A));
     g.drawEllipse(pivot.x - 4.0f, pivot.y - 4.0f, 8.0f, 8.0f, 0.7f);
@@ -66,8 +65,8 @@ void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, f
 
     g.setColour(black(0x7A));
     g.fillRoundedRectangle(housing.translated(2.5f, 3.5f), 1.05f * corner);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF36322C), housing.getTopLeft(),
-                                           juce::Colour(0xFF080808), housing.getBottomRight(), true));
+    g.setGradientFill(juce::ColourGradient(vuHousingLight, housing.getTopLeft(), vuHousingDark,
+                                           housing.getBottomRight(), true));
     g.fillRoundedRectangle(housing, corner);
 
     const auto bezel = housing.reduced(0.016f * housing.getWidth(), 0.028f * housing.getHeight());
@@ -75,8 +74,8 @@ void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, f
 
     g.setColour(withAlphaByte(juce::Colours::white, 0x14));
     g.drawRoundedRectangle(housing.reduced(0.8f), corner, 1.1f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xFF0F0E0D), bezel.getTopLeft(),
-                                           juce::Colour(0xFF020202), bezel.getBottomRight(), true));
+    g.setGradientFill(
+        juce::ColourGradient(vuBezelLight, bezel.getTopLeft(), vuBezelDark, bezel.getBottomRight(), true));
     g.fillRoundedRectangle(bezel, 0.82f * corner);
 
     drawRealisticAssetStretched(g, face, faceArea, 1.0f);
@@ -91,9 +90,8 @@ void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, f
     g.drawRoundedRectangle(housing.reduced(1.0f), corner, 1.6f);
 }
 
-void paintReferencePicture(juce::Graphics& g, Rect bounds, float angle)
+void paintReferencePicture(juce::Graphics& g, const juce::Image& picture, Rect bounds, float angle)
 {
-    const auto& picture = realisticVuMeterReference;
     const auto area = bounds.reduced(0.01f * bounds.getWidth(), 0.01f * bounds.getHeight());
     const auto k = std::min(area.getWidth() / (float) picture.getWidth(),
                             area.getHeight() / (float) picture.getHeight());
@@ -111,9 +109,9 @@ void paintReferencePicture(juce::Graphics& g, Rect bounds, float angle)
     drawNeedle(g, polar(pivot, 0.19f * length, angle), polar(pivot, 0.96f * length, angle));
 }
 
-void paintSheetFace(juce::Graphics& g, Rect bounds, float angle)
+void paintSheetFace(juce::Graphics& g, const juce::Image& sheet, Rect bounds, float angle)
 {
-    drawAtlasPart(g, bounds, sheetVuFace, 1.0f);
+    drawAtlasPart(g, sheet, bounds, sheetVuFace, 1.0f);
     const Point pivot{0.5f * bounds.getWidth(), 0.9f * bounds.getHeight()};
     drawNeedle(g, pivot, polar(pivot, 0.39f * 0.98f * bounds.getWidth(), angle));
     drawPivotCap(g, pivot);
@@ -128,15 +126,15 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
     g.setColour(black(0x85));
     g.fillRoundedRectangle({4.0f, 5.0f, w, h}, r);
     g.setGradientFill(
-        juce::ColourGradient(juce::Colour(0xFF323027), 0.0f, 0.0f, juce::Colour(0xFF030404), w, h, true));
+        juce::ColourGradient(vuVectorHousingLight, 0.0f, 0.0f, vuVectorHousingDark, w, h, true));
     g.fillRoundedRectangle(bounds, r);
     g.setColour(black(0xD1));
     g.drawRoundedRectangle(bounds, r, 0.035f * h);
 
     const Rect face{0.055f * w, 0.15f * h, 0.89f * w, 0.70f * h};
-    juce::ColourGradient faceFill(juce::Colour(0xFFEBDAA5), face.getCentreX(), face.getY(),
-                                  juce::Colour(0xFF8E764C), face.getCentreX(), face.getBottom(), false);
-    faceFill.addColour(0.5, juce::Colour(0xFFD2B87C));
+    juce::ColourGradient faceFill(vuFaceTop, face.getCentreX(), face.getY(), vuFaceBottom, face.getCentreX(),
+                                  face.getBottom(), false);
+    faceFill.addColour(0.5, vuFaceMiddle);
     g.setGradientFill(faceFill);
     g.fillRoundedRectangle(face, 0.45f * r);
     g.setColour(black(0x7A));
@@ -156,9 +154,10 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
     const auto radius = 0.58f * usable;
 
     // The ticks follow the picture faces' spread, which is wider than this face's own needle law.
+    const auto tickLaw = needleLaws[(size_t) VuFacePath::facePicture];
     for (int i = 0; i <= 10; ++i)
     {
-        const auto phi = 3.6302848f + 1.9896755f * (float) i / 10.0f;
+        const auto phi = tickLaw.startAngle + tickLaw.sweep * (float) i / 10.0f;
         const auto major = i % 5 == 0;
         const auto length = major ? 7.0f : 4.0f;
         g.drawLine({polar(pivot, radius - length, phi), polar(pivot, radius, phi)}, major ? 1.35f : 0.85f);
@@ -184,13 +183,13 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
 }
 } // namespace
 
-VuFacePath currentVuFacePath()
+VuFacePath vuFacePathFor(const EditorImages& images)
 {
-    if (realisticVuMeter.isValid())
+    if (images.realisticVuMeter.isValid())
         return VuFacePath::facePicture;
-    if (realisticVuMeterReference.isValid())
+    if (images.realisticVuMeterReference.isValid())
         return VuFacePath::referencePicture;
-    if (hardwarePartsSheet.isValid())
+    if (images.hardwarePartsSheet.isValid())
         return VuFacePath::sheetFace;
     return VuFacePath::vectorFace;
 }
@@ -212,7 +211,7 @@ void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face)
     g.reduceClipRegion(roundedToUnits(face).toNearestInt());
     const Rect e{face.getCentreX() - 0.11f * face.getWidth(), face.getBottom() - 0.0748f * face.getHeight(),
                  0.22f * face.getWidth(), 0.22f * face.getHeight()};
-    g.setColour(juce::Colour(0xFA080808));
+    g.setColour(vuPivotMask);
     g.fillEllipse(e);
     g.setColour(black(0xB2));
     g.drawEllipse(e, 1.2f);
@@ -220,30 +219,30 @@ void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face)
     g.drawEllipse(e.getX() + 1.6f, e.getY() + 1.6f, std::max(0.0f, e.getWidth() - 3.2f),
                   std::max(0.0f, e.getHeight() - 3.2f), 0.8f);
 }
-} // namespace vorneditor
 
-void VornSchematicPluginAudioProcessorEditor::VintageVuMeter::paint(juce::Graphics& g)
+void VintageVuMeter::paint(juce::Graphics& g)
 {
-    using namespace vorneditor;
     const auto bounds = getLocalBounds().toFloat();
-    const auto path = currentVuFacePath();
+    const auto path = vuFacePathFor(images);
     const auto angle = vuNeedleAngle(path, level);
     switch (path)
     {
     case VuFacePath::facePicture:
         paintFacePicture(g, bounds,
-                         title == "OUTPUT" && realisticVuMeterAlt.isValid() ? realisticVuMeterAlt
-                                                                            : realisticVuMeter,
+                         title == "OUTPUT" && images.realisticVuMeterAlt.isValid()
+                             ? images.realisticVuMeterAlt
+                             : images.realisticVuMeter,
                          angle);
         break;
     case VuFacePath::referencePicture:
-        paintReferencePicture(g, bounds, angle);
+        paintReferencePicture(g, images.realisticVuMeterReference, bounds, angle);
         break;
     case VuFacePath::sheetFace:
-        paintSheetFace(g, bounds, angle);
+        paintSheetFace(g, images.hardwarePartsSheet, bounds, angle);
         break;
     case VuFacePath::vectorFace:
         paintVectorFace(g, bounds, title, angle);
         break;
     }
 }
+} // namespace vorneditor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorneditor
 {
@@ -13,7 +13,9 @@ enum class VuFacePath
     vectorFace,       // drawn face with title, ticks and numbers
 };
 
-VuFacePath currentVuFacePath();
+struct EditorImages;
+
+VuFacePath vuFacePathFor(const EditorImages& images);
 
 // The needle is linear in amplitude; the printed scale on each face matches its own law.
 struct VuNeedleLaw
@@ -27,4 +29,21 @@ float vuNeedleAngle(VuFacePath path, float level);
 
 // A dark half-disc over the needle's root at the bottom centre of a face.
 void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face);
+
+// An analogue level meter; the editor's timer writes level and repaints it.
+class VintageVuMeter : public juce::Component
+{
+public:
+    VintageVuMeter(const juce::String& meterTitle, const EditorImages& pictures)
+        : title(meterTitle), images(pictures)
+    {
+    }
+    void paint(juce::Graphics& g) override;
+
+    const juce::String title;
+    float level = 0.0f;
+
+private:
+    const EditorImages& images;
+};
 } // namespace vorneditor

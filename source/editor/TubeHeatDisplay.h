@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorneditor
 {
@@ -17,4 +17,14 @@ TubeHeatGeometry tubeHeatGeometry(float width, float height);
 
 // Height of the lit part of the bar, in whole units.
 float tubeHeatLitHeight(const TubeHeatGeometry& geometry, float heat);
+
+// The bar that shows how hard the tube stage is driven; the editor's timer writes heat and glow.
+class TubeHeatDisplay : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override;
+
+    float heat = 0.0f;
+    float glow = 0.0f;
+};
 } // namespace vorneditor
