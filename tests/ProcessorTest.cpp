@@ -138,8 +138,8 @@ TEST_P(Bypass, OutputIsTheInputDelayedByTheReportedLatency)
 
 INSTANTIATE_TEST_SUITE_P(Processor, Bypass,
                          ::testing::Values(BypassCase{0, false}, BypassCase{2, false}, BypassCase{4, false},
-                                           BypassCase{2, true}, BypassCase{4, true}, BypassCase{4, true, 1000},
-                                           BypassCase{4, false, 1000}),
+                                           BypassCase{2, true}, BypassCase{4, true},
+                                           BypassCase{4, true, 1000}, BypassCase{4, false, 1000}),
                          [](const auto& row)
                          {
                              return caseName(
