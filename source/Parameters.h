@@ -18,7 +18,7 @@ class RangedAudioParameter;
 // ProcessorParameters::channelSettings, and a control on the faceplate gets a row in editor/Layout.h.
 
 // In registration order: the host's parameter order and the order presets are captured and applied in.
-// Hosts store parameters by ID, so new ones go at the end (see the LV2 URI note in CMakeLists.txt).
+// Hosts and the LV2 ports follow this order, so a new parameter goes at the end.
 enum class Param
 {
     input,

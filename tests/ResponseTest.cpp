@@ -132,8 +132,7 @@ TEST_P(WholePluginResponse, AgreesWithTheDesignedFiltersBelowFourTenthsOfTheHost
     for (const auto& [id, value] : row.parameters)
         setParameter(settingsHolder, id, value);
     const auto settings = settingsOf(settingsHolder);
-    const double modelRate =
-        row.hostRate * OversamplerBank::factorFor(row.oversampling);
+    const double modelRate = row.hostRate * OversamplerBank::factorFor(row.oversampling);
 
     double worst = 0;
     for (double hz = 20.0; hz < 0.4 * row.hostRate; hz *= 1.12)
