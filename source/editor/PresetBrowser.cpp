@@ -79,6 +79,13 @@ juce::String userPresetNameFromTyped(const juce::String& typed)
     const auto name = typed.trim();
     return name.isNotEmpty() ? name : juce::String("User Preset");
 }
+
+// A backup made of an unreadable preset file, or a failed write, is the user's to know about.
+void showUserPresetFileNotice(VornSchematicPluginAudioProcessor& processor)
+{
+    if (const auto notice = processor.takeUserPresetFileNotice(); notice.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "User Presets", notice);
+}
 } // namespace vorneditor
 
 //==============================================================================
@@ -147,6 +154,7 @@ void Editor::handleDeleteUserPresetMenuResult(int result)
         return;
     processorRef.deleteUserPreset(index);
     updatePresetDisplay();
+    vorneditor::showUserPresetFileNotice(processorRef);
 }
 
 void Editor::showSaveUserPresetWindow()
@@ -189,4 +197,5 @@ void Editor::handleSaveUserPresetWindowResult(int result, const juce::String& ty
     processorRef.addOrReplaceUserPreset(
         processorRef.captureUserPreset(vorneditor::userPresetNameFromTyped(typedName)));
     updatePresetDisplay();
+    vorneditor::showUserPresetFileNotice(processorRef);
 }
