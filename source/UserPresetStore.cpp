@@ -1,5 +1,6 @@
 #include "UserPresetStore.h"
 
+#include "SafeFileWrite.h"
 #include "StoredNumbers.h"
 #include "UserPresetFile.h"
 #include "XmlNesting.h"
@@ -21,11 +22,6 @@ constexpr const char* paramTag = "PARAM";
 const juce::Identifier nameAttribute("name");
 const juce::Identifier idAttribute("id");
 const juce::Identifier valueAttribute("value");
-
-juce::String describeErrno(int error)
-{
-    return juce::String(std::strerror(error)).toLowerCase();
-}
 
 // Length of the well-formed UTF-8 sequence at text[at], or 0 when there is none (a stray continuation
 // byte, an overlong form, a surrogate, a code point above U+10FFFF or a sequence cut short).
@@ -87,9 +83,13 @@ juce::String problemWithPath(const juce::File& file)
     {
     };
     if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
-        return errno == ELOOP ? juce::String("it is a symbolic link that loops back on itself")
-               : errno == ENOENT || errno == ENOTDIR ? juce::String()
-                                                     : "it cannot be reached (" + describeErrno(errno) + ")";
+    {
+        const auto error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return {};
+        return error == ELOOP ? juce::String("it is a symbolic link that loops back on itself")
+                              : "it cannot be reached (" + vorn::describeErrno(error) + ")";
+    }
     if (S_ISDIR(info.st_mode))
         return "it is a folder, not a file";
     if (!S_ISREG(info.st_mode))
@@ -180,32 +180,6 @@ juce::String createUserPresetsText(const std::vector<UserPreset>& presets)
     return root.toString();
 }
 
-// The framework's own XML file writer ignores short writes (a full disk), which would let a truncated
-// temporary file replace a good one; so the bytes that reached the file are counted here.
-juce::Result writeThroughTemporaryFile(const juce::File& target, const juce::String& text)
-{
-    if (target.isDirectory())
-        return juce::Result::fail("it is a folder"); // the framework would retry for half a second
-    juce::TemporaryFile temporary(target);
-    const auto bytes = text.toUTF8();
-    const auto numBytes = bytes.sizeInBytes() - 1;
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (out.failedToOpen())
-            return juce::Result::fail(out.getStatus().getErrorMessage().toLowerCase());
-        if (!out.write(bytes.getAddress(), numBytes))
-            return juce::Result::fail("the write failed");
-        out.flush();
-        if (out.getStatus().failed())
-            return juce::Result::fail(out.getStatus().getErrorMessage().toLowerCase());
-    }
-    if (temporary.getFile().getSize() != static_cast<juce::int64>(numBytes))
-        return juce::Result::fail("the disk took only part of it (no space left?)");
-    if (!temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail("it could not be replaced");
-    return juce::Result::ok();
-}
-
 // Every instance and vorn-eq rewrite the same file; a lock on its folder makes each read-change-write one
 // step. The framework's InterProcessLock reports success when it cannot open its lock file, so flock() is
 // used directly; it also excludes a second lock taken within the same process.
@@ -217,7 +191,7 @@ public:
         handle = ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
         if (handle < 0)
         {
-            problem = "its folder cannot be locked (" + describeErrno(errno) + ")";
+            problem = "its folder cannot be locked (" + vorn::describeErrno(errno) + ")";
             return;
         }
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
@@ -227,7 +201,7 @@ public:
                 continue;
             if (errno != EWOULDBLOCK)
             {
-                problem = "its folder cannot be locked (" + describeErrno(errno) + ")";
+                problem = "its folder cannot be locked (" + vorn::describeErrno(errno) + ")";
                 return;
             }
             if (juce::Time::getMillisecondCounter() >= deadline)
@@ -457,8 +431,11 @@ bool UserPresetStore::writeLocked(const BuildList& build) const
     {
         const auto backup = userPresetBackupFileFor(file, juce::Time::getCurrentTime());
         if (::rename(path.toRawUTF8(), backup.getFullPathName().toRawUTF8()) != 0)
+        {
+            const auto error = errno;
             return fail((reading.problem.isNotEmpty() ? reading.problem : reading.repair) +
-                        ", and it could not be kept aside (" + describeErrno(errno) + ")");
+                        ", and it could not be kept aside (" + vorn::describeErrno(error) + ")");
+        }
         lastBackup = backup;
         notice << "The user preset file " << path << " "
                << (reading.problem.isNotEmpty() ? "could not be used: " + reading.problem
@@ -470,8 +447,13 @@ bool UserPresetStore::writeLocked(const BuildList& build) const
         return fail(reading.problem); // a folder, a symbolic link loop: nothing to write over
     }
 
-    const auto written = writeThroughTemporaryFile(file, createUserPresetsText(build(reading.presets)));
+    // Through a temporary file beside it, checked complete, then renamed over it.
+    const auto written = vorn::writeFileSafely(file, createUserPresetsText(build(reading.presets)));
     if (written.failed())
-        return fail(written.getErrorMessage());
+    {
+        const auto prefix = "cannot write " + path + ": ";
+        const auto message = written.getErrorMessage();
+        return fail(message.startsWith(prefix) ? message.substring(prefix.length()) : message);
+    }
     return true;
 }
