@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -781,6 +783,41 @@ TEST_F(PresetStore, ALaterBackupNeverReplacesAnEarlierOne)
     for (const auto& backup : backups)
         EXPECT_EQ(std::count(backups.begin(), backups.end(), backup), 1) << backup.getFileName();
     EXPECT_TRUE(bytesOf(backups.front()) == bytesOf(fixture("bare-ampersand.xml")));
+}
+
+// The editor shows the notice after a save; it names the backup, and is handed over once.
+TEST_F(PresetStore, TheProcessorHandsOverTheNoticeOnce)
+{
+    copyFixture("bare-ampersand.xml", folder.file());
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(processor.captureUserPreset("New"));
+    const auto backup = processor.getUserPresetStore().getLastBackup();
+    ASSERT_TRUE(backup.existsAsFile());
+    EXPECT_TRUE(processor.takeUserPresetFileNotice().contains(backup.getFullPathName()));
+    EXPECT_TRUE(processor.takeUserPresetFileNotice().isEmpty());
+}
+
+// Another process holding the lock makes a save fail after a while, with a reason; it never hangs.
+TEST_F(PresetStore, ALockHeldElsewhereMakesTheSaveFailWithAReason)
+{
+    UserPresetStore store(folder.file());
+    store.addOrReplace({"Saved", {{"input", 1.0f}}});
+    const auto before = bytesOf(folder.file());
+
+    const auto otherHolder = open(folder.directory().getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE(otherHolder, 0);
+    ASSERT_EQ(flock(otherHolder, LOCK_EX), 0);
+    store.addOrReplace({"Kept In Memory", {{"input", 2.0f}}});
+    close(otherHolder);
+
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_TRUE(store.getLastWriteProblem().contains("locked")) << store.getLastWriteProblem();
+    EXPECT_EQ(namesOf(store.getPresets()), (std::vector<juce::String>{"Saved", "Kept In Memory"}));
+    EXPECT_TRUE(bytesOf(folder.file()) == before);
+
+    store.refresh(); // the lock is free again: the change is written
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"Saved", "Kept In Memory"}));
 }
 
 //==============================================================================
