@@ -76,6 +76,12 @@ juce::String decodeUtf8Replacing(const char* data, size_t size, int& replaced)
     return repaired.toUTF8();
 }
 
+juce::String tooLargeProblem()
+{
+    return "it is larger than " + juce::String(UserPresetStore::maxFileBytes / (1024 * 1024)) +
+           " MB, the most a user preset file may hold";
+}
+
 // What makes the path unusable as a file before any byte is read; empty when it is a file or missing.
 juce::String problemWithPath(const juce::File& file)
 {
@@ -95,8 +101,7 @@ juce::String problemWithPath(const juce::File& file)
     if (!S_ISREG(info.st_mode))
         return "it is not a regular file";
     if ((juce::int64) info.st_size > UserPresetStore::maxFileBytes)
-        return "it is larger than " + juce::String(UserPresetStore::maxFileBytes / (1024 * 1024)) +
-               " MB, the most a user preset file may hold";
+        return tooLargeProblem();
     return {};
 }
 
@@ -116,7 +121,7 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
         // Read no further than the cap: the file may have grown since it was measured.
         if (in.readIntoMemoryBlock(bytes, UserPresetStore::maxFileBytes + 1) > UserPresetStore::maxFileBytes)
         {
-            reading.problem = problemWithPath(file);
+            reading.problem = tooLargeProblem();
             return {};
         }
     }
@@ -132,7 +137,7 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
         int replaced = 0;
         text = decodeUtf8Replacing(data, size, replaced);
         reading.repair = juce::String(replaced) + (replaced == 1 ? " byte that is" : " bytes that are") +
-                         " not UTF-8 read as \xef\xbf\xbd";
+                         " not UTF-8 read as U+FFFD";
     }
 
     const auto utf8 = text.toRawUTF8();
