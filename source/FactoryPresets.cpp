@@ -146,5 +146,5 @@ void VornSchematicPluginAudioProcessor::forgetUserPresetAfterProgramChange()
     if (changes == programChangesSeenByName)
         return; // a user preset was chosen after the latest program change
     programChangesSeenByName = changes;
-    activeUserPresetName = {};
+    userPresetStore.setActiveName({});
 }

@@ -94,3 +94,55 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VornSchematicPluginAudioProcessor();
 }
+
+//==============================================================================
+juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Vorn Plugins")
+        .getChildFile("Vorn Passive Tube EQ")
+        .getChildFile("User Presets.xml");
+}
+
+juce::File VornSchematicPluginAudioProcessor::resolveUserPresetsFile()
+{
+    // A relative path is taken from the working folder, as a shell user expects.
+    const auto redirected = juce::SystemStats::getEnvironmentVariable("VORN_USER_PRESETS_FILE", {});
+    if (redirected.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile(redirected);
+    return defaultUserPresetsFile();
+}
+
+VornSchematicPluginAudioProcessor::UserPreset
+VornSchematicPluginAudioProcessor::captureUserPreset(const juce::String& name) const
+{
+    UserPreset preset{name, {}};
+    for (const auto* id : presetParameterIds)
+        if (const auto* value = parameters.getRawParameterValue(id))
+            preset.values[id] = value->load();
+    return preset;
+}
+
+void VornSchematicPluginAudioProcessor::addOrReplaceUserPreset(const UserPreset& preset)
+{
+    if (userPresetStore.addOrReplace(preset))
+        noteUserPresetChosen(userPresetStore.getActiveName());
+}
+
+void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
+{
+    if (index < 0 || index >= static_cast<int>(userPresets.size()))
+        return;
+
+    const auto& preset = userPresets[static_cast<size_t>(index)];
+    for (const auto* id : presetParameterIds)
+        if (const auto found = preset.values.find(id); found != preset.values.end())
+            setParameterAsGesture(id, found->second);
+    noteUserPresetChosen(preset.name);
+}
+
+void VornSchematicPluginAudioProcessor::noteUserPresetChosen(const juce::String& name)
+{
+    userPresetStore.setActiveName(name);
+    programChangesSeenByName = programChangeCount.load();
+}

@@ -5,11 +5,12 @@
 #include "OversamplerBank.h"
 #include "Parameters.h"
 #include "ProcessorParameters.h"
+#include "UserPresetStore.h"
 #include "dsp/ChannelModel.h"
 
 #include <atomic>
-#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
 #include <map>
 #include <optional>
 #include <vector>
@@ -49,26 +50,33 @@ public:
     void changeProgramName(int index, const juce::String& newName) override;
 
     //==============================================================================
-    // User presets: one XML file per user account, shared by every instance. Message thread only.
-    struct UserPreset
-    {
-        juce::String name;
-        std::map<juce::String, float> values;
-    };
+    // User presets: one XML file per user account, shared by every instance, kept by userPresetStore.
+    // Message thread only.
+    using UserPreset = ::UserPreset;
 
     // The real location; VORN_USER_PRESETS_FILE, read at construction, redirects it for tests and vorn-eq.
     static juce::File defaultUserPresetsFile();
-    juce::File getUserPresetsFile() const { return userPresetsFile; }
-    // Replaces userPresets with what the file holds now.
-    void loadUserPresets();
-    // Picks up what other instances wrote. Keeps this instance's list while the file cannot be read,
-    // and after a failed write retries it on top of the file, so no preset shown here goes missing.
-    void refreshUserPresets();
-    void saveUserPresets() const;
+    juce::File getUserPresetsFile() const { return userPresetStore.getFile(); }
+    // Replaces the list with what the file holds now.
+    void loadUserPresets() { userPresetStore.load(); }
+    // Picks up what other instances wrote; see UserPresetStore::refresh.
+    void refreshUserPresets() { userPresetStore.refresh(); }
+    void saveUserPresets() const { userPresetStore.save(); }
     UserPreset captureUserPreset(const juce::String& name) const;
     void addOrReplaceUserPreset(const UserPreset& preset);
-    void deleteUserPreset(int index);
+    void deleteUserPreset(int index) { userPresetStore.remove(index); }
     void applyUserPreset(int index);
+    const UserPresetStore& getUserPresetStore() const noexcept { return userPresetStore; }
+    // What the user should hear about the last preset change written (a backup made, a failed write).
+    juce::String takeUserPresetFileNotice() { return userPresetStore.takeNotice(); }
+
+private:
+    UserPresetStore userPresetStore{resolveUserPresetsFile()};
+
+public:
+    // The store's list and active name, read-only, under the names the editor uses.
+    const std::vector<UserPreset>& userPresets = userPresetStore.getPresets();
+    const juce::String& activeUserPresetName = userPresetStore.getActiveName();
 
     //==============================================================================
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -89,22 +97,12 @@ public:
     // The editor's last window size; 0 means none stored.
     std::atomic<int> storedEditorWidth{0}, storedEditorHeight{0};
 
-    // Written by setCurrentProgram on whatever thread the host calls it from.
+    // Written by setCurrentProgram on whatever thread the host calls it from. A program change from
+    // another thread clears the active user preset's name through the message queue.
     std::atomic<int> currentProgramIndex{0};
-    // Message thread only; a program change from another thread clears it through the message queue.
-    juce::String activeUserPresetName;
-
-    juce::File userPresetsFile{resolveUserPresetsFile()};
-    std::vector<UserPreset> userPresets{readUserPresets(userPresetsFile).value_or(std::vector<UserPreset>{})};
-    // The last change to userPresets could not be written to the file.
-    bool userPresetsUnsaved = false;
 
 private:
     static juce::File resolveUserPresetsFile();
-    // Nothing when the file is missing or is not a preset list.
-    static std::optional<std::vector<UserPreset>> readUserPresets(const juce::File& file);
-    void changeUserPresetsOnDisk(const std::function<void(std::vector<UserPreset>&)>& change);
-    bool writeUserPresets() const;
     void forgetUserPresetAfterProgramChange();
     void noteUserPresetChosen(const juce::String& name);
     // One host-recordable gesture: begin, value, end.

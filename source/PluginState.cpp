@@ -55,10 +55,14 @@ int readStoredSize(const juce::var& property)
                                        (double) std::numeric_limits<int>::max()));
 }
 
+// A real chunk holds about two kilobytes of text. A hostile one of tens of megabytes would take seconds
+// and gigabytes to parse on the host's thread, so longer text is ignored like any corrupt chunk.
+constexpr int maxStateChunkTextBytes = 4 * 1024 * 1024;
+
 // The framework's binary XML wrapping, read by its rules: at least 9 bytes, the magic number, a stored
 // length above 0, and at most min(stored length, size - 8) bytes of text, ending at a zero byte. Text
 // that is not valid UTF-8 is refused too, as the XML parser can step past the end of it, and so is text
-// nested deeper than the parser's recursion can bear.
+// nested deeper than the parser's recursion can bear, or longer than maxStateChunkTextBytes.
 std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magicNumber = 0x21324356;
@@ -71,6 +75,8 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 
     const auto* text = static_cast<const char*>(data) + 8;
     const auto length = std::min(storedLength, sizeInBytes - 8);
+    if (length > maxStateChunkTextBytes)
+        return {};
     if (!juce::CharPointer_UTF8::isValidString(text, length))
         return {};
     const auto* end = static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(length)));

@@ -328,10 +328,11 @@ const HostileDocument hostileDocuments[] = {
                 "\"><PARAM id=\"input\" value=\"3\"/></PRESET></USER_PRESETS>";
      },
      true},
-    {"TenMegabyteAttribute",
+    // Long, but under the state chunk's cap.
+    {"ThreeMegabyteAttribute",
      []
      {
-         return "<PARAMETERS big=\"" + std::string(10 << 20, 'x') +
+         return "<PARAMETERS big=\"" + std::string(3 << 20, 'x') +
                 "\"><PARAM id=\"input\" value=\"3\"/></PARAMETERS>";
      },
      true},

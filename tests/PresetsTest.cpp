@@ -1,15 +1,20 @@
 #include "../tools/vorn-eq/Presets.h"
 #include "FactoryPresets.h"
 #include "PresetTestHelpers.h"
+#include "UserPresetFile.h"
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace preset_helpers;
-using UserPreset = VornSchematicPluginAudioProcessor::UserPreset;
 
 namespace
 {
@@ -291,8 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"Twice", {{"input", -3.0f}, {"tape_speed", 15.0f}}}, {"Twice", {{"output", 1.0f}}}}},
         LoadCase{"non-finite-values.xml", {{"Poisoned", {{"bandwidth", 7.0f}, {"high_q", 1.5f}}}}},
         LoadCase{"utf16-with-bom.xml", {{"Saved As UTF-16", {{"input", -6.0f}}}}},
+        // Bytes that are not UTF-8 are read as U+FFFD, so that no preset is lost to a stray byte; a file cut
+        // off before its root closes is refused, whatever its bytes.
+        LoadCase{"invalid-utf8.xml", {}},
+        LoadCase{"latin1-name.xml",
+                 {{"Fine", {{"input", 1.0f}}},
+                  {"Caf\xef\xbf\xbd Vocal", {{"high_boost", 4.5f}}},
+                  {"Last", {{"output", -2.0f}}}}},
         LoadCase{"malformed.xml", {}}, LoadCase{"wrong-root.xml", {}}, LoadCase{"empty.xml", {}},
-        LoadCase{"invalid-utf8.xml", {}}),
+        LoadCase{"bare-ampersand.xml", {}}),
     [](const auto& testInfo)
     {
         return juce::String(testInfo.param.fixtureName)
@@ -301,12 +313,54 @@ INSTANTIATE_TEST_SUITE_P(
             .toStdString();
     });
 
-TEST_F(PresetStore, ADirectoryInPlaceOfTheFileLoadsNothing)
+// Neither can be read or written over: reported like a damaged file, and the change stays in memory.
+struct UnusablePathCase
 {
-    ASSERT_TRUE(folder.file().createDirectory());
-    VornSchematicPluginAudioProcessor processor;
-    EXPECT_TRUE(processor.userPresets.empty());
+    const char* name;
+    std::function<void(const juce::File&)> make;
+    const char* problem;
+};
+
+class PresetStoreUnusablePath : public PresetStore, public testing::WithParamInterface<UnusablePathCase>
+{
+};
+
+TEST_P(PresetStoreUnusablePath, IsReportedAndLeftAsItIs)
+{
+    const auto& c = GetParam();
+    c.make(folder.file());
+
+    const auto reading = readUserPresetFile(folder.file());
+    EXPECT_FALSE(reading.presets.has_value());
+    EXPECT_EQ(reading.problem, c.problem);
+    EXPECT_FALSE(reading.keepBeforeWriting);
+
+    UserPresetStore store(folder.file());
+    EXPECT_TRUE(store.getPresets().empty());
+    ASSERT_TRUE(store.addOrReplace({"Kept In Memory", {{"input", 1.0f}}}));
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_EQ(store.getLastWriteProblem(), c.problem);
+    EXPECT_TRUE(store.takeNotice().contains(c.problem));
+    EXPECT_EQ(namesOf(store.getPresets()), std::vector<juce::String>{"Kept In Memory"});
+    EXPECT_EQ(readUserPresetFile(folder.file()).problem, c.problem) << "the path is left as it was";
+    EXPECT_EQ(folder.directory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(PresetStore, PresetStoreUnusablePath,
+                         testing::Values(UnusablePathCase{"Folder",
+                                                          [](const juce::File& file)
+                                                          {
+                                                              file.getChildFile("occupant").create();
+                                                              ASSERT_TRUE(file.isDirectory());
+                                                          },
+                                                          "it is a folder, not a file"},
+                                         UnusablePathCase{"SymbolicLinkLoop",
+                                                          [](const juce::File& file) {
+                                                              ASSERT_TRUE(
+                                                                  file.createSymbolicLink(file, true));
+                                                          },
+                                                          "it is a symbolic link that loops back on itself"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PresetStore, NonFiniteValuesLeaveTheirParametersAloneAndTheAudioFinite)
 {
@@ -581,6 +635,252 @@ TEST_F(PresetStoreUnwritable, WriteStopsPartWay)
     EXPECT_EQ(namesOf(processor.userPresets), (std::vector<juce::String>{"Old", "Kept In Memory"}));
     EXPECT_EQ(folder.file().loadFileAsString(), oldText);
     EXPECT_EQ(entriesInFolder(), 1) << "no temporary file is left behind";
+}
+
+//==============================================================================
+// A file that exists but cannot be used is never written over: before the first save its bytes are moved
+// aside to a dated backup, and the user is told where.
+juce::MemoryBlock bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes;
+}
+
+// Root reads every file whatever its permissions, so then the store runs on a thread whose file-system
+// user is "nobody"; Linux checks permissions against that ID, per thread, and drops root's override.
+void runAsAUserWhoCannotReadIt(const juce::File& folder, const std::function<void()>& run)
+{
+    if (geteuid() != 0)
+    {
+        run();
+        return;
+    }
+    ASSERT_EQ(chmod(folder.getFullPathName().toRawUTF8(), 0777), 0);
+    std::thread unprivileged(
+        [&run]
+        {
+            setfsgid(65534);
+            setfsuid(65534);
+            run();
+        });
+    unprivileged.join();
+}
+
+struct DamagedFileCase
+{
+    const char* name;
+    std::function<void(const juce::File&)> write;
+    bool unreadable; // no read permission
+    const char* noticeSays;
+    std::vector<juce::String> namesAfterSaving;
+};
+
+void copyFixture(const char* name, const juce::File& to)
+{
+    ASSERT_TRUE(fixture(name).copyFileTo(to));
+}
+
+class PresetStoreDamagedFile : public PresetStore, public testing::WithParamInterface<DamagedFileCase>
+{
+};
+
+TEST_P(PresetStoreDamagedFile, IsKeptAsADatedBackupBeforeTheFirstSave)
+{
+    const auto& c = GetParam();
+    c.write(folder.file());
+    const auto original = bytesOf(folder.file());
+    ASSERT_GT(original.getSize(), 0u);
+    if (c.unreadable)
+        ASSERT_EQ(chmod(folder.file().getFullPathName().toRawUTF8(), 0), 0);
+
+    juce::File backup;
+    juce::String notice;
+    std::vector<juce::String> namesBeforeSaving;
+    const auto save = [&]
+    {
+        UserPresetStore store(folder.file());
+        namesBeforeSaving = namesOf(store.getPresets());
+        ASSERT_TRUE(store.addOrReplace({"New", {{"input", 2.0f}}}));
+        EXPECT_FALSE(store.hasUnsavedChanges()) << store.getLastWriteProblem();
+        backup = store.getLastBackup();
+        notice = store.takeNotice();
+    };
+    if (c.unreadable)
+        runAsAUserWhoCannotReadIt(folder.directory(), save);
+    else
+        save();
+
+    EXPECT_EQ(backup.getParentDirectory(), folder.directory());
+    EXPECT_TRUE(backup.getFileName().matchesWildcard("User Presets.unreadable-????????-??????.xml", false))
+        << backup.getFileName();
+    EXPECT_TRUE(bytesOf(backup) == original) << "the backup holds the file's bytes as they were";
+    EXPECT_TRUE(notice.contains(backup.getFullPathName()) && notice.contains(c.noticeSays)) << notice;
+
+    auto expectedNames = namesBeforeSaving;
+    expectedNames.push_back("New");
+    EXPECT_EQ(namesOnDisk(), expectedNames);
+    EXPECT_EQ(namesOnDisk(), c.namesAfterSaving);
+
+    // The next save finds a readable file and keeps no further backup.
+    UserPresetStore store(folder.file());
+    store.addOrReplace({"Newer", {{"input", 3.0f}}});
+    EXPECT_EQ(store.getLastBackup(), juce::File());
+    EXPECT_TRUE(store.takeNotice().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetStore, PresetStoreDamagedFile,
+    testing::Values(
+        // Read with the byte replaced; the backup keeps the original name's byte.
+        DamagedFileCase{"LatinOneByteInAName",
+                        [](const juce::File& f) { copyFixture("latin1-name.xml", f); },
+                        false,
+                        "was read with 1 byte that is not UTF-8",
+                        {"Fine", juce::CharPointer_UTF8("Caf\xef\xbf\xbd Vocal"), "Last", "New"}},
+        DamagedFileCase{"BareAmpersandInAName",
+                        [](const juce::File& f) { copyFixture("bare-ampersand.xml", f); },
+                        false,
+                        "it is not well-formed XML",
+                        {"New"}},
+        DamagedFileCase{"WrongRoot",
+                        [](const juce::File& f) { copyFixture("wrong-root.xml", f); },
+                        false,
+                        "its root element is <PRESETS>",
+                        {"New"}},
+        DamagedFileCase{"NoReadPermission",
+                        [](const juce::File& f) { copyFixture("tag-case.xml", f); },
+                        true,
+                        "it cannot be read (permission denied)",
+                        {"New"}},
+        DamagedFileCase{"LargerThanTheCap",
+                        [](const juce::File& f)
+                        {
+                            // A valid list, made too large by a comment.
+                            juce::FileOutputStream out(f);
+                            out << "<USER_PRESETS><!--"
+                                << juce::String::repeatedString("x", (int) UserPresetStore::maxFileBytes)
+                                << "--><PRESET name=\"Big\"><PARAM id=\"input\" value=\"1\"/></PRESET>"
+                                   "</USER_PRESETS>";
+                        },
+                        false,
+                        "it is larger than 8 MB",
+                        {"New"}}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(PresetStore, ALaterBackupNeverReplacesAnEarlierOne)
+{
+    std::vector<juce::File> backups;
+    for (const auto* damaged : {"bare-ampersand.xml", "wrong-root.xml", "malformed.xml"})
+    {
+        copyFixture(damaged, folder.file());
+        UserPresetStore store(folder.file());
+        store.addOrReplace({"New", {{"input", 2.0f}}});
+        ASSERT_TRUE(store.getLastBackup().existsAsFile()) << damaged;
+        EXPECT_TRUE(bytesOf(store.getLastBackup()) == bytesOf(fixture(damaged))) << damaged;
+        backups.push_back(store.getLastBackup());
+    }
+    for (const auto& backup : backups)
+        EXPECT_EQ(std::count(backups.begin(), backups.end(), backup), 1) << backup.getFileName();
+    EXPECT_TRUE(bytesOf(backups.front()) == bytesOf(fixture("bare-ampersand.xml")));
+}
+
+// The editor shows the notice after a save; it names the backup, and is handed over once.
+TEST_F(PresetStore, TheProcessorHandsOverTheNoticeOnce)
+{
+    copyFixture("bare-ampersand.xml", folder.file());
+    VornSchematicPluginAudioProcessor processor;
+    processor.addOrReplaceUserPreset(processor.captureUserPreset("New"));
+    const auto backup = processor.getUserPresetStore().getLastBackup();
+    ASSERT_TRUE(backup.existsAsFile());
+    EXPECT_TRUE(processor.takeUserPresetFileNotice().contains(backup.getFullPathName()));
+    EXPECT_TRUE(processor.takeUserPresetFileNotice().isEmpty());
+}
+
+// Another process holding the lock makes a save fail after a while, with a reason; it never hangs.
+TEST_F(PresetStore, ALockHeldElsewhereMakesTheSaveFailWithAReason)
+{
+    UserPresetStore store(folder.file());
+    store.addOrReplace({"Saved", {{"input", 1.0f}}});
+    const auto before = bytesOf(folder.file());
+
+    const auto otherHolder = open(folder.directory().getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE(otherHolder, 0);
+    ASSERT_EQ(flock(otherHolder, LOCK_EX), 0);
+    store.addOrReplace({"Kept In Memory", {{"input", 2.0f}}});
+    close(otherHolder);
+
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    EXPECT_TRUE(store.getLastWriteProblem().contains("locked")) << store.getLastWriteProblem();
+    EXPECT_EQ(namesOf(store.getPresets()), (std::vector<juce::String>{"Saved", "Kept In Memory"}));
+    EXPECT_TRUE(bytesOf(folder.file()) == before);
+
+    store.refresh(); // the lock is free again: the change is written
+    EXPECT_FALSE(store.hasUnsavedChanges());
+    EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"Saved", "Kept In Memory"}));
+}
+
+//==============================================================================
+// Two processes (this test binary, run again) each add 100 presets to a file holding 3, at once.
+constexpr const char* writerFileVariable = "VORN_TEST_PRESET_WRITER_FILE";
+constexpr const char* writerPrefixVariable = "VORN_TEST_PRESET_WRITER_PREFIX";
+constexpr const char* writerStartVariable = "VORN_TEST_PRESET_WRITER_START";
+
+// Run only as a child of the test below.
+TEST(PresetStoreWriterProcess, DISABLED_AddsAHundredPresets)
+{
+    const auto file = juce::SystemStats::getEnvironmentVariable(writerFileVariable, {});
+    const auto prefix = juce::SystemStats::getEnvironmentVariable(writerPrefixVariable, {});
+    const juce::File start(juce::SystemStats::getEnvironmentVariable(writerStartVariable, {}));
+    ASSERT_TRUE(file.isNotEmpty() && prefix.isNotEmpty());
+    while (!start.exists()) // both writers begin together
+        juce::Thread::sleep(1);
+
+    UserPresetStore store{juce::File(file)};
+    for (int i = 0; i < 100; ++i)
+    {
+        store.addOrReplace({prefix + " " + juce::String(i), {{"input", (float) i}}});
+        ASSERT_FALSE(store.hasUnsavedChanges()) << store.getLastWriteProblem();
+    }
+}
+
+TEST_F(PresetStore, TwoProcessesSavingAtOnceLoseNothing)
+{
+    UserPresetStore seed(folder.file());
+    for (const auto* name : {"One", "Two", "Three"})
+        seed.addOrReplace({name, {{"input", 1.0f}}});
+    const auto start = folder.directory().getChildFile("start");
+    setenv(writerFileVariable, folder.file().getFullPathName().toRawUTF8(), 1);
+    setenv(writerStartVariable, start.getFullPathName().toRawUTF8(), 1);
+
+    std::vector<std::unique_ptr<juce::ChildProcess>> writers;
+    for (const auto* prefix : {"First", "Second"})
+    {
+        setenv(writerPrefixVariable, prefix, 1);
+        writers.push_back(std::make_unique<juce::ChildProcess>());
+        ASSERT_TRUE(writers.back()->start(juce::StringArray{
+            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
+            "--gtest_also_run_disabled_tests",
+            "--gtest_filter=PresetStoreWriterProcess.DISABLED_AddsAHundredPresets"}));
+    }
+    for (const auto* variable : {writerFileVariable, writerPrefixVariable, writerStartVariable})
+        unsetenv(variable);
+    ASSERT_TRUE(start.create());
+
+    for (auto& writer : writers)
+    {
+        const auto output = writer->readAllProcessOutput();
+        EXPECT_TRUE(writer->waitForProcessToFinish(60000));
+        EXPECT_EQ(writer->getExitCode(), 0u) << output;
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
+    }
+
+    const auto names = namesOnDisk();
+    EXPECT_EQ(names.size(), 203u);
+    for (const auto* prefix : {"First", "Second"})
+        for (int i = 0; i < 100; ++i)
+            EXPECT_EQ(std::count(names.begin(), names.end(), juce::String(prefix) + " " + juce::String(i)), 1)
+                << prefix << " " << i;
 }
 } // namespace
 

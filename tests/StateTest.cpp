@@ -141,6 +141,16 @@ juce::MemoryBlock headerAndText(const std::string& text)
     return chunk;
 }
 
+// The documented cap on a state chunk's text, its closing zero byte included (README).
+constexpr int stateChunkCap = 4 * 1024 * 1024;
+
+// A well-formed state that sets input to 3, padded so that its text and closing zero byte take textBytes.
+juce::MemoryBlock chunkWithTextBytes(int textBytes)
+{
+    const std::string head = "<PARAMETERS pad=\"", tail = "\"><PARAM id=\"input\" value=\"3\"/></PARAMETERS>";
+    return headerAndText(head + std::string((size_t) textBytes - 1 - head.size() - tail.size(), 'x') + tail);
+}
+
 class StateRejection : public StateFixture, public testing::WithParamInterface<Rejected>
 {
 };
@@ -190,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         Rejected{"EmptyText", [](const auto&) { return headerAndText(""); }},
         Rejected{"TextIsNotXml", [](const auto&) { return headerAndText("input=7 power=on"); }},
         // A multi-byte sequence cut off by the end: the XML parser would step past the text.
-        Rejected{"TextIsNotUtf8", [](const auto&) { return headerAndText("<PARAMETERS>\xf0"); }}),
+        Rejected{"TextIsNotUtf8", [](const auto&) { return headerAndText("<PARAMETERS>\xf0"); }},
+        Rejected{"TextOneByteOverTheCap", [](const auto&) { return chunkWithTextBytes(stateChunkCap + 1); }}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 //==============================================================================
@@ -200,6 +211,13 @@ TEST_F(StateFixture, AStoredLengthBeyondTheChunkReadsWhatIsThere)
     VornSchematicPluginAudioProcessor restored;
     restore(restored, withStoredLength(chunkOf(source), 0x7fffffffu));
     EXPECT_EQ(currentValues(restored), currentValues(source));
+}
+
+TEST_F(StateFixture, AChunkAtTheCapStillLoads)
+{
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkWithTextBytes(stateChunkCap));
+    EXPECT_EQ(restored.parameters.getRawParameterValue("input")->load(), 3.0f);
 }
 
 TEST_F(StateFixture, ARootWithAnotherTagStillReplacesTheState)

@@ -388,7 +388,24 @@ const PresetFileCase presetFileCases[] = {
      ""},
     {"Empty", [](auto&) { return fixture("empty.xml"); }, "cannot be used: it is empty", ""},
     {"InvalidUtf8", [](auto&) { return fixture("invalid-utf8.xml"); },
-     "cannot be used: it is not valid UTF-8", ""},
+     "cannot be used: it is not well-formed XML", ""},
+    {"Latin1Name", [](auto&) { return fixture("latin1-name.xml"); }, "was read with 1 byte that is not UTF-8",
+     "Last"},
+    {"Folder",
+     [](auto& f)
+     {
+         f.getChildFile("folder.xml").createDirectory();
+         return f.getChildFile("folder.xml");
+     },
+     "cannot be used: it is a folder, not a file", ""},
+    {"SymbolicLinkLoop",
+     [](auto& f)
+     {
+         const auto link = f.getChildFile("loop.xml");
+         link.createSymbolicLink(link, true);
+         return link;
+     },
+     "cannot be used: it is a symbolic link that loops back on itself", ""},
     {"WrongRoot", [](auto&) { return fixture("wrong-root.xml"); }, "cannot be used: its root element is <",
      ""},
     {"FiftyThousandLevelsDeep",

@@ -80,6 +80,14 @@ juce::String userPresetNameFromTyped(const juce::String& typed)
     const auto name = typed.trim();
     return name.isNotEmpty() ? name : juce::String("User Preset");
 }
+
+// A backup made of an unreadable preset file, or a failed write, is the user's to know about.
+void showUserPresetFileNotice(VornSchematicPluginAudioProcessor& processor)
+{
+    if (const auto notice = processor.takeUserPresetFileNotice(); notice.isNotEmpty())
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "User Presets", notice);
+}
+
 PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
                              juce::LookAndFeel& displayLookAndFeel)
     : processorRef(processor)
@@ -168,6 +176,7 @@ void PresetBrowser::handleDeleteUserPresetMenuResult(int result)
         return;
     processorRef.deleteUserPreset(index);
     updatePresetDisplay();
+    vorneditor::showUserPresetFileNotice(processorRef);
 }
 
 void PresetBrowser::showSaveUserPresetWindow()
@@ -209,5 +218,6 @@ void PresetBrowser::handleSaveUserPresetWindowResult(int result, const juce::Str
         return;
     processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(userPresetNameFromTyped(typedName)));
     updatePresetDisplay();
+    vorneditor::showUserPresetFileNotice(processorRef);
 }
 } // namespace vorneditor

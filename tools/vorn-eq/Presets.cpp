@@ -6,6 +6,8 @@
 
 #include <iomanip>
 #include <iostream>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vorneq
 {
@@ -80,20 +82,30 @@ int runPresets(const juce::StringArray& args)
     if (reading.problem.isNotEmpty())
         std::cerr << "vorn-eq: warning: the user preset file " << path
                   << " cannot be used: " << reading.problem << std::endl;
+    if (reading.repair.isNotEmpty())
+        std::cerr << "vorn-eq: warning: the user preset file " << path << " was read with " << reading.repair
+                  << std::endl;
+    if (reading.keepBeforeWriting)
+        std::cerr << "vorn-eq: the plug-in keeps it as it is, renamed to "
+                  << userPresetBackupFileFor(file, juce::Time::getCurrentTime()).getFileName()
+                  << " beside it (date and time of the save), before it next saves a user preset"
+                  << std::endl;
     for (const auto& dropped : reading.droppedValues)
         std::cerr << "vorn-eq: warning: " << path << ": " << dropped << std::endl;
 
-    const auto presets =
-        reading.presets.value_or(std::vector<VornSchematicPluginAudioProcessor::UserPreset>{});
-    for (size_t i = 0; i < presets.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (presets[j].name.equalsIgnoreCase(presets[i].name) && presets[j].name != presets[i].name)
-            {
-                std::cerr << "vorn-eq: warning: user presets '" << presets[j].name << "' and '"
-                          << presets[i].name << "' differ only in letter case; --user-preset picks '"
-                          << presets[j].name << "', the first" << std::endl;
-                break;
-            }
+    // One pass: the first preset of each name, letter case ignored, is the one --user-preset picks.
+    const auto presets = reading.presets.value_or(std::vector<UserPreset>{});
+    std::unordered_map<juce::String, const UserPreset*> firstByName;
+    std::unordered_set<juce::String> warned;
+    for (const auto& preset : presets)
+    {
+        const auto key = preset.name.toLowerCase();
+        const auto [first, inserted] = firstByName.try_emplace(key, &preset);
+        if (!inserted && first->second->name != preset.name && warned.insert(preset.name).second)
+            std::cerr << "vorn-eq: warning: user presets '" << first->second->name << "' and '" << preset.name
+                      << "' differ only in letter case; --user-preset picks '" << first->second->name
+                      << "', the first" << std::endl;
+    }
 
     std::cout << "\nUser presets in " << path << ":\n";
     for (const auto& preset : presets)
