@@ -1,0 +1,187 @@
+// The shared writer every file the user owns goes through.
+
+#include "SafeFileWrite.h"
+#include "SmallDisk.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using testing_helpers::SmallDisk;
+
+std::map<juce::String, juce::MemoryBlock> folderContents(const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    // Hidden files count too: the temporary files are hidden.
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        juce::MemoryBlock bytes;
+        struct stat info
+        {
+        };
+        // Only regular files are read: opening a FIFO would wait for a writer.
+        if (::lstat(entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
+            entry.getFile().loadFileAsData(bytes);
+        files[entry.getFile().getFileName()] = bytes;
+    }
+    return files;
+}
+
+struct RefusedCase
+{
+    std::string name;
+    // Prepares the folder and returns the target to write.
+    std::function<juce::File(const juce::File& folder)> prepare;
+    size_t bytesToWrite;
+    juce::String reason;
+    bool needsSmallDisk = false;
+};
+
+class SafeFileWriteRefuses : public ::testing::TestWithParam<RefusedCase>
+{
+};
+
+// Whatever goes wrong, the folder ends as it began (no temporary file, the old target unchanged)
+// and the message names the file and the reason.
+TEST_P(SafeFileWriteRefuses, LeavesTheFolderAsItWasAndSaysWhy)
+{
+    const auto& row = GetParam();
+    std::optional<SmallDisk> disk;
+    juce::TemporaryFile scratch;
+    juce::File folder = scratch.getFile();
+    if (row.needsSmallDisk)
+    {
+        disk.emplace();
+        if (!disk->available())
+            GTEST_SKIP() << disk->reason().toStdString();
+        folder = disk->root();
+    }
+    else
+        folder.createDirectory();
+
+    const auto target = row.prepare(folder);
+    const auto before = folderContents(folder);
+    const juce::HeapBlock<char> data(row.bytesToWrite, true);
+    const auto result = vorn::writeFileSafely(target, data.get(), row.bytesToWrite);
+
+    EXPECT_TRUE(result.failed());
+    EXPECT_TRUE(result.getErrorMessage().contains(target.getFullPathName())) << result.getErrorMessage();
+    EXPECT_TRUE(result.getErrorMessage().contains(row.reason)) << result.getErrorMessage();
+    EXPECT_EQ(folderContents(folder), before);
+    if (!row.needsSmallDisk)
+        folder.deleteRecursively();
+}
+
+juce::File withGoodFile(const juce::File& folder)
+{
+    const auto target = folder.getChildFile("out.wav");
+    target.replaceWithText(juce::String::repeatedString("good", 25000));
+    return target;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SafeFileWriteRefuses,
+    ::testing::Values(RefusedCase{"full_disk_keeps_the_previous_file", withGoodFile, 2 << 20,
+                                  "no space left on device", true},
+                      RefusedCase{"full_disk_new_file",
+                                  [](const juce::File& f) { return f.getChildFile("new.csv"); }, 2 << 20,
+                                  "no space left on device", true},
+                      RefusedCase{"fifo",
+                                  [](const juce::File& f)
+                                  {
+                                      const auto fifo = f.getChildFile("pipe.wav");
+                                      ::mkfifo(fifo.getFullPathName().toRawUTF8(), 0644);
+                                      return fifo;
+                                  },
+                                  10, "not a regular file"},
+                      RefusedCase{"device", [](const juce::File&) { return juce::File("/dev/null"); }, 10,
+                                  "not a regular file"},
+                      RefusedCase{"folder",
+                                  [](const juce::File& f)
+                                  {
+                                      f.getChildFile("sub").createDirectory();
+                                      return f.getChildFile("sub");
+                                  },
+                                  10, "folder"},
+                      RefusedCase{"symlink_loop",
+                                  [](const juce::File& f)
+                                  {
+                                      const auto a = f.getChildFile("a.wav"), b = f.getChildFile("b.wav");
+                                      ::symlink("b.wav", a.getFullPathName().toRawUTF8());
+                                      ::symlink("a.wav", b.getFullPathName().toRawUTF8());
+                                      return a;
+                                  },
+                                  10, "symbolic links"},
+                      RefusedCase{"missing_folder",
+                                  [](const juce::File& f) { return f.getChildFile("none/out.wav"); }, 10,
+                                  "no such file or directory"}),
+    [](const auto& info) { return info.param.name; });
+
+mode_t modeOf(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    ::lstat(file.getFullPathName().toRawUTF8(), &info);
+    return info.st_mode;
+}
+
+TEST(SafeFileWrite, ReplacesTheTargetKeepingItsPermissions)
+{
+    juce::TemporaryFile scratch(".txt");
+    const auto target = scratch.getFile();
+    target.replaceWithText("old");
+    ::chmod(target.getFullPathName().toRawUTF8(), 0604);
+
+    ASSERT_TRUE(vorn::writeFileSafely(target, juce::String("new text")).wasOk());
+    EXPECT_EQ(target.loadFileAsString(), "new text");
+    EXPECT_EQ(modeOf(target) & 07777, 0604u);
+}
+
+// The link stays a link and the file it points to gets the bytes, even when that file is not there yet.
+TEST(SafeFileWrite, WritesThroughASymbolicLink)
+{
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    folder.createDirectory();
+    for (const bool targetExists : {true, false})
+    {
+        const auto real = folder.getChildFile(targetExists ? "real.txt" : "later.txt");
+        const auto link = folder.getChildFile(targetExists ? "link.txt" : "dangling.txt");
+        if (targetExists)
+            real.replaceWithText("old");
+        ASSERT_EQ(::symlink(real.getFileName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+        const auto result = vorn::writeFileSafely(link, juce::String("through the link"));
+        ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
+        EXPECT_TRUE(S_ISLNK(modeOf(link)));
+        EXPECT_EQ(real.loadFileAsString(), "through the link");
+    }
+    folder.deleteRecursively();
+}
+
+// libsndfile's encoders seek back to patch their headers and read them again.
+TEST(SafeFileWrite, SeeksAndReadsBackWhatItWrote)
+{
+    juce::TemporaryFile scratch(".bin");
+    vorn::SafeFileWriter writer(scratch.getFile());
+    ASSERT_TRUE(writer.open().wasOk());
+    const std::string body(200000, 'x');
+    writer.write("HEAD", 4);
+    writer.write(body.data(), body.size());
+    writer.setPosition(1);
+    writer.write("EE", 2);
+    writer.setPosition(0);
+    char head[4]{};
+    EXPECT_EQ(writer.read(head, 4), 4);
+    EXPECT_EQ(std::string(head, 4), "HEED");
+    ASSERT_TRUE(writer.commit().wasOk());
+    EXPECT_EQ(scratch.getFile().getSize(), (juce::int64) body.size() + 4);
+}
+} // namespace

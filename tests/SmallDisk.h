@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <juce_core/juce_core.h>
+#include <sys/mount.h>
+
+namespace testing_helpers
+{
+// A tiny tmpfs, so a full disk can be met on purpose. Mounting needs root (or CAP_SYS_ADMIN);
+// where it is not allowed, available() is false and reason() says why.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const char* size = "size=1464k")
+    {
+        folder = juce::File::createTempFile("vorn-small-disk");
+        folder.createDirectory();
+        if (::mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, size) == 0)
+            mounted = true;
+        else
+            why = "cannot mount a small tmpfs here (" + juce::String(std::strerror(errno)) + ")";
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount(folder.getFullPathName().toRawUTF8());
+        folder.deleteRecursively();
+    }
+    bool available() const { return mounted; }
+    const juce::String& reason() const { return why; }
+    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
+    const juce::File& root() const { return folder; }
+
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+private:
+    juce::File folder;
+    bool mounted = false;
+    juce::String why;
+};
+} // namespace testing_helpers
