@@ -487,7 +487,8 @@ std::string mutateFixture(const std::string& original, std::mt19937& random)
         if (below(4) == 0)
             bytes.resize(below(bytes.size() + 1));
         else if (!bytes.empty())
-            bytes[below(std::min<size_t>(below(2) == 0 ? 64 : bytes.size(), bytes.size()))] = (char) below(256);
+            bytes[below(std::min<size_t>(below(2) == 0 ? 64 : bytes.size(), bytes.size()))] =
+                (char) below(256);
     return bytes;
 }
 
@@ -506,8 +507,9 @@ TEST(FuzzAudioReader, LyingHeadersNeverCrashOrReadPastTheData)
     juce::AudioBuffer<float> block(2, 700);
     for (int iteration = 0; iteration < iterations; ++iteration)
     {
-        const auto bytes = iteration % 2 == 0 ? mutator.make()
-                                              : mutateFixture(seeds[(size_t) iteration / 2 % std::size(seeds)], random);
+        const auto bytes = iteration % 2 == 0
+                               ? mutator.make()
+                               : mutateFixture(seeds[(size_t) iteration / 2 % std::size(seeds)], random);
         file.deleteFile();
         std::ofstream(file.getFullPathName().toStdString(), std::ios::binary) << bytes;
         try

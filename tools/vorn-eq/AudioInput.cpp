@@ -87,7 +87,8 @@ juce::int64 headerClaimedFrames(juce::InputStream& in)
                 dataBytes = kind == "RF64" && size == 0xffffffff ? ds64DataBytes : size;
                 sawData = true;
             }
-            if ((sawData && blockAlign > 0) || !in.setPosition(body + (juce::int64) size + (juce::int64)(size & 1)))
+            if ((sawData && blockAlign > 0) ||
+                !in.setPosition(body + (juce::int64) size + (juce::int64)(size & 1)))
                 break;
         }
         return sawData && blockAlign > 0 ? (juce::int64)(dataBytes / blockAlign) : -1;
@@ -153,7 +154,8 @@ struct InputAudio::Decoder
         sf_count_t done = 0;
         while (done < count)
         {
-            const auto got = ::pread(self.fd, bytes + done, (size_t)(count - done), (off_t)(self.position + done));
+            const auto got =
+                ::pread(self.fd, bytes + done, (size_t) (count - done), (off_t) (self.position + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -161,8 +163,8 @@ struct InputAudio::Decoder
             done += got;
         }
         if (self.hideFlacTotal)
-            for (auto at = std::max(self.position, flacTotalStart); at < std::min(self.position + done, flacTotalEnd);
-                 ++at)
+            for (auto at = std::max(self.position, flacTotalStart);
+                 at < std::min(self.position + done, flacTotalEnd); ++at)
                 bytes[at - self.position] &= at == flacTotalStart ? 0xf0 : 0x00;
         self.position += done;
         return done;
@@ -171,7 +173,8 @@ struct InputAudio::Decoder
     static sf_count_t tell(void* user) { return of(user).position; }
 };
 
-InputAudio::InputAudio(const juce::File& file) : decoder(std::make_unique<Decoder>()), path(file.getFullPathName())
+InputAudio::InputAudio(const juce::File& file)
+    : decoder(std::make_unique<Decoder>()), path(file.getFullPathName())
 {
     if (file.isDirectory())
         throw UsageError{"input " + path + " is a folder, not an audio file"};
@@ -179,8 +182,8 @@ InputAudio::InputAudio(const juce::File& file) : decoder(std::make_unique<Decode
     {
         if (file.getFileName().toUTF8().sizeInBytes() - 1 > NAME_MAX)
             throw UsageError{"input file name is too long (" +
-                             juce::String((int) file.getFileName().toUTF8().sizeInBytes() - 1) + " bytes; at most " +
-                             juce::String(NAME_MAX) + ")"};
+                             juce::String((int) file.getFileName().toUTF8().sizeInBytes() - 1) +
+                             " bytes; at most " + juce::String(NAME_MAX) + ")"};
         throw UsageError{"input " + path + " does not exist"};
     }
     decoder->fd = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -197,7 +200,8 @@ InputAudio::InputAudio(const juce::File& file) : decoder(std::make_unique<Decode
         juce::FileInputStream header(file);
         claimed = header.openedOk() ? headerClaimedFrames(header) : -1;
         header.setPosition(0);
-        decoder->hideFlacTotal = header.openedOk() && header.readInt() == (int) juce::ByteOrder::littleEndianInt("fLaC");
+        decoder->hideFlacTotal =
+            header.openedOk() && header.readInt() == (int) juce::ByteOrder::littleEndianInt("fLaC");
     }
 
     SF_VIRTUAL_IO io{Decoder::length, Decoder::seek, Decoder::read, Decoder::write, Decoder::tell};
@@ -212,7 +216,8 @@ InputAudio::InputAudio(const juce::File& file) : decoder(std::make_unique<Decode
     channels = format.channels;
     rate = format.samplerate;
     if (channels < 1 || channels > 2)
-        throw UsageError{"input has " + juce::String(channels) + " channels; only mono and stereo are supported"};
+        throw UsageError{"input has " + juce::String(channels) +
+                         " channels; only mono and stereo are supported"};
     if (!(rate >= minSampleRate && rate <= maxSampleRate))
         throw UsageError{"input's sample rate " + juce::String(rate, 0) + " Hz lies outside " +
                          juce::String(minSampleRate, 0) + " to " + juce::String(maxSampleRate, 0) + " Hz"};
@@ -245,7 +250,7 @@ int InputAudio::read(juce::AudioBuffer<float>& destination, int destinationStart
             const auto source = std::min(ch, channels - 1);
             auto* out = destination.getWritePointer(ch, destinationStart + done);
             for (int i = 0; i < got; ++i)
-                out[i] = interleaved[(size_t)(i * channels + source)];
+                out[i] = interleaved[(size_t) (i * channels + source)];
         }
         done += got;
         readSoFar += got;

@@ -34,7 +34,9 @@ struct AudioOutput::Encoder
     static sf_count_t seek(sf_count_t offset, int whence, void* user)
     {
         auto& writer = writerOf(user);
-        const auto base = whence == SEEK_CUR ? writer.getPosition() : whence == SEEK_END ? writer.length() : 0;
+        const auto base = whence == SEEK_CUR   ? writer.getPosition()
+                          : whence == SEEK_END ? writer.length()
+                                               : 0;
         return writer.setPosition(base + offset) ? writer.getPosition() : -1;
     }
     static sf_count_t read(void* destination, sf_count_t count, void* user)
@@ -91,7 +93,7 @@ void AudioOutput::write(const juce::AudioBuffer<float>& audio, int start, int le
             const auto* in = audio.getReadPointer(ch, start);
             for (int i = 0; i < frames; ++i)
             {
-                interleaved[(size_t)(i * channels + ch)] = in[i];
+                interleaved[(size_t) (i * channels + ch)] = in[i];
                 peak = std::max(peak, std::abs(in[i]));
             }
         }
@@ -114,7 +116,7 @@ juce::String AudioOutput::finish()
         throw UsageError{failure(juce::String(sf_error_number(closed)).trimCharactersAtEnd("."))};
     output.commit();
     if (integerFormat && peak > 1.0f)
-        return output.target().getFullPathName() + " clipped: the output peaks at " +
+        return output.target().getFullPathName() + " clipped: the output peaks at +" +
                juce::String(juce::Decibels::gainToDecibels(peak), 1) + " dBFS (" + juce::String(peak, 3) +
                "); a .wav output keeps it as 32-bit float";
     return {};

@@ -80,7 +80,8 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
     {
     };
     if (::stat(path.toRawUTF8(), &existing) == 0 && !S_ISREG(existing.st_mode))
-        throw UsageError{"output " + path + " is not a regular file (a FIFO, socket or device); give a file name"};
+        throw UsageError{"output " + path +
+                         " is not a regular file (a FIFO, socket or device); give a file name"};
     if (input != juce::File() && sameFile(input, target))
         throw UsageError{"output " + path + " is the input file; give another name"};
     checkExtension(target, extensions);
@@ -134,7 +135,8 @@ void writePng(OutputFile& output, const juce::Image& image)
 {
     auto& stream = output.createStream();
     if (!juce::PNGImageFormat().writeImageToStream(image, stream) && !stream.failed())
-        throw UsageError{"cannot write " + output.target().getFullPathName() + ": the picture cannot be encoded"};
+        throw UsageError{"cannot write " + output.target().getFullPathName() +
+                         ": the picture cannot be encoded"};
     output.commit();
 }
 

@@ -223,13 +223,15 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
 
 int runRender(juce::StringArray args)
 {
-    const CommandLine line(args, {setOption, presetOption, userPresetOption, oversamplingOption,
-                                  {"--block", OptionSpec::single}});
+    const CommandLine line(
+        args,
+        {setOption, presetOption, userPresetOption, oversamplingOption, {"--block", OptionSpec::single}});
     const auto settings = processorSettingsFrom(line);
     const auto blockText = line.value("--block").value_or("512");
     const auto blockSize = parseWholeNumber(blockText, 1, 65536);
     if (!blockSize)
-        throw UsageError{"--block expects a whole number of samples from 1 to 65536, got '" + blockText + "'"};
+        throw UsageError{"--block expects a whole number of samples from 1 to 65536, got '" + blockText +
+                         "'"};
     if (line.positional.size() != 2)
         throw UsageError{"usage: vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] "
                          "[--user-preset NAME] [--oversampling OFF|2x|4x|8x|16x] [--block N]"};
@@ -252,7 +254,8 @@ int runRender(juce::StringArray args)
         processor, numChannels, expected, sampleRate, *blockSize, untilQuiet,
         [&](juce::AudioBuffer<float>& block, juce::int64)
         { return input.read(block, 0, block.getNumSamples()); },
-        [&](const juce::AudioBuffer<float>& block, int start, int length) { writer.write(block, start, length); },
+        [&](const juce::AudioBuffer<float>& block, int start, int length)
+        { writer.write(block, start, length); },
         showProgress);
     const auto clipped = writer.finish();
     if (const auto warning = input.endWarning(); warning.isNotEmpty())

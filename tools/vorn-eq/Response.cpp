@@ -142,8 +142,12 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
 
 int runResponse(juce::StringArray args)
 {
-    const CommandLine line(args, {setOption, presetOption, userPresetOption, oversamplingOption,
-                                  {"--out", OptionSpec::single}, {"--rate", OptionSpec::single}});
+    const CommandLine line(args, {setOption,
+                                  presetOption,
+                                  userPresetOption,
+                                  oversamplingOption,
+                                  {"--out", OptionSpec::single},
+                                  {"--rate", OptionSpec::single}});
     const auto settings = processorSettingsFrom(line);
     const auto out = line.value("--out");
     const auto rateText = line.value("--rate").value_or("48000");

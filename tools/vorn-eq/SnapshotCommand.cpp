@@ -47,9 +47,14 @@ void parseLevels(const juce::String& text, vorneditor::SnapshotOptions& options)
 
 int runSnapshot(juce::StringArray args)
 {
-    const CommandLine line(args, {setOption, presetOption, userPresetOption, oversamplingOption,
-                                  {"--size", OptionSpec::single}, {"--levels", OptionSpec::single},
-                                  {"--heat", OptionSpec::single}, {"--missing-images", OptionSpec::flag}});
+    const CommandLine line(args, {setOption,
+                                  presetOption,
+                                  userPresetOption,
+                                  oversamplingOption,
+                                  {"--size", OptionSpec::single},
+                                  {"--levels", OptionSpec::single},
+                                  {"--heat", OptionSpec::single},
+                                  {"--missing-images", OptionSpec::flag}});
     const auto settings = processorSettingsFrom(line);
     vorneditor::SnapshotOptions options;
     if (const auto size = line.value("--size"))
