@@ -7,7 +7,7 @@ default_packages=(
   build-essential cmake ninja-build pkg-config ccache clang-format
   juce-modules-source juce-modules-source-data lv2-dev
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
-  libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev
+  libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libsndfile1-dev flac
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv serdi jackd2 xvfb xauth fonts-dejavu-core xdotool imagemagick
 )

@@ -471,39 +471,67 @@ private:
     std::mt19937 random;
 };
 
-TEST(FuzzWavReader, LyingHeadersNeverCrashOrReadPastTheFile)
+std::string fixtureBytes(const char* name)
+{
+    juce::MemoryBlock bytes;
+    juce::File(VORN_TEST_FIXTURES).getChildFile("audio").getChildFile(name).loadFileAsData(bytes);
+    return std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+}
+
+// AIFF and FLAC files with bytes changed anywhere in their first 64 and their ends cut off.
+std::string mutateFixture(const std::string& original, std::mt19937& random)
+{
+    auto bytes = original;
+    const auto below = [&random](size_t n)
+    { return n == 0 ? size_t{0} : std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+    for (auto edits = 1 + below(4); edits > 0; --edits)
+        if (below(4) == 0)
+            bytes.resize(below(bytes.size() + 1));
+        else if (!bytes.empty())
+            bytes[below(std::min<size_t>(below(2) == 0 ? 64 : bytes.size(), bytes.size()))] =
+                (char) below(256);
+    return bytes;
+}
+
+// The render's reader on files whose headers lie: it decodes what is there or refuses in one line,
+// and never reads on past the data.
+TEST(FuzzAudioReader, LyingHeadersNeverCrashOrReadPastTheData)
 {
     PresetFolder scratch; // a temporary folder
-    const auto file = scratch.directory().getChildFile("fuzz.wav");
+    const auto file = scratch.directory().getChildFile("fuzz.audio");
     WavHeaderMutator mutator(20261216u);
+    std::mt19937 random(20261217u);
+    const std::string seeds[] = {fixtureBytes("aiff-12-bit.aiff"), fixtureBytes("flac-total-too-few.flac"),
+                                 fixtureBytes("wav-20-bit-in-24.wav")};
     const int iterations = fuzzIterations(2000);
     int opened = 0, warned = 0;
-    juce::AudioBuffer<float> block;
+    juce::AudioBuffer<float> block(2, 700);
     for (int iteration = 0; iteration < iterations; ++iteration)
     {
-        const auto bytes = mutator.make();
+        const auto bytes = iteration % 2 == 0
+                               ? mutator.make()
+                               : mutateFixture(seeds[(size_t) iteration / 2 % std::size(seeds)], random);
         file.deleteFile();
         std::ofstream(file.getFullPathName().toStdString(), std::ios::binary) << bytes;
         try
         {
-            auto input = vorneq::openInputAudio(file);
+            vorneq::InputAudio input(file);
             ++opened;
-            warned += input.warning.isNotEmpty();
-            const auto bytesPerFrame =
-                (juce::int64) input.reader->numChannels * input.reader->bitsPerSample / 8;
-            ASSERT_LE(input.frames * std::max<juce::int64>(1, bytesPerFrame), (juce::int64) bytes.size())
-                << "iteration " << iteration;
-            vorneq::ChunkedInputReader reader(input, 1024);
-            block.setSize((int) input.reader->numChannels, 700, false, false, true);
-            for (juce::int64 position = 0; position < input.frames + 700; position += 700)
-                reader.read(block, 0, position, 700);
+            ASSERT_GE(input.numChannels(), 1);
+            ASSERT_LE(input.numChannels(), 2);
+            // A FLAC frame of one repeated value can stand for 65535 samples in a few bytes.
+            const auto mostFrames = 4096 * (juce::int64) bytes.size();
+            while (input.read(block, 0, 700) == 700)
+                ASSERT_LE(input.framesRead(), mostFrames) << "iteration " << iteration;
+            warned += input.endWarning().isNotEmpty();
         }
         catch (const vorneq::UsageError& error)
         {
             ASSERT_TRUE(error.message.isNotEmpty()) << "iteration " << iteration;
+            ASSERT_EQ(error.message.indexOfChar('\n'), -1) << "iteration " << iteration;
         }
     }
     EXPECT_GT(opened, iterations / 10) << "too few files opened to test the reading";
-    EXPECT_GT(warned, iterations / 50) << "too few truncated files to test the warning";
+    EXPECT_GT(warned, iterations / 50) << "too few lying headers to test the warning";
 }
 } // namespace

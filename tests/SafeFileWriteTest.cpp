@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"missing_folder",
                                   [](const juce::File& f) { return f.getChildFile("none/out.wav"); }, 10,
                                   "no such file or directory"}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& row) { return row.param.name; });
 
 mode_t modeOf(const juce::File& file)
 {

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <juce_core/juce_core.h>
 #include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
 
 namespace testing_helpers
 {
@@ -28,6 +31,20 @@ public:
         folder.deleteRecursively();
     }
     bool available() const { return mounted; }
+    // Fills the disk with a hidden file until about roomBytes stay free.
+    void fillLeaving(off_t roomBytes) const
+    {
+        const auto filler = folder.getChildFile(".filler").getFullPathName();
+        const auto fd = ::open(filler.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::vector<char> block(65536, 'f');
+        off_t written = 0;
+        for (ssize_t n = 1; fd >= 0 && n > 0;)
+            if ((n = ::write(fd, block.data(), block.size())) > 0)
+                written += n;
+        if (fd >= 0)
+            ::close(fd);
+        ::truncate(filler.toRawUTF8(), std::max<off_t>(0, written - roomBytes));
+    }
     const juce::String& reason() const { return why; }
     juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
     const juce::File& root() const { return folder; }

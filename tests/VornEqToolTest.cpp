@@ -1,8 +1,10 @@
 // The vorn-eq binary, run as a user runs it.
 
 #include "AudioInput.h"
+#include "Options.h"
 #include "PresetTestHelpers.h"
 #include "Render.h"
+#include "SmallDisk.h"
 #include "WavBytes.h"
 
 #include <csignal>
@@ -12,6 +14,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,16 +26,35 @@ struct RunResult
     juce::String output;
 };
 
+// A run that has not finished within timeoutMs is killed and reported as exit code -2.
 RunResult runTool(const juce::StringArray& args,
-                  int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr)
+                  int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr,
+                  int timeoutMs = 120000)
 {
     juce::StringArray command{VORN_EQ_PATH};
     command.addArray(args);
     juce::ChildProcess process;
     if (!process.start(command, streams))
         return {-1, "could not start"};
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
+    juce::String output;
+    char buffer[4096];
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    // Read as it runs, so a chatty run cannot fill the pipe and stall.
+    for (;;)
+    {
+        const auto got = process.readProcessOutput(buffer, sizeof buffer);
+        if (got > 0)
+            output += juce::String::fromUTF8(buffer, got);
+        else if (!process.isRunning())
+            break;
+        else
+            juce::Thread::sleep(5);
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            process.kill();
+            return {-2, output + " (timed out)"};
+        }
+    }
     return {(int) process.getExitCode(), output};
 }
 
@@ -69,7 +91,11 @@ std::map<juce::String, juce::MemoryBlock> snapshotFolder(const juce::File& folde
          juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
     {
         juce::MemoryBlock bytes;
-        if (entry.getFile().existsAsFile())
+        struct stat info
+        {
+        };
+        // Regular files only: reading a FIFO would wait for a writer.
+        if (::lstat(entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
             entry.getFile().loadFileAsData(bytes);
         files[entry.getFile().getRelativePathFrom(folder)] = bytes;
     }
@@ -121,6 +147,11 @@ juce::StringArray renderTo(const juce::File& folder, const juce::String& target,
     juce::StringArray args{"render", in(folder), folder.getChildFile(target).getFullPathName()};
     args.addArray(extra);
     return args;
+}
+
+juce::StringArray renderArgs(const juce::File& in, const juce::File& out)
+{
+    return {"render", in.getFullPathName(), out.getFullPathName(), "--oversampling", "OFF"};
 }
 
 // Renders an input made from the default spec as changed by edit.
@@ -196,17 +227,6 @@ const BadInputCase badInputCases[] = {
      },
      1, "--block is given twice"},
     {"UnknownOption", [](auto& f) { return renderTo(f, "out.wav", {"--loud"}); }, 1, "unknown option --loud"},
-    {"Float64Wav",
-     [](auto& f)
-     {
-         return renderWav(f,
-                          [](auto& s)
-                          {
-                              s.formatTag = 3;
-                              s.bitsPerSample = 64;
-                          });
-     },
-     1, "holds 64-bit float samples; vorn-eq reads 32-bit float"},
     {"CompressedWav",
      [](auto& f)
      {
@@ -217,7 +237,7 @@ const BadInputCase badInputCases[] = {
                               s.bitsPerSample = 4;
                           });
      },
-     1, "encoded (format tag 0x2)"},
+     1, "cannot be decoded: error in WAV/W64/RF64 file"},
     {"DataClaimsFourGigabytes",
      [](auto& f)
      {
@@ -239,11 +259,11 @@ const BadInputCase badInputCases[] = {
                               s.claimedDataBytes = 4800 * 2;
                           });
      },
-     0, "truncated: its header claims 4800 frames, the file holds 2399"},
+     0, "its header claims 4800 frames, the file holds 2399; rendered those"},
     {"MetadataChunkClaimsFourGigabytes",
      [](auto& f)
      { return renderWav(f, [](auto& s) { s.chunksBeforeData = bextChunkClaiming(0xfffffff0u); }); },
-     1, "damaged: its 'bext' chunk claims 4294967280 bytes"},
+     1, "cannot be decoded: error in WAV file. No 'data' chunk"},
     {"RateAboveTheRange", [](auto& f) { return renderWav(f, [](auto& s) { s.sampleRate = 768000; }); }, 1,
      "768000 Hz lies outside 8000 to 384000 Hz"},
     {"ResponseRateAboveTheRange",
@@ -280,6 +300,25 @@ const BadInputCase badInputCases[] = {
          return renderTo(f, "out.wav");
      },
      1, "is not a readable WAV, AIFF or FLAC file"},
+    {"InHoldsNoAudio", [](auto& f) { return renderWav(f, [](auto& s) { s.framesHeld = 0; }); }, 1,
+     "holds no audio"},
+    {"InIsAFifo",
+     [](auto& f)
+     {
+         const auto fifo = f.getChildFile("in.wav");
+         fifo.deleteFile();
+         ::mkfifo(fifo.getFullPathName().toRawUTF8(), 0644);
+         return renderTo(f, "out.wav");
+     },
+     1, "is not a regular file"},
+    {"OutIsAFifo",
+     [](auto& f)
+     {
+         ::mkfifo(f.getChildFile("pipe.wav").getFullPathName().toRawUTF8(), 0644);
+         return renderTo(f, "pipe.wav");
+     },
+     1, "is not a regular file (a FIFO, socket or device)"},
+    {"OutIsADevice", [](auto& f) { return renderTo(f, "/dev/null"); }, 1, "is not a regular file"},
     {"InHasFourChannels", [](auto& f) { return renderWav(f, [](auto& s) { s.channels = 4; }); }, 1,
      "only mono and stereo"},
     {"UnknownParameter",
@@ -722,6 +761,290 @@ TEST_F(VornEqTool, SnapshotRefusesBadInputWithOneLineAndWritesNothing)
     }
     EXPECT_FALSE(out.exists());
     EXPECT_EQ(existing.loadFileAsString(), "keep me");
+}
+
+// Every file the tool writes, on a disk with too little room for it: the run fails in one line naming
+// the file and the reason, and the disk is left as it was (the previous OUT byte for byte, no
+// temporary file).
+struct FullDiskCase
+{
+    const char* name;
+    const char* outName; // on the small disk
+    std::function<juce::StringArray(const juce::File& in, const juce::File& out)> args;
+};
+
+const FullDiskCase fullDiskCases[] = {
+    {"RenderWav", "out.wav", [](auto& in, auto& out) { return renderArgs(in, out); }},
+    {"RenderAiff", "out.aiff", [](auto& in, auto& out) { return renderArgs(in, out); }},
+    {"RenderFlac", "out.flac", [](auto& in, auto& out) { return renderArgs(in, out); }},
+    {"SnapshotPng", "shot.png",
+     [](auto&, auto& out) {
+         return juce::StringArray{"snapshot", out.getFullPathName()};
+     }},
+    {"ResponseCsv", "curve.csv",
+     [](auto&, auto& out) {
+         return juce::StringArray{"response", "--out", out.getFullPathName()};
+     }},
+    {"ResponsePng", "curve.png",
+     [](auto&, auto& out) {
+         return juce::StringArray{"response", "--out", out.getFullPathName()};
+     }},
+    {"Assets", "sheet.png",
+     [](auto&, auto& out) {
+         return juce::StringArray{"assets", out.getFullPathName()};
+     }},
+    {"Demo", "demo-input.wav",
+     [](auto&, auto& out) {
+         return juce::StringArray{"demo", out.getParentDirectory().getFullPathName()};
+     }},
+};
+
+class VornEqFullDisk : public VornEqTool, public ::testing::WithParamInterface<FullDiskCase>
+{
+};
+
+TEST_P(VornEqFullDisk, FailsNamingTheReasonAndKeepsThePreviousFile)
+{
+    const auto& c = GetParam();
+    testing_helpers::SmallDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    const auto target = disk.file(c.outName);
+    target.replaceWithText("previous output");
+    disk.fillLeaving(2048);
+    const auto before = snapshotFolder(disk.root());
+
+    const auto result = runTool(c.args(input, target));
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(
+        result.output.contains("cannot write " + target.getFullPathName() + ": no space left on device"))
+        << result.output;
+    EXPECT_EQ(result.output.trim().indexOfChar('\n'), -1) << "one line: " << result.output;
+    EXPECT_EQ(snapshotFolder(disk.root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqFullDisk, ::testing::ValuesIn(fullDiskCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Files whose headers mislead or whose samples are narrower than their container. Each holds
+// heldFrames of a sine at peak 0.25 or 0.3, which must come out whole, never silent and never
+// longer than the data plus the tail; refused files give one line and exit 1.
+struct ReadCase
+{
+    const char* name;
+    std::function<juce::File(const juce::File& folder)> input;
+    int status;
+    const char* message; // a warning (status 0) or the refusal; empty: no output at all
+    int heldFrames;
+};
+
+juce::File audioFixture(const char* name)
+{
+    return juce::File(VORN_TEST_FIXTURES).getChildFile("audio").getChildFile(name);
+}
+
+std::function<juce::File(const juce::File&)> fromFixture(const char* name)
+{
+    return [name](const juce::File&) { return audioFixture(name); };
+}
+
+std::function<juce::File(const juce::File&)> fromSpec(uint16_t formatTag, uint16_t bits)
+{
+    return [formatTag, bits](const juce::File& folder)
+    {
+        wav_bytes::WavSpec spec;
+        spec.formatTag = formatTag;
+        spec.bitsPerSample = bits;
+        spec.framesHeld = 4800;
+        const auto file = folder.getChildFile("spec.wav");
+        writeBytes(file, wav_bytes::makeWav(spec));
+        return file;
+    };
+}
+
+const ReadCase readCases[] = {
+    {"Wav20BitIn24", fromFixture("wav-20-bit-in-24.wav"), 0, "", 800},
+    {"Wav12BitIn16", fromFixture("wav-12-bit-in-16.wav"), 0, "", 800},
+    {"Aiff12Bit", fromFixture("aiff-12-bit.aiff"), 0, "", 800},
+    {"WavRiffSize20", fromFixture("wav-riff-size-20.wav"), 0, "", 800},
+    {"Wav8Bit", fromSpec(1, 8), 0, "", 4800},
+    {"Wav32BitInteger", fromSpec(1, 32), 0, "", 4800},
+    {"Wav64BitFloat", fromSpec(3, 64), 0, "", 4800},
+    {"AiffClaims4GFrames", fromFixture("aiff-claims-4g-frames.aiff"), 0,
+     "its header claims 4294967295 frames, the file holds 800", 800},
+    {"FlacTotalSamples2To36", fromFixture("flac-total-2-36.flac"), 0,
+     "its header claims 68719476735 frames, the file holds 800", 800},
+    {"FlacTotalSamplesTooMany", fromFixture("flac-total-too-many.flac"), 0,
+     "its header claims 4800000 frames, the file holds 800", 800},
+    {"FlacTotalSamplesTooFew", fromFixture("flac-total-too-few.flac"), 0,
+     "its header claims 400 frames, the file holds 800", 800},
+    {"FlacTruncated", fromFixture("flac-truncated.flac"), 0,
+     "its header claims 800 frames, the file holds 384", 384},
+    {"WavDataBeforeFmt", fromFixture("wav-data-before-fmt.wav"), 1, "cannot be decoded", 0},
+};
+
+class VornEqReads : public VornEqTool, public ::testing::WithParamInterface<ReadCase>
+{
+};
+
+TEST_P(VornEqReads, DecodesWhatTheFileHoldsOrRefuses)
+{
+    const auto& c = GetParam();
+    const auto in = c.input(folder);
+    const auto out = folder.getChildFile("read.wav");
+    // A lying length must not make the render run on: 30 s is far beyond what these take.
+    const auto result =
+        runTool({"render", in.getFullPathName(), out.getFullPathName(), "--oversampling", "OFF"},
+                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 30000);
+    ASSERT_EQ(result.exitCode, c.status) << result.output;
+    const juce::String message(c.message);
+    EXPECT_TRUE(message.isEmpty() ? result.output.isEmpty() : result.output.contains(message))
+        << result.output;
+    EXPECT_EQ(result.output.trim().indexOfChar('\n'), -1) << "one line: " << result.output;
+    if (c.status != 0)
+    {
+        EXPECT_FALSE(out.exists());
+        return;
+    }
+    double rate = 0;
+    const auto rendered = readAudio(out, &rate);
+    ASSERT_GE(rendered.getNumSamples(), c.heldFrames);
+    EXPECT_LE(rendered.getNumSamples(), c.heldFrames + (int) std::ceil(vorneq::maxTailSeconds * rate));
+    // Every stretch of the data is there, the last one included.
+    const auto stretch = c.heldFrames / 4;
+    for (int start = 0; start + stretch <= c.heldFrames; start += stretch)
+        EXPECT_GT(rendered.getMagnitude(0, start, stretch), 0.1f) << "frames " << start << "+" << stretch;
+}
+
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqReads, ::testing::ValuesIn(readCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Integer output clips at full scale (never wraps round) and says so once, with the peak; float
+// WAV keeps the overs and says nothing.
+TEST_F(VornEqTool, IntegerOutputThatClipsSaysSoOnce)
+{
+    const auto hot = folder.getChildFile("hot.wav");
+    writeWav(hot, testing_helpers::makeNoise(2, 9600, 1.9f), 48000.0);
+    for (const auto* name : {"hot-out.wav", "hot-out.aiff", "hot-out.flac"})
+    {
+        SCOPED_TRACE(name);
+        const auto out = folder.getChildFile(name);
+        const auto result =
+            runTool({"render", hot.getFullPathName(), out.getFullPathName(), "--oversampling", "OFF"});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const auto rendered = readAudio(out);
+        if (out.hasFileExtension("wav"))
+        {
+            EXPECT_TRUE(result.output.isEmpty()) << result.output;
+            EXPECT_GT(rendered.getMagnitude(0, rendered.getNumSamples()), 1.0f);
+            continue;
+        }
+        EXPECT_TRUE(result.output.contains(out.getFullPathName() + " clipped: the output peaks at +"))
+            << result.output;
+        EXPECT_EQ(result.output.trim().indexOfChar('\n'), -1) << "once: " << result.output;
+        // Clipped, not wrapped: the loudest stretch stays near full scale rather than flipping sign.
+        int nearFullScale = 0;
+        for (int i = 0; i < rendered.getNumSamples(); ++i)
+            nearFullScale += std::abs(rendered.getSample(0, i)) > 0.99f;
+        EXPECT_GT(nearFullScale, 100);
+    }
+}
+
+// Every bound `vorn-eq params` prints is accepted by --set, both ends of every numeric parameter.
+TEST_F(VornEqTool, EveryPrintedBoundIsAccepted)
+{
+    const auto listing = runTool({"params"}, juce::ChildProcess::wantStdOut);
+    ASSERT_EQ(listing.exitCode, 0);
+    juce::StringArray lows, highs;
+    juce::StringArray lines;
+    lines.addLines(listing.output);
+    for (const auto& line : lines)
+    {
+        const auto tokens = juce::StringArray::fromTokens(line, " ", "");
+        const auto dots = tokens.indexOf("..");
+        if (dots < 1 || dots + 1 >= tokens.size())
+            continue;
+        lows.add("--set");
+        lows.add(tokens[0] + "=" + tokens[dots - 1]);
+        highs.add("--set");
+        highs.add(tokens[0] + "=" + tokens[dots + 1]);
+    }
+    ASSERT_GE(lows.size(), 2 * 8) << listing.output;
+    EXPECT_TRUE(lows.contains("high_q=0.55")) << lows.joinIntoString(" ");
+    for (const auto* bounds : {&lows, &highs})
+    {
+        auto args = renderTo(folder, "bounds.wav", *bounds);
+        const auto result = runTool(args);
+        EXPECT_EQ(result.exitCode, 0) << bounds->joinIntoString(" ") << ": " << result.output;
+    }
+}
+
+// One number syntax for every option that takes a number: spaces around it, a sign and an exponent
+// are fine everywhere; hex, a decimal comma, inf and nan nowhere.
+TEST(VornEqNumbers, OneSyntaxForEveryOption)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {{"48000", 48000.0}, {"1e5", 1e5}, {" 64", 64.0},    {"+2", 2.0},  {"-0.5", -0.5},
+                 {".5", 0.5},        {"5.", 5.0},  {"2.5E-1", 0.25}, {"0x10", {}}, {"1,5", {}},
+                 {"inf", {}},        {"nan", {}},  {"1e999", {}},    {"", {}},     {"-", {}},
+                 {"1e", {}},         {"e5", {}},   {"--5", {}},      {"5 5", {}},  {"0.55", 0.55}};
+    for (const auto& c : cases)
+        EXPECT_EQ(vorneq::parseNumber(c.text), c.value) << "'" << c.text << "'";
+    EXPECT_EQ(vorneq::parseWholeNumber("1e3", 1, 65536), 1000);
+    EXPECT_EQ(vorneq::parseWholeNumber("64.5", 1, 65536), std::nullopt);
+    EXPECT_EQ(vorneq::parseWholeNumber("65537", 1, 65536), std::nullopt);
+}
+
+TEST_F(VornEqTool, EveryNumericOptionTakesTheSameSyntax)
+{
+    const auto shot = folder.getChildFile("shot.png").getFullPathName();
+    const auto csv = folder.getChildFile("r.csv").getFullPathName();
+    const struct
+    {
+        juce::StringArray args;
+        int status;
+    } cases[] = {
+        {renderTo(folder, "a.wav", {"--block", "1e3"}), 0},
+        {renderTo(folder, "b.wav", {"--block", " 64"}), 0},
+        {renderTo(folder, "c.wav", {"--set", "input=-1e0"}), 0},
+        {{"response", "--out", csv, "--rate", "4.41e4"}, 0},
+        {{"snapshot", shot, "--size", "4.8e2x2.5e2"}, 0},
+        {renderTo(folder, "d.wav", {"--block", "0x40"}), 1},
+        {renderTo(folder, "e.wav", {"--set", "input=0x1"}), 1},
+        {{"response", "--out", csv, "--rate", "0xbb80"}, 1},
+        {{"snapshot", shot, "--size", "0x1e0x250"}, 1},
+        {{"snapshot", shot, "--heat", "0x1"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = runTool(c.args);
+        EXPECT_EQ(result.exitCode, c.status) << c.args.joinIntoString(" ") << ": " << result.output;
+    }
+}
+
+// OUT that is a symbolic link: the file it points to is replaced and the link stays; an existing
+// OUT keeps its permission bits.
+TEST_F(VornEqTool, OutKeepsItsLinkAndItsPermissions)
+{
+    const auto real = folder.getChildFile("real.wav");
+    const auto link = folder.getChildFile("link.wav");
+    real.replaceWithText("previous render");
+    ::chmod(real.getFullPathName().toRawUTF8(), 0640);
+    ASSERT_EQ(::symlink("real.wav", link.getFullPathName().toRawUTF8()), 0);
+
+    const auto result = runTool({"render", input.getFullPathName(), link.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    struct stat linkInfo
+    {
+    }, realInfo{};
+    ASSERT_EQ(::lstat(link.getFullPathName().toRawUTF8(), &linkInfo), 0);
+    ASSERT_EQ(::lstat(real.getFullPathName().toRawUTF8(), &realInfo), 0);
+    EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
+    EXPECT_EQ(realInfo.st_mode & 07777, 0640u);
+    EXPECT_EQ(readAudio(real).getNumChannels(), 2);
 }
 
 } // namespace

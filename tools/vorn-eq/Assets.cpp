@@ -1,5 +1,6 @@
 #include "Assets.h"
 
+#include "Options.h"
 #include "OutputFile.h"
 
 #include "editor/Images.h"
@@ -70,9 +71,10 @@ void drawFrames(juce::Graphics& g, const juce::Image& image, int frames, juce::R
 
 int runAssetsCommand(const juce::StringArray& args)
 {
-    if (args.size() != 1)
+    const CommandLine line(args, {});
+    if (line.positional.size() != 1)
         throw UsageError{"usage: vorn-eq assets OUT.png"};
-    OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(args[0]), {"png"});
+    OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]), {"png"});
 
     const auto images = vorneditor::EditorImages::decode();
     const auto resources = vorneditor::editorImageResources();
@@ -112,13 +114,7 @@ int runAssetsCommand(const juce::StringArray& args)
                          juce::Justification::centredLeft, 1, 0.7f);
     }
 
-    {
-        auto stream = output.createStream();
-        if (!juce::PNGImageFormat().writeImageToStream(sheet, *stream) ||
-            (stream->flush(), stream->getStatus().failed()))
-            throw UsageError{"cannot write " + output.target().getFullPathName()};
-    }
-    output.commit();
+    writePng(output, sheet);
     std::cout << "wrote " << output.target().getFullPathName() << " (" << resources.size() << " pictures)"
               << std::endl;
     return 0;

@@ -3,273 +3,269 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorneq
 {
 namespace
 {
-// What the chunk headers of a WAV or AIFF file say, walked the way the framework's readers walk them.
-struct HeaderWalk
-{
-    bool recognised = false; // RIFF/RF64 WAVE or FORM AIFF/AIFC
-    bool isWav = false;
-    juce::int64 dataStart = -1;
-    int formatTag = -1, bitsPerSample = 0, numChannels = 0;
-    bool floatSubformat = false;
-    juce::String damage; // a chunk that claims more than the file holds
-};
+constexpr int chunkFrames = 8192;
+// FLAC's STREAMINFO comes first: "fLaC", a 4-byte block header, then 13 bytes before the 36-bit
+// total-samples field, which ends at byte 26.
+constexpr juce::int64 flacTotalStart = 21, flacTotalEnd = 26;
 
-juce::uint32 readUint32(juce::InputStream& in, bool bigEndian)
+juce::uint64 readLittle(juce::InputStream& in, int bytes)
 {
-    const auto value = (juce::uint32) in.readInt();
-    return bigEndian ? juce::ByteOrder::swap(value) : value;
+    juce::uint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= (juce::uint64)(juce::uint8) in.readByte() << (8 * i);
+    return value;
 }
 
-juce::String chunkName(juce::uint32 id)
+juce::uint64 readBig(juce::InputStream& in, int bytes)
 {
-    juce::String name;
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        const auto c = (char) ((id >> shift) & 0xff);
-        name += (c >= 32 && c < 127) ? juce::String::charToString(c) : juce::String("?");
-    }
-    return name;
+    juce::uint64 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = value << 8 | (juce::uint8) in.readByte();
+    return value;
 }
 
-constexpr juce::uint32 fourCC(const char* s)
+juce::String fourCC(juce::InputStream& in)
 {
-    return (juce::uint32)(unsigned char) s[0] | (juce::uint32)(unsigned char) s[1] << 8 |
-           (juce::uint32)(unsigned char) s[2] << 16 | (juce::uint32)(unsigned char) s[3] << 24;
+    char id[4]{};
+    in.read(id, 4);
+    return juce::String(id, 4);
 }
 
-void describeOverrun(HeaderWalk& walk, juce::uint32 id, juce::uint64 claimed, juce::int64 remaining)
+juce::String sentence(const char* libraryText)
 {
-    walk.damage = "its '" + chunkName(id) + "' chunk claims " + juce::String((juce::int64) claimed) +
-                  " bytes but only " + juce::String(remaining) + " follow";
-}
-
-void walkWav(juce::InputStream& in, juce::int64 fileSize, bool rf64, HeaderWalk& walk)
-{
-    walk.isWav = true;
-    auto end = (juce::uint64) readUint32(in, false) + 8;
-    if (in.readInt() != (int) fourCC("WAVE"))
-        return;
-    walk.recognised = true;
-    juce::uint64 rf64DataLength = 0;
-    if (rf64)
-    {
-        if (in.readInt() != (int) fourCC("ds64"))
-            return;
-        const auto length = readUint32(in, false);
-        const auto chunkEnd = in.getPosition() + (juce::int64) length + (length & 1);
-        end = (juce::uint64) in.readInt64() + 8;
-        rf64DataLength = (juce::uint64) in.readInt64();
-        in.setPosition(chunkEnd);
-    }
-
-    while ((juce::uint64) in.getPosition() < end && in.getPosition() + 8 <= fileSize)
-    {
-        const auto id = (juce::uint32) in.readInt();
-        const auto length = readUint32(in, false);
-        const auto start = in.getPosition();
-        const auto remaining = fileSize - start;
-        if (id == fourCC("data"))
-        {
-            walk.dataStart = start;
-            const auto claimed = rf64 && rf64DataLength > 0 ? rf64DataLength : (juce::uint64) length;
-            if (claimed > (juce::uint64) remaining)
-                return; // a truncated file: the frames that are there still count
-            in.setPosition(start + (juce::int64) claimed + (juce::int64)(claimed & 1));
-            continue;
-        }
-        if ((juce::int64) length > remaining)
-        {
-            describeOverrun(walk, id, length, remaining);
-            return;
-        }
-        if (id == fourCC("fmt ") && length >= 16)
-        {
-            walk.formatTag = (juce::uint16) in.readShort();
-            walk.numChannels = (juce::uint16) in.readShort();
-            in.skipNextBytes(8);
-            in.readShort();
-            walk.bitsPerSample = (juce::uint16) in.readShort();
-            if (walk.formatTag == 0xfffe && length >= 40)
-            {
-                in.skipNextBytes(8);
-                walk.floatSubformat = in.readShort() == 3;
-            }
-        }
-        in.setPosition(start + (juce::int64) length + (length & 1));
-    }
-}
-
-void walkAiff(juce::InputStream& in, juce::int64 fileSize, HeaderWalk& walk)
-{
-    const auto end = (juce::uint64) readUint32(in, true) + 8;
-    const auto type = in.readInt();
-    if (type != (int) fourCC("AIFF") && type != (int) fourCC("AIFC"))
-        return;
-    walk.recognised = true;
-    while ((juce::uint64) in.getPosition() < end && in.getPosition() + 8 <= fileSize)
-    {
-        const auto id = (juce::uint32) in.readInt();
-        const auto length = readUint32(in, true);
-        const auto start = in.getPosition();
-        const auto remaining = fileSize - start;
-        if (id == fourCC("SSND"))
-        {
-            if (remaining < 8)
-                return;
-            walk.dataStart = start + 8 + (juce::int64) readUint32(in, true);
-            if ((juce::int64) length > remaining)
-                return; // truncated sound data
-        }
-        else if ((juce::int64) length > remaining)
-        {
-            describeOverrun(walk, id, length, remaining);
-            return;
-        }
-        in.setPosition(start + (juce::int64) length + (length & 1));
-    }
-}
-
-HeaderWalk walkHeader(const juce::File& file)
-{
-    HeaderWalk walk;
-    juce::FileInputStream in(file);
-    if (!in.openedOk())
-        return walk;
-    const auto fileSize = in.getTotalLength();
-    const auto first = (juce::uint32) in.readInt();
-    if (first == fourCC("RIFF") || first == fourCC("RF64"))
-        walkWav(in, fileSize, first == fourCC("RF64"), walk);
-    else if (first == fourCC("FORM"))
-        walkAiff(in, fileSize, walk);
-    return walk;
-}
-
-// Why the framework could not read a file whose header was recognised.
-juce::String describeUnreadableWav(const HeaderWalk& walk)
-{
-    const auto isFloat = walk.formatTag == 3 || (walk.formatTag == 0xfffe && walk.floatSubformat);
-    if (walk.formatTag < 0)
-        return "its 'fmt ' chunk is missing or too short";
-    if (isFloat && walk.bitsPerSample != 32)
-        return "it holds " + juce::String(walk.bitsPerSample) +
-               "-bit float samples; vorn-eq reads 32-bit float and 8- to 32-bit integer WAV";
-    if (walk.formatTag != 1 && walk.formatTag != 3 && walk.formatTag != 0xfffe)
-        return "it is encoded (format tag 0x" + juce::String::toHexString(walk.formatTag) +
-               "); vorn-eq reads uncompressed WAV only";
-    if (walk.numChannels == 0)
-        return "its 'fmt ' chunk gives no channels";
-    if (walk.bitsPerSample == 0 || walk.bitsPerSample > 32 || walk.bitsPerSample % 8 != 0)
-        return "it holds " + juce::String(walk.bitsPerSample) +
-               "-bit samples; vorn-eq reads 8, 16, 24 and 32 bits";
-    if (walk.dataStart < 0)
-        return "it has no 'data' chunk";
-    return "its header is damaged";
-}
-
-juce::String describePath(const juce::File& file)
-{
-    return file.getFullPathName();
+    auto text = juce::String(libraryText).trim().trimCharactersAtEnd(".");
+    if (text.length() > 1 && juce::CharacterFunctions::isUpperCase(text[0]) &&
+        juce::CharacterFunctions::isLowerCase(text[1]))
+        text = text.substring(0, 1).toLowerCase() + text.substring(1);
+    return text.replace("\n", " ");
 }
 } // namespace
 
-InputAudio openInputAudio(const juce::File& file)
+juce::int64 headerClaimedFrames(juce::InputStream& in)
 {
-    const auto name = describePath(file);
+    constexpr int maxChunks = 10000;
+    const auto kind = fourCC(in);
+    if (kind == "fLaC")
+    {
+        in.setPosition(flacTotalStart);
+        const auto total = readBig(in, 5) & ((1ull << 36) - 1);
+        return total == 0 ? -1 : (juce::int64) total;
+    }
+    if (kind == "RIFF" || kind == "RF64")
+    {
+        readLittle(in, 4);
+        if (fourCC(in) != "WAVE")
+            return -1;
+        juce::uint64 dataBytes = 0, ds64DataBytes = 0, blockAlign = 0;
+        bool sawData = false;
+        for (int chunk = 0; chunk < maxChunks && !in.isExhausted(); ++chunk)
+        {
+            const auto id = fourCC(in);
+            const auto size = readLittle(in, 4);
+            const auto body = in.getPosition();
+            if (id == "ds64")
+            {
+                readLittle(in, 8);
+                ds64DataBytes = readLittle(in, 8);
+            }
+            else if (id == "fmt ")
+            {
+                readLittle(in, 12);
+                blockAlign = readLittle(in, 2);
+            }
+            else if (id == "data")
+            {
+                dataBytes = kind == "RF64" && size == 0xffffffff ? ds64DataBytes : size;
+                sawData = true;
+            }
+            if ((sawData && blockAlign > 0) ||
+                !in.setPosition(body + (juce::int64) size + (juce::int64)(size & 1)))
+                break;
+        }
+        return sawData && blockAlign > 0 ? (juce::int64)(dataBytes / blockAlign) : -1;
+    }
+    if (kind == "FORM")
+    {
+        readBig(in, 4);
+        const auto type = fourCC(in);
+        if (type != "AIFF" && type != "AIFC")
+            return -1;
+        for (int chunk = 0; chunk < maxChunks && !in.isExhausted(); ++chunk)
+        {
+            const auto id = fourCC(in);
+            const auto size = readBig(in, 4);
+            const auto body = in.getPosition();
+            if (id == "COMM")
+            {
+                readBig(in, 2);
+                return (juce::int64) readBig(in, 4);
+            }
+            if (!in.setPosition(body + (juce::int64) size + (juce::int64)(size & 1)))
+                break;
+        }
+    }
+    return -1;
+}
+
+// The file as libsndfile sees it: read through a descriptor, with a FLAC file's total-samples field
+// read as 0 ("unknown"), so that the decoder runs until the data ends rather than where the header
+// says; libsndfile would otherwise stop early or wait for frames that never come.
+struct InputAudio::Decoder
+{
+    int fd = -1;
+    juce::int64 size = 0, position = 0;
+    bool hideFlacTotal = false;
+    SNDFILE* file = nullptr;
+
+    ~Decoder()
+    {
+        if (file != nullptr)
+            sf_close(file);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    static Decoder& of(void* user) { return *static_cast<Decoder*>(user); }
+
+    static sf_count_t length(void* user) { return of(user).size; }
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
+    {
+        auto& self = of(user);
+        const auto base = whence == SEEK_CUR ? self.position : whence == SEEK_END ? self.size : 0;
+        const auto target = base + offset;
+        if (target < 0)
+            return -1;
+        self.position = target;
+        return target;
+    }
+    static sf_count_t read(void* destination, sf_count_t count, void* user)
+    {
+        auto& self = of(user);
+        auto* bytes = static_cast<unsigned char*>(destination);
+        sf_count_t done = 0;
+        while (done < count)
+        {
+            const auto got =
+                ::pread(self.fd, bytes + done, (size_t) (count - done), (off_t) (self.position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        if (self.hideFlacTotal)
+            for (auto at = std::max(self.position, flacTotalStart);
+                 at < std::min(self.position + done, flacTotalEnd); ++at)
+                bytes[at - self.position] &= at == flacTotalStart ? 0xf0 : 0x00;
+        self.position += done;
+        return done;
+    }
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tell(void* user) { return of(user).position; }
+};
+
+InputAudio::InputAudio(const juce::File& file)
+    : decoder(std::make_unique<Decoder>()), path(file.getFullPathName())
+{
     if (file.isDirectory())
-        throw UsageError{"input " + name + " is a folder, not an audio file"};
-    if (!file.existsAsFile())
+        throw UsageError{"input " + path + " is a folder, not an audio file"};
+    if (!file.exists())
     {
         if (file.getFileName().toUTF8().sizeInBytes() - 1 > NAME_MAX)
             throw UsageError{"input file name is too long (" +
                              juce::String((int) file.getFileName().toUTF8().sizeInBytes() - 1) +
                              " bytes; at most " + juce::String(NAME_MAX) + ")"};
-        throw UsageError{"input " + name + " does not exist"};
+        throw UsageError{"input " + path + " does not exist"};
     }
-    if (::access(file.getFullPathName().toRawUTF8(), R_OK) != 0)
-        throw UsageError{"input " + name + " cannot be read: " + juce::String(std::strerror(errno))};
-
-    const auto walk = walkHeader(file);
-    if (walk.damage.isNotEmpty())
-        throw UsageError{"input " + name + " is damaged: " + walk.damage};
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    InputAudio input;
-    input.reader.reset(formats.createReaderFor(file));
-    if (input.reader == nullptr)
+    decoder->fd = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (decoder->fd < 0)
+        throw UsageError{"input " + path + " cannot be read: " + juce::String(std::strerror(errno))};
+    struct stat info
     {
-        if (walk.recognised && walk.isWav)
-            throw UsageError{"input " + name +
-                             " is a WAV file vorn-eq cannot read: " + describeUnreadableWav(walk)};
-        throw UsageError{"input " + name + " is not a readable WAV, AIFF or FLAC file"};
+    };
+    if (::fstat(decoder->fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw UsageError{"input " + path + " is not a regular file"};
+    decoder->size = info.st_size;
+
+    {
+        juce::FileInputStream header(file);
+        claimed = header.openedOk() ? headerClaimedFrames(header) : -1;
+        header.setPosition(0);
+        decoder->hideFlacTotal =
+            header.openedOk() && header.readInt() == (int) juce::ByteOrder::littleEndianInt("fLaC");
     }
 
-    auto& reader = *input.reader;
-    const auto numChannels = (int) reader.numChannels;
-    if (numChannels < 1 || numChannels > 2)
-        throw UsageError{"input has " + juce::String(numChannels) +
+    SF_VIRTUAL_IO io{Decoder::length, Decoder::seek, Decoder::read, Decoder::write, Decoder::tell};
+    SF_INFO format{};
+    decoder->file = sf_open_virtual(&io, SFM_READ, &format, decoder.get());
+    if (decoder->file == nullptr)
+    {
+        if (sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT)
+            throw UsageError{"input " + path + " is not a readable WAV, AIFF or FLAC file"};
+        throw UsageError{"input " + path + " cannot be decoded: " + sentence(sf_strerror(nullptr))};
+    }
+    channels = format.channels;
+    rate = format.samplerate;
+    if (channels < 1 || channels > 2)
+        throw UsageError{"input has " + juce::String(channels) +
                          " channels; only mono and stereo are supported"};
-    if (!(reader.sampleRate >= minSampleRate && reader.sampleRate <= maxSampleRate))
-        throw UsageError{"input's sample rate " + juce::String(reader.sampleRate, 0) + " Hz lies outside " +
+    if (!(rate >= minSampleRate && rate <= maxSampleRate))
+        throw UsageError{"input's sample rate " + juce::String(rate, 0) + " Hz lies outside " +
                          juce::String(minSampleRate, 0) + " to " + juce::String(maxSampleRate, 0) + " Hz"};
-
-    input.frames = std::max<juce::int64>(0, reader.lengthInSamples);
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * reader.bitsPerSample / 8;
-    if (walk.recognised && bytesPerFrame > 0)
-    {
-        // Uncompressed: the frames cannot outnumber the bytes after the sound data's start.
-        const auto held =
-            std::max<juce::int64>(0, file.getSize() - std::max<juce::int64>(0, walk.dataStart)) /
-            bytesPerFrame;
-        if (held < input.frames)
-        {
-            input.warning = "input " + name + " is truncated: its header claims " +
-                            juce::String(input.frames) + " frames, the file holds " + juce::String(held) +
-                            "; rendering those";
-            input.frames = held;
-        }
-    }
-    return input;
+    // Integer files are read as floats in [-1, 1); float files as they are.
+    sf_command(decoder->file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+    interleaved.resize((size_t) chunkFrames * (size_t) channels);
 }
 
-ChunkedInputReader::ChunkedInputReader(InputAudio& in, int chunkFrames)
-    : input(in), cache((int) in.reader->numChannels, chunkFrames)
+InputAudio::~InputAudio() = default;
+
+int InputAudio::read(juce::AudioBuffer<float>& destination, int destinationStart, int count)
 {
+    int done = 0;
+    while (done < count && !ended)
+    {
+        const auto wanted = std::min(count - done, chunkFrames);
+        const auto got = (int) sf_readf_float(decoder->file, interleaved.data(), wanted);
+        if (got <= 0)
+        {
+            ended = true;
+            if (sf_error(decoder->file) != SF_ERR_NO_ERROR)
+                damage = sentence(sf_strerror(decoder->file));
+            if (readSoFar == 0)
+                throw UsageError{damage.isNotEmpty() ? "input " + path + " cannot be decoded: " + damage
+                                                     : "input " + path + " holds no audio"};
+            break;
+        }
+        for (int ch = 0; ch < destination.getNumChannels(); ++ch)
+        {
+            const auto source = std::min(ch, channels - 1);
+            auto* out = destination.getWritePointer(ch, destinationStart + done);
+            for (int i = 0; i < got; ++i)
+                out[i] = interleaved[(size_t) (i * channels + source)];
+        }
+        done += got;
+        readSoFar += got;
+    }
+    return done;
 }
 
-void ChunkedInputReader::read(juce::AudioBuffer<float>& destination, int destinationStart,
-                              juce::int64 position, int count)
+juce::String InputAudio::endWarning() const
 {
-    const auto numChannels = destination.getNumChannels();
-    while (count > 0)
-    {
-        if (position >= input.frames)
-        {
-            for (int ch = 0; ch < numChannels; ++ch)
-                destination.clear(ch, destinationStart, count);
-            return;
-        }
-        if (position < cacheStart || position >= cacheStart + cacheLength)
-        {
-            cacheStart = position;
-            cacheLength = (int) std::min<juce::int64>(cache.getNumSamples(), input.frames - position);
-            cache.clear();
-            input.reader->read(&cache, 0, cacheLength, cacheStart, true, true);
-        }
-        const auto offset = (int) (position - cacheStart);
-        const auto n = std::min(count, cacheLength - offset);
-        for (int ch = 0; ch < numChannels; ++ch)
-            destination.copyFrom(ch, destinationStart, cache, std::min(ch, cache.getNumChannels() - 1),
-                                 offset, n);
-        destinationStart += n;
-        position += n;
-        count -= n;
-    }
+    if (damage.isNotEmpty())
+        return "input " + path + " is damaged after " + juce::String(readSoFar) + " frames (" + damage +
+               "); rendered those";
+    if (claimed >= 0 && claimed != readSoFar)
+        return "input " + path + ": its header claims " + juce::String(claimed) + " frames, the file holds " +
+               juce::String(readSoFar) + "; rendered those";
+    return {};
 }
 } // namespace vorneq

@@ -2,7 +2,7 @@
 
 #include "Render.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace vorneq
 {
@@ -10,33 +10,44 @@ namespace vorneq
 inline constexpr double minSampleRate = 8000.0;
 inline constexpr double maxSampleRate = 384000.0;
 
-// An input file opened for reading in pieces. frames is what the file really holds, which for a
-// truncated WAV or AIFF file is less than its header claims; warning then says so.
-struct InputAudio
-{
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::int64 frames = 0;
-    juce::String warning;
-};
-
-// Checks the file before the framework reads it: every chunk length of a WAV or AIFF file against the
-// file's real size, so that a damaged header cannot make anyone allocate what the file does not hold.
-// Throws UsageError saying what is wrong with a file it cannot use.
-InputAudio openInputAudio(const juce::File& file);
-
-// Reads an opened input in chunks of bounded size, so memory does not grow with the file's length.
-class ChunkedInputReader
+// An input audio file, decoded by libsndfile as it is read from start to end. What the file holds
+// is what counts: the frames are read until the decoder has no more, whatever a header claims.
+class InputAudio
 {
 public:
-    explicit ChunkedInputReader(InputAudio& input, int chunkFrames = 32768);
-    // Copies frames [position, position + count) into destination from destinationStart; frames past
-    // the end of the input read as silence.
-    void read(juce::AudioBuffer<float>& destination, int destinationStart, juce::int64 position, int count);
+    // Throws UsageError, in one line, for a file that is missing, unreadable or cannot be decoded,
+    // or that is not mono or stereo within the supported sample rates.
+    explicit InputAudio(const juce::File& file);
+    ~InputAudio();
+
+    int numChannels() const noexcept { return channels; }
+    double sampleRate() const noexcept { return rate; }
+    // What the header says, or -1 when it gives no count.
+    juce::int64 claimedFrames() const noexcept { return claimed; }
+    juce::int64 framesRead() const noexcept { return readSoFar; }
+
+    // Reads the next frames into destination's channels from destinationStart on and returns how many
+    // it read: fewer than count only at the end. Throws UsageError when nothing at all can be decoded.
+    int read(juce::AudioBuffer<float>& destination, int destinationStart, int count);
+    // After the end: what a user should know (a header that disagrees with the data, damage).
+    juce::String endWarning() const;
+
+    InputAudio(const InputAudio&) = delete;
+    InputAudio& operator=(const InputAudio&) = delete;
 
 private:
-    InputAudio& input;
-    juce::AudioBuffer<float> cache;
-    juce::int64 cacheStart = 0;
-    int cacheLength = 0;
+    struct Decoder;
+    std::unique_ptr<Decoder> decoder;
+    juce::String path;
+    int channels = 0;
+    double rate = 0.0;
+    juce::int64 claimed = -1, readSoFar = 0;
+    bool ended = false;
+    juce::String damage;
+    std::vector<float> interleaved;
 };
+
+// The frame count a WAV, RF64, AIFF/AIFC or FLAC header claims, or -1 when it gives none. Only for
+// telling the user; the decoder never trusts it.
+juce::int64 headerClaimedFrames(juce::InputStream& header);
 } // namespace vorneq

@@ -1,3 +1,5 @@
+#include "AudioOutput.h"
+#include "Options.h"
 #include "Render.h"
 
 #include <iostream>
@@ -44,9 +46,10 @@ struct DemoRender
 
 int runDemo(juce::StringArray args)
 {
-    if (args.size() != 1)
+    const CommandLine line(args, {});
+    if (line.positional.size() != 1)
         throw UsageError{"usage: vorn-eq demo DIR"};
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]);
     if (!folder.createDirectory())
         throw UsageError{"cannot create " + folder.getFullPathName()};
 

@@ -76,6 +76,12 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
     const auto path = target.getFullPathName();
     if (target.isDirectory())
         throw UsageError{"output " + path + " is a folder; give a file name"};
+    struct stat existing
+    {
+    };
+    if (::stat(path.toRawUTF8(), &existing) == 0 && !S_ISREG(existing.st_mode))
+        throw UsageError{"output " + path +
+                         " is not a regular file (a FIFO, socket or device); give a file name"};
     if (input != juce::File() && sameFile(input, target))
         throw UsageError{"output " + path + " is the input file; give another name"};
     checkExtension(target, extensions);
@@ -99,55 +105,46 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
 
 OutputFile::~OutputFile()
 {
-    if (temporaryFile != juce::File())
-    {
-        temporaryFile.deleteFile();
-        forgetTemporary();
-    }
+    writer.reset(); // removes an uncommitted temporary file
+    forgetTemporary();
 }
 
-std::unique_ptr<juce::FileOutputStream> OutputFile::createStream()
+vorn::SafeFileWriter& OutputFile::createStream()
 {
     installSignalHandlersOnce();
-    const auto folder = targetFile.getParentDirectory();
-    // A short hidden name of our own: the target's name may already be as long as the folder allows.
-    for (int attempt = 0; attempt < 100 && temporaryFile == juce::File(); ++attempt)
-    {
-        const auto candidate = folder.getChildFile(
-            ".vorn-eq-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt()) + ".tmp");
-        temporaryPath = candidate.getFullPathName().toStdString();
-        // Registered before it exists, so no moment is left in which a signal would leave it behind.
-        previouslyRegistered = temporaryToRemoveOnSignal.exchange(temporaryPath.c_str());
-        registered = true;
-        const auto fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0)
-        {
-            ::close(fd);
-            temporaryFile = candidate;
-            break;
-        }
-        const auto error = errno;
-        forgetTemporary();
-        if (error != EEXIST)
-            throw UsageError{"cannot write " + targetFile.getFullPathName() + ": " +
-                             juce::String(std::strerror(error))};
-    }
-    if (temporaryFile == juce::File())
-        throw UsageError{"cannot write " + targetFile.getFullPathName() + ": no free temporary name"};
-    auto stream = std::make_unique<juce::FileOutputStream>(temporaryFile);
-    if (!stream->openedOk())
-        throw UsageError{"cannot write " + targetFile.getFullPathName() + ": " +
-                         stream->getStatus().getErrorMessage()};
-    return stream;
+    writer = std::make_unique<vorn::SafeFileWriter>(targetFile);
+    if (const auto opened = writer->open(); opened.failed())
+        throw UsageError{opened.getErrorMessage()};
+    temporaryPath = writer->temporaryPath();
+    previouslyRegistered = temporaryToRemoveOnSignal.exchange(temporaryPath.c_str());
+    registered = true;
+    return *writer;
 }
 
 void OutputFile::commit()
 {
-    if (::rename(temporaryFile.getFullPathName().toRawUTF8(), targetFile.getFullPathName().toRawUTF8()) != 0)
-        throw UsageError{"cannot replace " + targetFile.getFullPathName() + ": " +
-                         juce::String(std::strerror(errno))};
-    temporaryFile = juce::File();
+    if (writer == nullptr)
+        throw UsageError{"cannot write " + targetFile.getFullPathName() + ": nothing was written"};
+    const auto result = writer->commit();
     forgetTemporary();
+    if (result.failed())
+        throw UsageError{result.getErrorMessage()};
+}
+
+void writePng(OutputFile& output, const juce::Image& image)
+{
+    auto& stream = output.createStream();
+    if (!juce::PNGImageFormat().writeImageToStream(image, stream) && !stream.failed())
+        throw UsageError{"cannot write " + output.target().getFullPathName() +
+                         ": the picture cannot be encoded"};
+    output.commit();
+}
+
+void writeText(OutputFile& output, const juce::String& text)
+{
+    auto& stream = output.createStream();
+    stream.writeText(text, false, false, nullptr);
+    output.commit();
 }
 
 void OutputFile::forgetTemporary()

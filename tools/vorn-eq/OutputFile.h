@@ -1,27 +1,32 @@
 #pragma once
 
 #include "Render.h"
+#include "SafeFileWrite.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <string>
 
 namespace vorneq
 {
 // A file a command writes. It is checked before any work starts, written to a temporary file beside it
-// and moved into place only when complete, so a failed or interrupted run never leaves a broken target.
-// The temporary file is removed too when the tool is stopped by SIGINT, SIGTERM or SIGHUP meanwhile.
+// and moved into place only when complete (vorn::SafeFileWriter), so a failed or interrupted run never
+// leaves a broken target. The temporary file is removed too when the tool is stopped by SIGINT, SIGTERM
+// or SIGHUP meanwhile.
 class OutputFile
 {
 public:
-    // Throws UsageError when target is a folder, does not end in one of extensions (lower case,
-    // without the dot), has a name the file system cannot hold, lies in a missing or unwritable folder,
-    // or is the same file as input (after links are followed).
+    // Throws UsageError when target is a folder, a FIFO or a device, does not end in one of extensions
+    // (lower case, without the dot), has a name the file system cannot hold, lies in a missing or
+    // unwritable folder, or is the same file as input (after links are followed).
     OutputFile(const juce::File& target, const juce::StringArray& extensions, const juce::File& input = {});
     ~OutputFile();
 
     const juce::File& target() const { return targetFile; }
     // Creates the temporary file; throws UsageError when that fails.
-    std::unique_ptr<juce::FileOutputStream> createStream();
-    // Moves the temporary file over the target; throws UsageError when that fails.
+    vorn::SafeFileWriter& createStream();
+    // Moves the complete temporary file over the target; throws UsageError, naming the file and the
+    // reason, when anything failed ("no space left on device"), and leaves the target as it was.
     void commit();
 
     OutputFile(const OutputFile&) = delete;
@@ -31,7 +36,7 @@ private:
     void forgetTemporary();
 
     juce::File targetFile;
-    juce::File temporaryFile;
+    std::unique_ptr<vorn::SafeFileWriter> writer;
     std::string temporaryPath; // what the signal handler unlinks
     const char* previouslyRegistered = nullptr;
     bool registered = false;
@@ -39,4 +44,8 @@ private:
 
 // Throws UsageError unless file's extension is one of extensions.
 void checkExtension(const juce::File& file, const juce::StringArray& extensions);
+
+// Writes a whole PNG or text file through an OutputFile.
+void writePng(OutputFile& output, const juce::Image& image);
+void writeText(OutputFile& output, const juce::String& text);
 } // namespace vorneq

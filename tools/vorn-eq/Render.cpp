@@ -1,10 +1,12 @@
 #include "Render.h"
 
 #include "AudioInput.h"
-#include "OutputFile.h"
+#include "AudioOutput.h"
+#include "Options.h"
 #include "Presets.h"
 
 #include <iostream>
+#include <limits>
 #include <unistd.h>
 
 namespace vorneq
@@ -13,13 +15,9 @@ namespace
 {
 bool parseNumber(const juce::String& text, double& value)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return false;
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    value = std::strtod(utf8.c_str(), &end);
-    return end != nullptr && *end == '\0' && std::isfinite(value);
+    const auto parsed = vorneq::parseNumber(text);
+    value = parsed.value_or(0.0);
+    return parsed.has_value();
 }
 
 // A label (letter case ignored) or the bare factor; the choice index otherwise read from a number
@@ -71,8 +69,10 @@ void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::Strin
         throw UsageError{"value '" + text + "' for " + id + " is not a number"};
     }
 
+    // The parameter holds a float, and its bounds are printed from floats: "0.55" is the bound 0.55f,
+    // which as a double lies a little above 0.55.
     const auto& range = parameter->getNormalisableRange();
-    if (value < range.start || value > range.end)
+    if (static_cast<float>(value) < range.start || static_cast<float>(value) > range.end)
         throw UsageError{"value " + text.trim() + " for " + id + " lies outside its range " +
                          juce::String(range.start) + " .. " + juce::String(range.end)};
     setParameter(processor, id, static_cast<float>(value));
@@ -86,40 +86,6 @@ void drawProgress(double fraction)
               << "] " << (int) std::lround(fraction * 100.0) << "%" << std::flush;
 }
 } // namespace
-
-std::optional<juce::String> takeOption(juce::StringArray& args, const juce::String& name)
-{
-    const auto index = args.indexOf(name);
-    if (index < 0)
-        return std::nullopt;
-    if (index + 1 >= args.size())
-        throw UsageError{name + " needs a value"};
-    auto value = args[index + 1];
-    args.removeRange(index, 2);
-    if (args.contains(name))
-        throw UsageError{name + " is given twice; give it once"};
-    return value;
-}
-
-ProcessorSettings takeProcessorSettings(juce::StringArray& args)
-{
-    ProcessorSettings settings;
-    for (auto at = args.indexOf("--set"); at >= 0; at = args.indexOf("--set"))
-    {
-        if (at + 1 >= args.size())
-            throw UsageError{"--set needs a value"};
-        const auto set = std::optional<juce::String>(args[at + 1]);
-        args.removeRange(at, 2);
-        if (!set->contains("="))
-            throw UsageError{"--set expects id=value, got '" + *set + "'"};
-        settings.sets.emplace_back(set->upToFirstOccurrenceOf("=", false, false).trim(),
-                                   set->fromFirstOccurrenceOf("=", false, false));
-    }
-    settings.oversampling = takeOption(args, "--oversampling").value_or("");
-    settings.factoryPreset = takeOption(args, "--preset").value_or("");
-    settings.userPreset = takeOption(args, "--user-preset").value_or("");
-    return settings;
-}
 
 void applyProcessorSettings(VornSchematicPluginAudioProcessor& processor, const ProcessorSettings& settings)
 {
@@ -160,7 +126,7 @@ void setLayoutForChannels(VornSchematicPluginAudioProcessor& processor, int numC
 }
 
 juce::int64 processStream(VornSchematicPluginAudioProcessor& processor, int numChannels,
-                          juce::int64 inputLength, double sampleRate, int blockSize, int tailSamples,
+                          juce::int64 expectedLength, double sampleRate, int blockSize, int tailSamples,
                           const StreamSource& source, const StreamSink& sink, bool showProgress)
 {
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
@@ -173,13 +139,20 @@ juce::int64 processStream(VornSchematicPluginAudioProcessor& processor, int numC
     juce::AudioBuffer<float> block(numChannels, blockSize);
     juce::MidiBuffer midi;
 
+    // Known once the source runs dry; until then no output sample can lie past it, since the
+    // output trails the input by the latency.
+    auto inputLength = std::numeric_limits<juce::int64>::max();
     juce::int64 fed = 0, emitted = 0, quietRun = 0;
     int lastPercent = -1;
     bool finished = false;
     while (!finished)
     {
         block.setSize(numChannels, blockSize, false, false, true);
-        source(block, fed);
+        const auto filled = fed < inputLength ? juce::jlimit(0, blockSize, source(block, fed)) : 0;
+        for (int ch = 0; ch < numChannels; ++ch)
+            block.clear(ch, filled, blockSize - filled);
+        if (filled < blockSize && inputLength == std::numeric_limits<juce::int64>::max())
+            inputLength = fed + filled;
         processor.processBlock(block, midi);
 
         // Output sample n of the processor is input sample n - latency.
@@ -207,7 +180,7 @@ juce::int64 processStream(VornSchematicPluginAudioProcessor& processor, int numC
             sink(block, skip, length);
 
         const auto percent =
-            inputLength > 0 ? (int) std::min<juce::int64>(100, 100 * emitted / inputLength) : 100;
+            expectedLength > 0 ? (int) std::min<juce::int64>(100, 100 * emitted / expectedLength) : 100;
         if (showProgress && percent != lastPercent)
             drawProgress(percent / 100.0);
         lastPercent = percent;
@@ -229,11 +202,11 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
         processor, numChannels, inputLength, sampleRate, blockSize, tailSamples,
         [&](juce::AudioBuffer<float>& block, juce::int64 position)
         {
-            block.clear();
             const auto available = (int) juce::jlimit((juce::int64) 0, (juce::int64) block.getNumSamples(),
                                                       inputLength - position);
             for (int ch = 0; ch < numChannels && available > 0; ++ch)
                 block.copyFrom(ch, 0, input, ch, (int) position, available);
+            return available;
         },
         [&](const juce::AudioBuffer<float>& block, int start, int length)
         {
@@ -248,105 +221,47 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
     return output;
 }
 
-namespace
-{
-int bitDepthFor(juce::AudioFormat& format)
-{
-    const auto depths = format.getPossibleBitDepths();
-    return depths.contains(32) ? 32 : depths.getLast();
-}
-
-// Opens a writer on output's temporary file in the format of its extension.
-std::unique_ptr<juce::AudioFormatWriter> createWriter(OutputFile& output, juce::AudioFormatManager& formats,
-                                                      double sampleRate, int numChannels,
-                                                      juce::FileOutputStream*& stream)
-{
-    auto* format = formats.findFormatForFileExtension(output.target().getFileExtension());
-    jassert(format != nullptr); // the extension was checked against writableAudioExtensions
-    auto file = output.createStream();
-    stream = file.get();
-    std::unique_ptr<juce::AudioFormatWriter> writer(format->createWriterFor(
-        file.get(), sampleRate, (unsigned int) numChannels, bitDepthFor(*format), {}, 0));
-    if (writer == nullptr)
-        throw UsageError{"cannot write " + output.target().getFullPathName() + " in this format at " +
-                         juce::String(sampleRate) + " Hz"};
-    file.release(); // the writer owns it now
-    return writer;
-}
-
-void finishWriting(OutputFile& output, std::unique_ptr<juce::AudioFormatWriter>& writer,
-                   juce::FileOutputStream* stream)
-{
-    writer->flush();
-    const auto status = stream->getStatus();
-    writer.reset();
-    if (status.failed())
-        throw UsageError{"writing " + output.target().getFullPathName() +
-                         " failed: " + status.getErrorMessage()};
-    output.commit();
-}
-} // namespace
-
-const juce::StringArray writableAudioExtensions{"wav", "aif", "aiff", "flac"};
-
-void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
-{
-    OutputFile output(file, writableAudioExtensions);
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    juce::FileOutputStream* stream = nullptr;
-    auto writer = createWriter(output, formats, sampleRate, audio.getNumChannels(), stream);
-    if (!writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
-        throw UsageError{"writing " + file.getFullPathName() + " failed"};
-    finishWriting(output, writer, stream);
-}
-
 int runRender(juce::StringArray args)
 {
-    auto settings = takeProcessorSettings(args);
-    const auto blockText = takeOption(args, "--block").value_or("512");
-    double blockValue = 0;
-    if (!parseNumber(blockText, blockValue) || blockValue < 1 || blockValue > 65536 ||
-        blockValue != std::floor(blockValue))
+    const CommandLine line(
+        args,
+        {setOption, presetOption, userPresetOption, oversamplingOption, {"--block", OptionSpec::single}});
+    const auto settings = processorSettingsFrom(line);
+    const auto blockText = line.value("--block").value_or("512");
+    const auto blockSize = parseWholeNumber(blockText, 1, 65536);
+    if (!blockSize)
         throw UsageError{"--block expects a whole number of samples from 1 to 65536, got '" + blockText +
                          "'"};
-    for (const auto& arg : args)
-        if (arg.startsWith("--"))
-            throw UsageError{"unknown option " + arg};
-    if (args.size() != 2)
+    if (line.positional.size() != 2)
         throw UsageError{"usage: vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] "
                          "[--user-preset NAME] [--oversampling OFF|2x|4x|8x|16x] [--block N]"};
 
-    const juce::File inFile = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
-    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(args[1]);
-    auto input = openInputAudio(inFile);
+    const juce::File inFile = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]);
+    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[1]);
+    InputAudio input(inFile);
     OutputFile output(outFile, writableAudioExtensions, inFile);
 
-    const auto numChannels = (int) input.reader->numChannels;
-    const auto sampleRate = input.reader->sampleRate;
+    const auto numChannels = input.numChannels();
+    const auto sampleRate = input.sampleRate();
     VornSchematicPluginAudioProcessor processor;
     setLayoutForChannels(processor, numChannels);
     applyProcessorSettings(processor, settings);
-    if (input.warning.isNotEmpty())
-        std::cerr << "vorn-eq: warning: " << input.warning << std::endl;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    juce::FileOutputStream* stream = nullptr;
-    auto writer = createWriter(output, formats, sampleRate, numChannels, stream);
-    ChunkedInputReader reader(input);
-    bool writeFailed = false;
-    const auto showProgress = isatty(STDERR_FILENO) && input.frames > sampleRate * 5.0;
+    AudioOutput writer(output, sampleRate, numChannels);
+    const auto expected = input.claimedFrames();
+    const auto showProgress = isatty(STDERR_FILENO) && expected > sampleRate * 5.0;
     processStream(
-        processor, numChannels, input.frames, sampleRate, (int) blockValue, untilQuiet,
-        [&](juce::AudioBuffer<float>& block, juce::int64 position)
-        { reader.read(block, 0, position, block.getNumSamples()); },
+        processor, numChannels, expected, sampleRate, *blockSize, untilQuiet,
+        [&](juce::AudioBuffer<float>& block, juce::int64)
+        { return input.read(block, 0, block.getNumSamples()); },
         [&](const juce::AudioBuffer<float>& block, int start, int length)
-        { writeFailed = writeFailed || !writer->writeFromAudioSampleBuffer(block, start, length); },
+        { writer.write(block, start, length); },
         showProgress);
-    if (writeFailed)
-        throw UsageError{"writing " + outFile.getFullPathName() + " failed"};
-    finishWriting(output, writer, stream);
+    const auto clipped = writer.finish();
+    if (const auto warning = input.endWarning(); warning.isNotEmpty())
+        std::cerr << "vorn-eq: warning: " << warning << std::endl;
+    if (clipped.isNotEmpty())
+        std::cerr << "vorn-eq: warning: " << clipped << std::endl;
     return 0;
 }
 

@@ -22,10 +22,6 @@ struct ProcessorSettings
     juce::String userPreset;                                 // --user-preset NAME
 };
 
-// Consumes the options common to render and response from args (leaving the rest).
-ProcessorSettings takeProcessorSettings(juce::StringArray& args);
-std::optional<juce::String> takeOption(juce::StringArray& args, const juce::String& name);
-
 // Presets first, then --oversampling, then every --set in order; throws UsageError on a bad one.
 void applyProcessorSettings(VornSchematicPluginAudioProcessor& processor, const ProcessorSettings& settings);
 void setLayoutForChannels(VornSchematicPluginAudioProcessor& processor, int numChannels);
@@ -38,26 +34,22 @@ inline constexpr float quietLevel = 1.0e-6f;
 inline constexpr double quietTailSeconds = 0.05;
 inline constexpr double maxTailSeconds = 5.0;
 
-// Fills block with the input from position on (silence past the end).
-using StreamSource = std::function<void(juce::AudioBuffer<float>& block, juce::int64 position)>;
+// Fills block with the input from position on and returns how many frames it filled: fewer than the
+// block's length only where the input ends.
+using StreamSource = std::function<int(juce::AudioBuffer<float>& block, juce::int64 position)>;
 // Receives length aligned output samples of block from start on.
 using StreamSink = std::function<void(const juce::AudioBuffer<float>& block, int start, int length)>;
 
 // Runs audio through the processor in host-sized blocks, removes the reported latency so the
 // output lines up with the input, and follows it with tailSamples of the effect's tail (or untilQuiet).
+// The input ends where the source runs dry; expectedLength only scales the progress bar.
 // Returns the number of samples given to sink.
 juce::int64 processStream(VornSchematicPluginAudioProcessor& processor, int numChannels,
-                          juce::int64 inputLength, double sampleRate, int blockSize, int tailSamples,
+                          juce::int64 expectedLength, double sampleRate, int blockSize, int tailSamples,
                           const StreamSource& source, const StreamSink& sink, bool showProgress);
 juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& processor,
                                         const juce::AudioBuffer<float>& input, double sampleRate,
                                         int blockSize, int tailSamples, bool showProgress);
-
-// The extensions OUT may have; the format follows the extension.
-extern const juce::StringArray writableAudioExtensions;
-
-// Writes through a temporary file that is moved over the target only when complete.
-void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
 int runRender(juce::StringArray args);
 int runParams();

@@ -1,6 +1,7 @@
 #include "Response.h"
 
 #include "AudioInput.h"
+#include "Options.h"
 #include "OutputFile.h"
 #include "Render.h"
 
@@ -61,18 +62,12 @@ struct Point
     double hz, db;
 };
 
-void writeCsv(OutputFile& output, const std::vector<Point>& points)
+juce::String csvText(const std::vector<Point>& points)
 {
     juce::String text("frequency_hz,magnitude_db\n");
     for (const auto& p : points)
         text << juce::String(p.hz, 3) << "," << juce::String(p.db, 4) << "\n";
-    {
-        auto stream = output.createStream();
-        if (!stream->writeText(text, false, false, nullptr) ||
-            (stream->flush(), stream->getStatus().failed()))
-            throw UsageError{"cannot write " + output.target().getFullPathName()};
-    }
-    output.commit();
+    return text;
 }
 
 juce::Image plot(const std::vector<Point>& points, const juce::String& title)
@@ -143,32 +138,27 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
     return image;
 }
 
-void writePng(OutputFile& output, const juce::Image& image)
-{
-    {
-        auto stream = output.createStream();
-        juce::PNGImageFormat png;
-        if (!png.writeImageToStream(image, *stream) || (stream->flush(), stream->getStatus().failed()))
-            throw UsageError{"cannot write " + output.target().getFullPathName()};
-    }
-    output.commit();
-}
 } // namespace
 
 int runResponse(juce::StringArray args)
 {
-    const auto settings = takeProcessorSettings(args);
-    const auto out = takeOption(args, "--out");
-    const auto rateText = takeOption(args, "--rate").value_or("48000");
-    if (!args.isEmpty())
-        throw UsageError{"unexpected argument " + args[0] +
+    const CommandLine line(args, {setOption,
+                                  presetOption,
+                                  userPresetOption,
+                                  oversamplingOption,
+                                  {"--out", OptionSpec::single},
+                                  {"--rate", OptionSpec::single}});
+    const auto settings = processorSettingsFrom(line);
+    const auto out = line.value("--out");
+    const auto rateText = line.value("--rate").value_or("48000");
+    if (!line.positional.isEmpty())
+        throw UsageError{"unexpected argument " + line.positional[0] +
                          " (usage: vorn-eq response --out FILE [--set id=value]... "
                          "[--preset NAME|INDEX] [--rate R] [--oversampling C])"};
     if (!out.has_value())
         throw UsageError{"response needs --out FILE.csv or FILE.png"};
-    const auto rate = rateText.getDoubleValue();
-    if (rateText.isEmpty() || !rateText.containsOnly("0123456789.") || rate < minSampleRate ||
-        rate > maxSampleRate)
+    const auto rate = parseNumber(rateText).value_or(0.0);
+    if (rate < minSampleRate || rate > maxSampleRate)
         throw UsageError{"--rate expects a sample rate from " + juce::String(minSampleRate, 0) + " to " +
                          juce::String(maxSampleRate, 0) + " Hz, got '" + rateText + "'"};
     OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(*out), {"csv", "png"});
@@ -189,7 +179,7 @@ int runResponse(juce::StringArray args)
         writePng(output,
                  plot(points, describeSettings(settings) + ", " + juce::String(rate / 1000.0, 1) + " kHz"));
     else
-        writeCsv(output, points);
+        writeText(output, csvText(points));
     std::cout << "response written to " << output.target().getFullPathName() << "\n";
     return 0;
 }

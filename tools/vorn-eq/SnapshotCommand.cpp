@@ -1,5 +1,7 @@
 #include "SnapshotCommand.h"
 
+#include "Options.h"
+#include "OutputFile.h"
 #include "Render.h"
 #include "editor/Snapshot.h"
 
@@ -13,38 +15,22 @@ constexpr int largestSide = 4096;
 
 bool parseFinite(const juce::String& text, float& value)
 {
-    const auto trimmed = text.trim().toStdString();
-    if (trimmed.empty())
-        return false;
-    char* end = nullptr;
-    const auto parsed = std::strtod(trimmed.c_str(), &end);
-    if (end == nullptr || *end != '\0' || !std::isfinite(parsed))
-        return false;
-    value = (float) parsed;
-    return true;
-}
-
-bool parseWholeNumber(const juce::String& text, int& value)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || !trimmed.containsOnly("0123456789") || trimmed.length() > 6)
-        return false;
-    value = trimmed.getIntValue();
-    return true;
+    const auto parsed = parseNumber(text);
+    value = static_cast<float>(parsed.value_or(0.0));
+    return parsed.has_value() && std::isfinite(value);
 }
 
 void parseSize(const juce::String& text, vorneditor::SnapshotOptions& options)
 {
     const auto widthText = text.upToFirstOccurrenceOf("x", false, true);
     const auto heightText = text.fromFirstOccurrenceOf("x", false, true);
-    int width = 0, height = 0;
-    if (!text.containsIgnoreCase("x") || !parseWholeNumber(widthText, width) ||
-        !parseWholeNumber(heightText, height) || width < 1 || height < 1 || width > largestSide ||
-        height > largestSide)
+    const auto width = parseWholeNumber(widthText, 1, largestSide);
+    const auto height = parseWholeNumber(heightText, 1, largestSide);
+    if (!text.containsIgnoreCase("x") || !width || !height)
         throw UsageError{"--size expects WIDTHxHEIGHT in pixels from 1 to " + juce::String(largestSide) +
                          ", got '" + text + "'"};
-    options.width = width;
-    options.height = height;
+    options.width = *width;
+    options.height = *height;
 }
 
 void parseLevels(const juce::String& text, vorneditor::SnapshotOptions& options)
@@ -57,59 +43,47 @@ void parseLevels(const juce::String& text, vorneditor::SnapshotOptions& options)
     options.outputLevel = out;
 }
 
-void writePng(const juce::File& file, const juce::Image& image)
-{
-    if (!file.getParentDirectory().isDirectory())
-        throw UsageError{"cannot write " + file.getFullPathName() + ": its folder does not exist"};
-
-    juce::TemporaryFile temporary(file);
-    {
-        std::unique_ptr<juce::OutputStream> stream(temporary.getFile().createOutputStream());
-        if (stream == nullptr)
-            throw UsageError{"cannot write " + file.getFullPathName() + ": the folder is not writable"};
-        if (!juce::PNGImageFormat().writeImageToStream(image, *stream))
-            throw UsageError{"writing " + file.getFullPathName() + " failed"};
-    }
-    if (!temporary.overwriteTargetFileWithTemporary())
-        throw UsageError{"cannot replace " + file.getFullPathName()};
-}
 } // namespace
 
 int runSnapshot(juce::StringArray args)
 {
-    const auto settings = takeProcessorSettings(args);
+    const CommandLine line(args, {setOption,
+                                  presetOption,
+                                  userPresetOption,
+                                  oversamplingOption,
+                                  {"--size", OptionSpec::single},
+                                  {"--levels", OptionSpec::single},
+                                  {"--heat", OptionSpec::single},
+                                  {"--missing-images", OptionSpec::flag}});
+    const auto settings = processorSettingsFrom(line);
     vorneditor::SnapshotOptions options;
-    if (const auto size = takeOption(args, "--size"))
+    if (const auto size = line.value("--size"))
         parseSize(*size, options);
-    if (const auto levels = takeOption(args, "--levels"))
+    if (const auto levels = line.value("--levels"))
         parseLevels(*levels, options);
-    if (const auto heat = takeOption(args, "--heat"))
+    if (const auto heat = line.value("--heat"))
     {
         float value = 0.0f;
         if (!parseFinite(*heat, value))
             throw UsageError{"--heat expects a number, got '" + *heat + "'"};
         options.heat = value;
     }
-    options.missingImages = args.contains("--missing-images");
-    args.removeString("--missing-images");
-
-    for (const auto& arg : args)
-        if (arg.startsWith("--"))
-            throw UsageError{"unknown option " + arg};
-    if (args.size() != 1)
+    options.missingImages = line.has("--missing-images");
+    if (line.positional.size() != 1)
         throw UsageError{
             "usage: vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX] "
             "[--levels IN,OUT] [--heat H] [--missing-images]"};
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]);
     if (!out.hasFileExtension("png"))
-        throw UsageError{"snapshot writes PNG: give OUT a .png name, got '" + args[0] + "'"};
+        throw UsageError{"snapshot writes PNG: give OUT a .png name, got '" + line.positional[0] + "'"};
+    OutputFile output(out, {"png"});
 
     VornSchematicPluginAudioProcessor processor;
     applyProcessorSettings(processor, settings);
     const auto image = vorneditor::renderEditorSnapshot(processor, options);
     if (!image.isValid())
         throw UsageError{"the editor could not be drawn"};
-    writePng(out, image);
+    writePng(output, image);
     std::cout << "wrote " << out.getFullPathName() << " (" << image.getWidth() << "x" << image.getHeight()
               << ")" << std::endl;
     return 0;

@@ -1,6 +1,7 @@
 // vorn-eq: the equaliser as a command-line tool, for offline and batch use.
 
 #include "Assets.h"
+#include "Options.h"
 #include "Presets.h"
 #include "Render.h"
 #include "Response.h"
@@ -15,7 +16,8 @@ void printUsage(std::ostream& out)
     out << "vorn-eq: Vorn Passive Tube EQ on the command line\n\n"
            "  vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] [--user-preset NAME]\n"
            "                 [--oversampling OFF|2x|4x|8x|16x] [--block N]\n"
-           "                 IN: WAV, AIFF or FLAC, mono or stereo; OUT: .wav, .aif, .aiff or .flac\n"
+           "                 IN: WAV (any PCM width, float, RF64, W64), AIFF/AIFC or FLAC, mono or stereo;\n"
+           "                 OUT: .wav (32-bit float), .aif/.aiff (32-bit) or .flac (24-bit)\n"
            "  vorn-eq response --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--rate R] [--oversampling C]\n"
            "  vorn-eq params     list the parameters\n"
@@ -25,6 +27,7 @@ void printUsage(std::ostream& out)
            "                 [--levels IN,OUT] [--heat H] [--missing-images]   the editor as a picture\n"
            "  vorn-eq demo DIR   render a generated demo signal through a few settings\n\n"
            "Sample rates (render's input, response's --rate): 8000 to 384000 Hz.\n"
+           "Numbers: decimal, with an optional sign, fraction and exponent (48000, -0.5, 1e5).\n"
            "Oversampling: OFF, 2x, 4x, 8x or 16x (letter case ignored), or the factor 2, 4, 8 or 16.\n";
 }
 } // namespace
@@ -56,9 +59,13 @@ int main(int argc, char* argv[])
         if (command == "response")
             return vorneq::runResponse(args);
         if (command == "params")
+        {
+            if (!vorneq::CommandLine(args, {}).positional.isEmpty())
+                throw vorneq::UsageError{"usage: vorn-eq params"};
             return vorneq::runParams();
+        }
         if (command == "presets")
-            return vorneq::runPresets(args);
+            return vorneq::runPresets(vorneq::CommandLine(args, {}).positional);
         if (command == "assets")
             return vorneq::runAssetsCommand(args);
         if (command == "snapshot")

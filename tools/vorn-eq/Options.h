@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Render.h"
+
+#include <initializer_list>
+#include <map>
+#include <optional>
+
+namespace vorneq
+{
+// One way to read every command's options, so each parses numbers and repeats alike.
+struct OptionSpec
+{
+    enum Kind
+    {
+        flag,     // --name
+        single,   // --name VALUE, at most once
+        repeated, // --name VALUE, any number of times, kept in order
+    };
+    const char* name;
+    Kind kind;
+};
+
+class CommandLine
+{
+public:
+    // Throws UsageError for an unknown option, a missing value, or a single option given twice.
+    // "--" ends the options: what follows is positional even when it starts with "--".
+    CommandLine(const juce::StringArray& args, std::initializer_list<OptionSpec> options);
+
+    juce::StringArray positional;
+
+    bool has(const juce::String& name) const { return given.count(name) > 0; }
+    std::optional<juce::String> value(const juce::String& name) const;
+    juce::StringArray values(const juce::String& name) const;
+
+private:
+    std::map<juce::String, juce::StringArray> given;
+};
+
+// The one number syntax of the command line: an optional sign, decimal digits with an optional
+// fraction and exponent ("48000", "-0.5", "1e5"), spaces around it ignored; no hex, inf or nan.
+std::optional<double> parseNumber(const juce::String& text);
+// A whole number in [low, high] in the same syntax ("1e3" is 1000).
+std::optional<int> parseWholeNumber(const juce::String& text, int low, int high);
+
+// The options render, response and snapshot share.
+inline constexpr OptionSpec setOption{"--set", OptionSpec::repeated};
+inline constexpr OptionSpec presetOption{"--preset", OptionSpec::single};
+inline constexpr OptionSpec userPresetOption{"--user-preset", OptionSpec::single};
+inline constexpr OptionSpec oversamplingOption{"--oversampling", OptionSpec::single};
+ProcessorSettings processorSettingsFrom(const CommandLine& line);
+} // namespace vorneq
