@@ -88,7 +88,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
             oversamplers.resetChannel(lane);
         }
     }
-    channelModels.applySettings(settings);
+    channelModels.glideToSettings(settings);
     // Switching on from fully off starts from silence, settled with this block's settings.
     if (startFromSilence)
     {
