@@ -47,6 +47,9 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // A project loaded with the power off starts bypassed, with no ramp.
     dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(), params.powerOn());
     updateOversamplingChoice();
+    // Hosts read the latency as soon as they have prepared, so it is reported here at once.
+    latencyReporter.pending = LatencyReporter::noLatencyPending;
+    setLatencySamples(oversamplers.getLatencySamples());
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()
@@ -63,13 +66,20 @@ void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
         return;
 
     const auto latency = oversamplers.getLatencySamples();
-    if (latency != getLatencySamples())
-        setLatencySamples(latency);
     dryPath.setLatency(latency);
+    latencyReporter.pending = latency;
 
     // The models settle to silence with the drive they are about to play with.
     channelModels.applySettings(params.channelSettings());
     channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
+}
+
+// setLatencySamples tells the host only when the value differs from the last one reported, so a
+// change is reported once, and one undone before the next poll not at all.
+void VornSchematicPluginAudioProcessor::LatencyReporter::timerCallback()
+{
+    if (const auto latency = pending.exchange(noLatencyPending); latency != noLatencyPending)
+        processor.setLatencySamples(latency);
 }
 
 bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -120,7 +120,24 @@ private:
     unsigned programChangesSeenByName = 0;
     UserPresetNameClearer userPresetNameClearer{*this};
 
+    // Both entry points open the same way and run the block in slices no longer than prepared for.
+    void processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processSlice(juce::AudioBuffer<float>& buffer);
+    void bypassSlice(juce::AudioBuffer<float>& buffer);
+
+    // The audio thread switches oversampler at a block boundary and leaves the new latency here;
+    // the message thread tells the host. Posting a message from the audio thread would take the
+    // message queue's lock (and on Linux allocate its storage), so the message thread polls.
+    struct LatencyReporter : juce::Timer
+    {
+        explicit LatencyReporter(VornSchematicPluginAudioProcessor& p) : processor(p) { startTimer(20); }
+        ~LatencyReporter() override { stopTimer(); }
+        void timerCallback() override;
+        VornSchematicPluginAudioProcessor& processor;
+        std::atomic<int> pending{noLatencyPending};
+        static constexpr int noLatencyPending = -1;
+    };
+    LatencyReporter latencyReporter{*this};
 
     // Built once from the layout above; declared after the tree.
     ProcessorParameters params{parameters};

@@ -18,6 +18,17 @@ void silenceNonFinite(juce::AudioBuffer<float>& buffer, int numChannels)
 
 void VornSchematicPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processInSlices(buffer, false);
+}
+
+void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                                                             juce::MidiBuffer&)
+{
+    processInSlices(buffer, true);
+}
+
+void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     // Before prepareToPlay there is nothing to run the audio through: leave it as it is.
@@ -34,12 +45,15 @@ void VornSchematicPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& b
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
-    // The oversamplers are sized for maxBlockSize; longer host blocks run in slices.
+    // The oversamplers and the dry copy are sized for maxBlockSize; longer host blocks run in slices.
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
         juce::AudioBuffer<float> slice(buffer.getArrayOfWritePointers(), numChannels, start,
                                        std::min(maxBlockSize, numSamples - start));
-        processSlice(slice);
+        if (hostBypassed)
+            bypassSlice(slice);
+        else
+            processSlice(slice);
     }
 }
 
@@ -74,7 +88,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
             oversamplers.resetChannel(lane);
         }
     }
-    channelModels.applySettings(settings);
+    channelModels.glideToSettings(settings);
     // Switching on from fully off starts from silence, settled with this block's settings.
     if (startFromSilence)
     {
@@ -105,22 +119,11 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings));
 }
 
-void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
-                                                             juce::MidiBuffer&)
+// Host bypass plays the input delayed by the reported latency, as the power switch does.
+void VornSchematicPluginAudioProcessor::bypassSlice(juce::AudioBuffer<float>& buffer)
 {
-    juce::ScopedNoDenormals noDenormals;
-    if (!oversamplers.isPrepared())
-        return;
-
-    updateOversamplingChoice();
-    for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear(ch, 0, buffer.getNumSamples());
-    if (buffer.getNumChannels() <= 0 || buffer.getNumSamples() <= 0)
-        return;
-
     bool finite = true;
     const auto peaksIn = MeterReadings::peaksOf(buffer, finite);
-    // Host bypass plays the input delayed by the reported latency, as the power switch does.
     const auto channels = std::min(buffer.getNumChannels(), 2);
     dryPath.capture(buffer, channels);
     dryPath.playDry(buffer, channels);

@@ -1,4 +1,3 @@
-#include "AllocationCounter.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -49,23 +48,29 @@ INSTANTIATE_TEST_SUITE_P(Processor, OversamplingChoice,
                                              std::to_string((int) row.param.sampleRate));
                          });
 
-TEST(Processor, ChangingTheChoiceMidStreamReportsTheNewLatencyAtTheNextBlock)
+// The switch happens at the next block; the host hears of the new latency from the message thread.
+TEST(Processor, ChangingTheChoiceMidStreamSwitchesAtTheNextBlock)
 {
     VornSchematicPluginAudioProcessor processor;
     processor.prepareToPlay(48000, 128);
     const auto latency4x = processor.getLatencySamples();
     auto audio = makeNoise(2, 128, 0.1f);
+    const auto processAndReport = [&]
+    {
+        processInBlocks(processor, audio, 128);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    };
 
     setParameter(processor, "oversampling", 4);
-    processInBlocks(processor, audio, 128);
+    processAndReport();
     EXPECT_NE(processor.getLatencySamples(), latency4x);
     EXPECT_DOUBLE_EQ(processor.getModelSampleRate(), 768000.0);
 
     setParameter(processor, "oversampling", 0);
-    processInBlocks(processor, audio, 128);
+    processAndReport();
     const auto latencyOff = processor.getLatencySamples();
     setParameter(processor, "oversampling", 1);
-    processInBlocks(processor, audio, 128);
+    processAndReport();
     EXPECT_EQ(processor.getLatencySamples(), latencyOff) << "OFF and 2x share one stage";
     EXPECT_DOUBLE_EQ(processor.getModelSampleRate(), 96000.0);
 }
@@ -466,6 +471,7 @@ TEST(Processor, ChangingTheLatencyWhileBypassedKeepsTheDryHistory)
         juce::AudioBuffer<float> slice(output.getArrayOfWritePointers(), 2, start, block);
         processor.processBlock(slice, midi);
     }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
     const auto after = processor.getLatencySamples();
     ASSERT_NE(after, before);
     for (int ch = 0; ch < 2; ++ch)
@@ -541,4 +547,99 @@ INSTANTIATE_TEST_SUITE_P(
         return caseName(std::string(OversamplerBank::choices[(size_t) row.param.choice].label) + " at " +
                         std::to_string((int) row.param.sampleRate));
     });
+
+// A jump of either trim glides over 20 ms, whatever the rate, the oversampling and the host's
+// block size: around the jump the output moves from one sample to the next no more than the tone
+// itself does, and its level travels from the old to the new setting in about 20 ms.
+struct TrimStepCase
+{
+    const char* id;
+    float from, to;
+    double sampleRate;
+    int choice, block;
+};
+
+class TrimStep : public ::testing::TestWithParam<TrimStepCase>
+{
+};
+
+TEST_P(TrimStep, GlidesWithoutAClickOverTwentyMilliseconds)
+{
+    const auto c = GetParam();
+    VornSchematicPluginAudioProcessor processor;
+    setParameter(processor, "oversampling", (float) c.choice);
+    setParameter(processor, c.id, c.from);
+    processor.prepareToPlay(c.sampleRate, 512);
+
+    const auto seconds = [&](double s) { return juce::roundToInt(s * c.sampleRate); };
+    const auto stepAt = (seconds(0.25) / c.block) * c.block;
+    juce::AudioBuffer<float> audio(2, stepAt + seconds(0.25));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample(
+                ch, i,
+                0.5f * (float) std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / c.sampleRate));
+    juce::AudioBuffer<float> before(audio.getArrayOfWritePointers(), 2, 0, stepAt);
+    juce::AudioBuffer<float> after(audio.getArrayOfWritePointers(), 2, stepAt,
+                                   audio.getNumSamples() - stepAt);
+    processInBlocks(processor, before, c.block);
+    setParameter(processor, c.id, c.to);
+    processInBlocks(processor, after, c.block);
+
+    const auto* y = audio.getReadPointer(0);
+    const auto largestJump = [&](int from, int to)
+    {
+        float jump = 0.0f;
+        for (int i = from + 1; i < to; ++i)
+            jump = std::max(jump, std::abs(y[i] - y[i - 1]));
+        return jump;
+    };
+    const auto steadyJump =
+        std::max(largestJump(stepAt - seconds(0.1), stepAt),
+                 largestJump(audio.getNumSamples() - seconds(0.1), audio.getNumSamples()));
+    EXPECT_LE(largestJump(stepAt - seconds(0.002), stepAt + seconds(0.06)), 1.01f * steadyJump);
+
+    // The level, as the peak of each 1 ms period of the tone.
+    const auto period = seconds(0.001);
+    const auto peakAt = [&](int start) { return audio.getMagnitude(0, start, period); };
+    const auto oldPeak = peakAt(stepAt - 10 * period), newPeak = peakAt(audio.getNumSamples() - 10 * period);
+    const auto tolerance = 0.02f * std::abs(newPeak - oldPeak);
+    ASSERT_GT(std::abs(newPeak - oldPeak), 0.1f * oldPeak);
+    int firstMoved = -1, lastUnsettled = -1;
+    for (int p = 0; stepAt - 10 * period + (p + 1) * period <= audio.getNumSamples(); ++p)
+    {
+        const auto peak = peakAt(stepAt - 10 * period + p * period);
+        if (firstMoved < 0 && std::abs(peak - oldPeak) > tolerance)
+            firstMoved = p;
+        if (std::abs(peak - newPeak) > tolerance)
+            lastUnsettled = p;
+    }
+    ASSERT_GE(firstMoved, 10) << "nothing moves before the step";
+    const auto travelPeriods = lastUnsettled + 1 - firstMoved;
+    EXPECT_GE(travelPeriods, 18) << "periods of 1 ms from first move to settled";
+    // A change of drive also moves the tubes' operating point, which settles on its own time.
+    const auto driveChanges = std::string(c.id) == "input" && std::max(c.from, c.to) > 0.0f;
+    if (!driveChanges)
+    {
+        EXPECT_LE(travelPeriods, 22) << "periods of 1 ms from first move to settled";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Processor, TrimStep,
+                         ::testing::Values(TrimStepCase{"output", 0.0f, -12.0f, 48000, 2, 512},
+                                           TrimStepCase{"output", 6.0f, -18.0f, 44100, 1, 64},
+                                           TrimStepCase{"output", -12.0f, 12.0f, 96000, 3, 2048},
+                                           TrimStepCase{"input", 0.0f, -12.0f, 48000, 2, 128},
+                                           TrimStepCase{"input", 12.0f, 0.0f, 44100, 4, 512},
+                                           TrimStepCase{"input", -18.0f, 6.0f, 192000, 0, 37}),
+                         [](const auto& row)
+                         {
+                             const auto& p = row.param;
+                             const auto db = [](float v)
+                             { return (v < 0.0f ? "minus " : "") + std::to_string((int) std::abs(v)); };
+                             return caseName(std::string(p.id) + " " + db(p.from) + " to " + db(p.to) +
+                                             " at " + std::to_string((int) p.sampleRate) + " " +
+                                             OversamplerBank::choices[(size_t) p.choice].label +
+                                             " blocks of " + std::to_string(p.block));
+                         });
 } // namespace

@@ -232,6 +232,7 @@ template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRa
         stage->bias = F(fit.bias);
         stage->gain = F(fit.gain);
     }
+    glideLength = std::max(1, (int) std::lround(trimGlideSeconds * fs));
     applySettings(settings);
     reset();
 }
@@ -265,6 +266,9 @@ void BasicChannelModel<Lanes>::visitState(Visit&& visit) noexcept
 
 template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
 {
+    glideSamplesLeft = 0;
+    applyTrims(settings.inputDb, settings.outputDb);
+    playedSinceReset = false;
     visitState([](auto& state) { state = {}; });
     settleToSilence();
 }
@@ -328,6 +332,51 @@ template <typename Lanes> void BasicChannelModel<Lanes>::resetLane(int lane) noe
 template <typename Lanes>
 void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings) noexcept
 {
+    applyShape(newSettings);
+    glideSamplesLeft = 0;
+    applyTrims(settings.inputDb, settings.outputDb);
+}
+
+template <typename Lanes>
+void BasicChannelModel<Lanes>::glideToSettings(const ChannelSettings& newSettings) noexcept
+{
+    const auto fromInputDb = glidingDb(glideFromInputDb, settings.inputDb);
+    const auto fromOutputDb = glidingDb(glideFromOutputDb, settings.outputDb);
+    const auto trimsMoved =
+        newSettings.inputDb != settings.inputDb || newSettings.outputDb != settings.outputDb;
+    applyShape(newSettings);
+    if (!playedSinceReset)
+        glideSamplesLeft = 0;
+    else if (trimsMoved)
+    {
+        glideFromInputDb = fromInputDb;
+        glideFromOutputDb = fromOutputDb;
+        glideSamplesLeft = glideLength;
+    }
+    applyTrims(glidingDb(glideFromInputDb, settings.inputDb),
+               glidingDb(glideFromOutputDb, settings.outputDb));
+}
+
+// Where a running glide has got to; exactly the target once it has ended.
+template <typename Lanes> float BasicChannelModel<Lanes>::glidingDb(float fromDb, float toDb) const noexcept
+{
+    if (glideSamplesLeft <= 0)
+        return toDb;
+    return lerp(fromDb, toDb, 1.0f - (float) glideSamplesLeft / (float) glideLength);
+}
+
+template <typename Lanes> int BasicChannelModel<Lanes>::advanceGlide(int maxSamples) noexcept
+{
+    const auto step = std::min({maxSamples, trimGlideStep, glideSamplesLeft});
+    glideSamplesLeft -= step;
+    applyTrims(glidingDb(glideFromInputDb, settings.inputDb),
+               glidingDb(glideFromOutputDb, settings.outputDb));
+    return step;
+}
+
+template <typename Lanes>
+void BasicChannelModel<Lanes>::applyShape(const ChannelSettings& newSettings) noexcept
+{
     settings = newSettings;
 
     const float transformerHz =
@@ -350,11 +399,14 @@ void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings)
         stage.setCoefficient(onePoleLowPassCoefficient(fs, static_cast<double>(cutCornerHz)));
     highCutStages = shape.stageCount;
     highCutBlend = shape.cutAmount;
+}
 
-    const float driveDb = std::max(settings.inputDb, 0.0f);
+template <typename Lanes> void BasicChannelModel<Lanes>::applyTrims(float inputDb, float outputDb) noexcept
+{
+    const float driveDb = std::max(inputDb, 0.0f);
     drive = F(driveDb);
-    inputGain = F(trimGain(settings.inputDb - LevelFit::inputPadDb));
-    outputGain = F(trimGain(settings.outputDb + LevelFit::outputLiftDb));
+    inputGain = F(trimGain(inputDb - LevelFit::inputPadDb));
+    outputGain = F(trimGain(outputDb + LevelFit::outputLiftDb));
     using T = TransformerFit;
     inputTransformer.k = F(1.0f + T::driveDepth * (T::inputDriveBase + T::inputDrivePerDb * driveDb));
     outputTransformer.k = F(1.0f + T::driveDepth * (T::outputDriveBase + T::outputDrivePerDb * driveDb));
@@ -602,14 +654,18 @@ template <typename Lanes>
 typename BasicChannelModel<Lanes>::F
 BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, int numSamples) noexcept
 {
+    playedSinceReset = true;
     F heatMax{};
     F chunk[chunkSize];
-    for (int start = 0; start < numSamples; start += chunkSize)
+    for (int start = 0; start < numSamples;)
     {
-        const auto n = std::min(chunkSize, numSamples - start);
+        auto n = std::min(chunkSize, numSamples - start);
+        if (glideSamplesLeft > 0)
+            n = advanceGlide(n);
         loadChunk(chunk, channels, numChannels, start, n);
         heatMax = largerLanes(heatMax, processChunk(chunk, n));
         storeChunk(chunk, channels, numChannels, start, n);
+        start += n;
     }
     return heatMax;
 }

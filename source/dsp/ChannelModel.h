@@ -72,11 +72,23 @@ public:
 
     BasicChannelModel() noexcept { applySettings(settings); }
 
+    // A jump of either trim moves the gain this long, the same at every rate and block size.
+    static constexpr double trimGlideSeconds = 0.02;
+    // A glide moves the trims a step per this many samples: short enough to sound smooth, long
+    // enough that the chain's per-chunk overhead stays small while it runs.
+    static constexpr int trimGlideStep = 8;
+
     void prepare(double sampleRate);
     // Clears the running state and settles it where silence leaves it with the settings last
-    // applied (see settleToSilence); prepare does the same at the new rate.
+    // applied (see settleToSilence); prepare does the same at the new rate. A glide ends at once.
     void reset() noexcept;
+    // Everything at once, the trims included.
     void applySettings(const ChannelSettings& newSettings) noexcept;
+    // The same, except that the trims glide from where they are to the new values over
+    // trimGlideSeconds of processBlock, so that a jump does not click. Before the first block
+    // since the last reset there is nothing to click against, and they change at once.
+    void glideToSettings(const ChannelSettings& newSettings) noexcept;
+    bool isGliding() const noexcept { return glideSamplesLeft > 0; }
     F processSample(F x) noexcept;
     // Same as processSample over a block in place (one channel pointer per lane in use; a pair model
     // given one channel runs lane 1 on silence); returns each lane's largest heat in the block.
@@ -132,9 +144,19 @@ private:
     F runOutputStages(F* samples, const F* shelfOutput, int numSamples) noexcept;
     template <typename Visit> void visitState(Visit&& visit) noexcept;
     void settleToSilence() noexcept;
+    // Everything the settings set except what the trims drive.
+    void applyShape(const ChannelSettings& newSettings) noexcept;
+    // The gains and drive of the two trims.
+    void applyTrims(float inputDb, float outputDb) noexcept;
+    // Moves a running glide on by up to maxSamples and returns how many samples the new trims hold.
+    int advanceGlide(int maxSamples) noexcept;
+    float glidingDb(float fromDb, float toDb) const noexcept;
 
     ChannelSettings settings;
     double fs = 44100.0;
+    int glideLength = 1, glideSamplesLeft = 0;
+    float glideFromInputDb = 0.0f, glideFromOutputDb = 0.0f;
+    bool playedSinceReset = false;
 
     F inputGain{0.0f}, outputGain{1.0f}, drive{0.0f};
     Transformer inputTransformer;
