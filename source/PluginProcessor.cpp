@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "ParameterAnnouncement.h"
 #include "editor/PluginEditor.h"
 
 VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
@@ -32,6 +33,9 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // A project loaded with the power off starts bypassed, with no ramp.
     dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(), params.powerOn());
     updateOversamplingChoice();
+    // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
+    if (wrapperType == wrapperType_LV2)
+        announceStoredParameterValues(parameters);
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()
