@@ -16,6 +16,7 @@ struct Setting
     const char* title;
     float start, end;
     float defaultValue, value;
+    const char* lv2Kind; // how Ardour shows the LV2 control: "number", "integer" or "toggle"
 
     float normalised(float real) const { return (real - start) / (end - start); }
 };
@@ -23,21 +24,21 @@ struct Setting
 // Every parameter away from its default; the export runs with the unit powered on again.
 // Oversampling 2x, whose latency Ardour compensates.
 constexpr Setting settings[]{
-    {"input", "Input", -18.0f, 18.0f, 0.0f, -2.5f},
-    {"low_boost", "Low Boost", 0.0f, 14.0f, 0.0f, 4.2f},
-    {"low_atten", "Low Atten", 0.0f, 14.0f, 0.0f, 1.5f},
-    {"low_freq", "Low Freq", 0.0f, 3.0f, 2.0f, 1.0f},
-    {"high_boost", "High Boost", 0.0f, 14.0f, 0.0f, 3.6f},
-    {"bandwidth", "Bandwidth", 0.0f, 10.0f, 5.0f, 3.2f},
-    {"high_q", "HF Q", 0.55f, 1.85f, 1.0f, 1.3f},
-    {"high_freq", "High Freq", 0.0f, 6.0f, 3.0f, 5.0f},
-    {"high_atten", "High Atten", 0.0f, 14.0f, 0.0f, 2.4f},
-    {"high_atten_freq", "High Atten Freq", 0.0f, 2.0f, 1.0f, 2.0f},
-    {"high_atten_slope", "High Cut Slope", 0.0f, 3.0f, 0.0f, 2.0f},
-    {"output", "Output", -18.0f, 18.0f, 0.0f, 1.5f},
-    {"lf_extension", "LF Ext", 0.0f, 1.0f, 1.0f, 0.0f},
-    {"oversampling", "Oversampling", 0.0f, 4.0f, 2.0f, 1.0f},
-    {"power", "Power", 0.0f, 1.0f, 1.0f, 0.0f},
+    {"input", "Input", -18.0f, 18.0f, 0.0f, -2.5f, "number"},
+    {"low_boost", "Low Boost", 0.0f, 14.0f, 0.0f, 4.2f, "number"},
+    {"low_atten", "Low Atten", 0.0f, 14.0f, 0.0f, 1.5f, "number"},
+    {"low_freq", "Low Freq", 0.0f, 3.0f, 2.0f, 1.0f, "integer"},
+    {"high_boost", "High Boost", 0.0f, 14.0f, 0.0f, 3.6f, "number"},
+    {"bandwidth", "Bandwidth", 0.0f, 10.0f, 5.0f, 3.2f, "number"},
+    {"high_q", "HF Q", 0.55f, 1.85f, 1.0f, 1.3f, "number"},
+    {"high_freq", "High Freq", 0.0f, 6.0f, 3.0f, 5.0f, "integer"},
+    {"high_atten", "High Atten", 0.0f, 14.0f, 0.0f, 2.4f, "number"},
+    {"high_atten_freq", "High Atten Freq", 0.0f, 2.0f, 1.0f, 2.0f, "integer"},
+    {"high_atten_slope", "High Cut Slope", 0.0f, 3.0f, 0.0f, 2.0f, "integer"},
+    {"output", "Output", -18.0f, 18.0f, 0.0f, 1.5f, "number"},
+    {"lf_extension", "LF Ext", 0.0f, 1.0f, 1.0f, 0.0f, "integer"},
+    {"oversampling", "Oversampling", 0.0f, 4.0f, 2.0f, 1.0f, "integer"},
+    {"power", "Power", 0.0f, 1.0f, 1.0f, 0.0f, "toggle"},
 };
 constexpr int latencyAt2x = 103;
 
@@ -249,6 +250,14 @@ TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRender
     {
         SCOPED_TRACE("the controls right after the plug-in goes on the track");
         expectShown(shownValues(inserted.output, "inserted"), false, "after inserting");
+    }
+
+    if (juce::String(GetParam().name) == "LV2")
+    {
+        SCOPED_TRACE("the kind of each LV2 control, from the value type the bundle declares");
+        for (const auto& s : settings)
+            EXPECT_TRUE(inserted.output.contains("KIND " + juce::String(s.id) + " " + s.lv2Kind + "\n"))
+                << s.id;
     }
 
     const auto reopened = step("reopen");

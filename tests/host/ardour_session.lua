@@ -4,7 +4,7 @@
 -- "insert" (the plug-in on the track, every parameter set from VORN_SETTINGS) or "reopen"
 -- (the values the controls show, then the unit powered on for the export).
 -- VORN_SETTINGS holds one "id<TAB>name<TAB>value" line a parameter: VST3 values are normalised,
--- LV2 values real. Lines starting with "SHOWN", "LATENCY" or "ERROR" are read by the test.
+-- LV2 values real. Lines starting with "SHOWN", "KIND", "LATENCY" or "ERROR" are read by the test.
 
 local step, dir, format, uri = arg[1], arg[2], arg[3], arg[4]
 local name = "vorn"
@@ -159,6 +159,10 @@ elseif step == "insert" then
 	end
 	waitForCycles(20)
 	showValues(proc, "inserted")
+	for id, entry in pairs(controls(proc)) do
+		local desc = entry.control:desc()
+		print(string.format("KIND %s %s", id, desc.toggled and "toggle" or desc.integer_step and "integer" or "number"))
+	end
 	local byId = controls(proc)
 	for _, row in ipairs(settings()) do
 		if not setValue(proc, byId[row.id], row.value) then
