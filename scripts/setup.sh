@@ -10,6 +10,7 @@ default_packages=(
   libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libsndfile1-dev flac
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv serdi jackd2 xvfb xauth fonts-dejavu-core xdotool imagemagick
+  ardour
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "ParameterAnnouncement.h"
 #include "editor/PluginEditor.h"
 
 #include <string_view>
@@ -50,6 +51,9 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // Hosts read the latency as soon as they have prepared, so it is reported here at once.
     latencyReporter.pending = LatencyReporter::noLatencyPending;
     setLatencySamples(oversamplers.getLatencySamples());
+    // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
+    if (wrapperType == wrapperType_LV2)
+        announceStoredParameterValues(parameters);
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()

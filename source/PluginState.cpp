@@ -1,3 +1,4 @@
+#include "ParameterAnnouncement.h"
 #include "PluginProcessor.h"
 #include "StoredNumbers.h"
 #include "XmlNesting.h"
@@ -87,6 +88,23 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 }
 } // namespace
 
+void announceStoredParameterValues(juce::AudioProcessorValueTreeState& tree)
+{
+    for (auto* parameter : tree.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        const auto* stored =
+            ranged != nullptr ? tree.getRawParameterValue(ranged->getParameterID()) : nullptr;
+        if (stored == nullptr)
+            continue;
+        const auto exact = ranged->convertTo0to1(stored->load());
+        if (ranged->getValue() != exact)
+            ranged->setValueNotifyingHost(exact);
+        else
+            ranged->sendValueChangedMessageToListeners(exact);
+    }
+}
+
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
@@ -116,4 +134,5 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
     storedEditorWidth.store(readStoredSize(state.getProperty(editorWidthProperty)));
     storedEditorHeight.store(readStoredSize(state.getProperty(editorHeightProperty)));
     parameters.replaceState(state);
+    announceStoredParameterValues(parameters);
 }

@@ -46,6 +46,7 @@ TEST(Lv2Description, ChoicesGetPlainValueScalePointsAndGainsTheirUnit)
     ASSERT_TRUE(rewriteDspTtlOk(ttl, parameters.all()));
 
     const auto mode = blockOf(ttl, "mode");
+    EXPECT_TRUE(mode.contains("rdfs:range atom:Int ;")) << mode;
     EXPECT_TRUE(mode.contains("lv2:portProperty lv2:integer , lv2:enumeration ;")) << mode;
     EXPECT_TRUE(mode.contains("[ rdfs:label \"A\" ; rdf:value 0.0 ]")) << mode;
     EXPECT_TRUE(mode.contains("[ rdfs:label \"B\" ; rdf:value 1.0 ]")) << mode;
@@ -53,10 +54,12 @@ TEST(Lv2Description, ChoicesGetPlainValueScalePointsAndGainsTheirUnit)
     EXPECT_FALSE(mode.contains("0.5")) << mode;
 
     const auto enabled = blockOf(ttl, "enabled");
+    EXPECT_TRUE(enabled.contains("rdfs:range atom:Bool ;")) << enabled;
     EXPECT_TRUE(enabled.contains("lv2:integer , lv2:enumeration , lv2:toggled ;")) << enabled;
     EXPECT_TRUE(enabled.contains("[ rdfs:label \"On\" ; rdf:value 1.0 ]")) << enabled;
 
     const auto gain = blockOf(ttl, "gain");
+    EXPECT_TRUE(gain.contains("rdfs:range atom:Float ;")) << gain;
     EXPECT_TRUE(gain.contains("units:unit units:db")) << gain;
     EXPECT_TRUE(gain.contains("lv2:minimum -12.0 ;")) << gain;
     EXPECT_FALSE(gain.contains("scalePoint")) << gain;

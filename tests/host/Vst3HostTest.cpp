@@ -130,6 +130,32 @@ TEST(Vst3, StateRoundTripsThroughTheBinary)
     EXPECT_EQ(parameterNamed(*other, "High Boost")->getCurrentValueAsText(), "7.0 dB");
 }
 
+// A validator's state-restoration sequence through the binary: for each parameter a value set by the
+// host, then the saved state restored; the host reads back exactly the saved value, also where it had
+// left a switch or a selector between its steps (0.601 turns the power switch on, as it was).
+TEST(Vst3, EveryParameterReadsItsSavedValueExactlyAfterARestore)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    juce::MemoryBlock state;
+    plugin->getStateInformation(state);
+    juce::Random random(0x1);
+    for (auto* parameter : plugin->getParameters())
+    {
+        // The wrapper's own program and bypass parameters follow ours; the program is not in the state.
+        if (parameter->getParameterIndex() >= 15)
+            continue;
+        for (const auto hostValue : {0.601f, 0.2499f, random.nextFloat(), random.nextFloat()})
+        {
+            const auto original = parameter->getValue();
+            parameter->setValueNotifyingHost(hostValue);
+            plugin->setStateInformation(state.getData(), (int) state.getSize());
+            EXPECT_EQ(parameter->getValue(), original)
+                << parameter->getName(64) << " after the host set " << hostValue;
+        }
+    }
+}
+
 TEST(Vst3, AudioPassesAndStaysFinite)
 {
     auto plugin = loadPlugin();

@@ -104,10 +104,14 @@ void mendMailBox(juce::String& ttl)
 juce::String describeParameter(const juce::RangedAudioParameter& parameter)
 {
     const auto& range = parameter.getNormalisableRange();
+    const auto steps = stepValues(range);
+    // Hosts such as Ardour take a property's kind from its value type, not from its port properties;
+    // the wrapper reads Bool and Int values as it reads Float ones.
+    const auto valueType = parameter.isBoolean() ? "atom:Bool" : !steps.empty() ? "atom:Int" : "atom:Float";
     juce::String ttl;
     ttl << blockHeader(parameter.getParameterID()) << "\trdfs:label " << quoted(parameter.getName(1024))
         << " ;\n"
-        << "\trdfs:range atom:Float ;\n"
+        << "\trdfs:range " << valueType << " ;\n"
         << "\tlv2:default " << number(parameter.convertFrom0to1(parameter.getDefaultValue())) << " ;\n"
         << "\tlv2:minimum " << number(range.start) << " ;\n"
         << "\tlv2:maximum " << number(range.end);
@@ -117,7 +121,7 @@ juce::String describeParameter(const juce::RangedAudioParameter& parameter)
 
     // The wrapper maps a host's value through the parameter's own range, so the scale points carry
     // plain values (the choice index), not normalised ones.
-    if (const auto steps = stepValues(range); !steps.empty())
+    if (!steps.empty())
     {
         ttl << " ;\n\tlv2:portProperty lv2:integer , lv2:enumeration"
             << (parameter.isBoolean() ? " , lv2:toggled" : "") << " ;\n\tlv2:scalePoint";

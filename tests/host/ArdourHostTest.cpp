@@ -1,0 +1,306 @@
+// Ardour 7, headless on its dummy backend, with the built VST3 and LV2: a session made, the plug-in set,
+// saved, reopened and exported, and the export compared with vorn-eq's render of the same input.
+// ardour_session.lua does the steps inside Ardour; this program checks what comes out.
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace
+{
+struct Setting
+{
+    const char* id;
+    const char* title;
+    float start, end;
+    float defaultValue, value;
+    const char* lv2Kind; // how Ardour shows the LV2 control: "number", "integer" or "toggle"
+
+    float normalised(float real) const { return (real - start) / (end - start); }
+};
+
+// Every parameter away from its default; the export runs with the unit powered on again.
+// Oversampling 2x, whose latency Ardour compensates.
+constexpr Setting settings[]{
+    {"input", "Input", -18.0f, 18.0f, 0.0f, -2.5f, "number"},
+    {"low_boost", "Low Boost", 0.0f, 14.0f, 0.0f, 4.2f, "number"},
+    {"low_atten", "Low Atten", 0.0f, 14.0f, 0.0f, 1.5f, "number"},
+    {"low_freq", "Low Freq", 0.0f, 3.0f, 2.0f, 1.0f, "integer"},
+    {"high_boost", "High Boost", 0.0f, 14.0f, 0.0f, 3.6f, "number"},
+    {"bandwidth", "Bandwidth", 0.0f, 10.0f, 5.0f, 3.2f, "number"},
+    {"high_q", "HF Q", 0.55f, 1.85f, 1.0f, 1.3f, "number"},
+    {"high_freq", "High Freq", 0.0f, 6.0f, 3.0f, 5.0f, "integer"},
+    {"high_atten", "High Atten", 0.0f, 14.0f, 0.0f, 2.4f, "number"},
+    {"high_atten_freq", "High Atten Freq", 0.0f, 2.0f, 1.0f, 2.0f, "integer"},
+    {"high_atten_slope", "High Cut Slope", 0.0f, 3.0f, 0.0f, 2.0f, "integer"},
+    {"output", "Output", -18.0f, 18.0f, 0.0f, 1.5f, "number"},
+    {"lf_extension", "LF Ext", 0.0f, 1.0f, 1.0f, 0.0f, "integer"},
+    {"oversampling", "Oversampling", 0.0f, 4.0f, 2.0f, 1.0f, "integer"},
+    {"power", "Power", 0.0f, 1.0f, 1.0f, 0.0f, "toggle"},
+};
+constexpr int latencyAt2x = 103;
+
+struct Format
+{
+    const char* name;
+    bool normalisedValues; // VST3 controls show normalised values, LV2 ones real values
+    // Ardour 7.3's controls of LV2 patch properties start at 0, are not saved with the session and,
+    // headless, do not follow the plug-in's patch:Set messages: they show only what the host itself
+    // set. The export and the latency show the values in force.
+    bool controlsShowThePluginsValues;
+};
+
+struct Outcome
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+// coreutils' timeout bounds each step, as reading the output waits for the program to end.
+Outcome run(const juce::StringArray& command, int timeoutSeconds = 120)
+{
+    juce::StringArray bounded{"timeout", "-k", "5", juce::String(timeoutSeconds)};
+    bounded.addArray(command);
+    juce::ChildProcess process;
+    if (!process.start(bounded, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {-1, "cannot start " + command.joinIntoString(" ")};
+    Outcome result;
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(10000);
+    result.exitCode = (int) process.getExitCode();
+    if (result.exitCode == 124 || result.exitCode == 137)
+        result.output << "\n(stopped after " << timeoutSeconds << " s)";
+    return result;
+}
+
+juce::File findProgram(const juce::String& name)
+{
+    for (const auto& dir :
+         juce::StringArray::fromTokens(juce::SystemStats::getEnvironmentVariable("PATH", {}), ":", {}))
+        if (const auto file = juce::File(dir).getChildFile(name); file.existsAsFile())
+            return file;
+    return {};
+}
+
+// "SHOWN <when> <id> <value>" lines of a step's output.
+std::map<juce::String, float> shownValues(const juce::String& output, const juce::String& when)
+{
+    std::map<juce::String, float> values;
+    for (const auto& line : juce::StringArray::fromLines(output))
+    {
+        const auto tokens = juce::StringArray::fromTokens(line, " ", {});
+        if (tokens.size() == 4 && tokens[0] == "SHOWN" && tokens[1] == when)
+            values[tokens[2]] = tokens[3].getFloatValue();
+    }
+    return values;
+}
+
+juce::AudioBuffer<float> readWav(const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    juce::AudioBuffer<float> buffer;
+    if (auto reader = std::unique_ptr<juce::AudioFormatReader>(
+            wav.createReaderFor(file.createInputStream().release(), true)))
+    {
+        buffer.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    }
+    return buffer;
+}
+
+// The lag within ±maxLag at which b best matches a (positive: b is late).
+int bestLag(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int maxLag)
+{
+    auto best = 0;
+    auto bestSum = -1.0;
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int ch = 0; ch < std::min(a.getNumChannels(), b.getNumChannels()); ++ch)
+            for (int i = std::max(0, -lag); i < std::min(a.getNumSamples(), b.getNumSamples() - lag); ++i)
+                sum += (double) a.getSample(ch, i) * b.getSample(ch, i + lag);
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
+float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto largest = 0.0f;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max(largest, std::abs(a.getSample(ch, i) - b.getSample(ch, i)));
+    return largest;
+}
+
+class ArdourSession : public testing::TestWithParam<Format>
+{
+protected:
+    void SetUp() override
+    {
+        lua = findProgram("ardour7-lua");
+        exporter = findProgram("ardour7-export");
+        if (!lua.existsAsFile() || !exporter.existsAsFile())
+            GTEST_SKIP() << "ardour7-lua or ardour7-export is not installed (Debian package 'ardour'); "
+                            "the Ardour host test does not run";
+
+        work = juce::File(VORN_TEST_OUTPUT).getChildFile(juce::String("ardour-") + GetParam().name);
+        work.deleteRecursively();
+        ASSERT_TRUE(work.getChildFile("home/.config/ardour7").createDirectory());
+
+        // Ardour's settings, caches and plug-in lists go into the work folder, not the user's, and it
+        // finds plug-ins only in the build.
+        const auto home = work.getChildFile("home").getFullPathName();
+        setenv("HOME", home.toRawUTF8(), 1);
+        for (const auto* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            unsetenv(variable);
+        setenv("LV2_PATH", juce::File(VORN_LV2_BUNDLE).getParentDirectory().getFullPathName().toRawUTF8(), 1);
+        // Ardour's own settings file: ardour7-export reads it too, while settings made in a Lua
+        // session are not saved.
+        const auto vst3Dir = juce::File(VORN_VST3_PATH).getParentDirectory().getFullPathName();
+        ASSERT_TRUE(work.getChildFile("home/.config/ardour7/config")
+                        .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
+                                         "    <Option name=\"plugin-path-vst3\" value=\"" +
+                                         vst3Dir +
+                                         "\"/>\n    <Option name=\"plugin-path-vst\" value=\"\"/>\n"
+                                         "    <Option name=\"plugin-path-lxvst\" value=\"\"/>\n"
+                                         "  </Config>\n</Ardour>\n"));
+
+        juce::String lines;
+        for (const auto& s : settings)
+            lines << s.id << "\t" << s.title << "\t" << juce::String(shown(s, s.value), 9) << "\n";
+        setenv("VORN_SETTINGS", lines.toRawUTF8(), 1);
+    }
+
+    float shown(const Setting& s, float real) const
+    {
+        return GetParam().normalisedValues ? s.normalised(real) : real;
+    }
+
+    Outcome step(const char* name)
+    {
+        return run({lua.getFullPathName(), VORN_ARDOUR_SCRIPT, name, session().getFullPathName(),
+                    GetParam().name, VORN_LV2_URI});
+    }
+
+    // ardour7-export 7.3 now and then waits for ever before its first cycle; another start goes through.
+    Outcome exportTo(const juce::File& wav)
+    {
+        Outcome result;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            result = run({exporter.getFullPathName(), "-b", "float", "-o", wav.getFullPathName(),
+                          session().getFullPathName(), "vorn"},
+                         45);
+            if (result.exitCode != 124 && result.exitCode != 137)
+                break;
+        }
+        return result;
+    }
+
+    // Ardour finds VST3 plug-ins through the cache its own scanner writes.
+    Outcome scanVst3()
+    {
+        setenv("LD_LIBRARY_PATH", "/usr/lib/ardour7", 1);
+        auto result = run({"/usr/lib/ardour7/ardour-vst3-scanner", "-f", VORN_VST3_PATH});
+        unsetenv("LD_LIBRARY_PATH");
+        return result;
+    }
+
+    juce::File session() const { return work.getChildFile("session"); }
+
+    void expectShown(const std::map<juce::String, float>& values, bool setValues, const juce::String& when)
+    {
+        for (const auto& s : settings)
+        {
+            const auto inForce = shown(s, setValues ? s.value : s.defaultValue);
+            const auto expected = GetParam().controlsShowThePluginsValues ? inForce : 0.0f;
+            const auto found = values.find(s.id);
+            ASSERT_NE(found, values.end()) << s.id << " is not shown " << when;
+            EXPECT_NEAR(found->second, expected, GetParam().normalisedValues ? 1.0e-6 : 1.0e-4)
+                << s.id << " " << when;
+        }
+    }
+
+    juce::File lua, exporter, work;
+};
+
+TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRenders)
+{
+    if (juce::String(GetParam().name) == "VST3")
+    {
+        const auto scan = scanVst3();
+        ASSERT_EQ(scan.exitCode, 0) << scan.output;
+    }
+
+    const auto recorded = step("record");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const auto dry = work.getChildFile("dry.wav");
+    const auto dryExport = exportTo(dry);
+    ASSERT_EQ(dryExport.exitCode, 0) << dryExport.output;
+
+    const auto inserted = step("insert");
+    ASSERT_EQ(inserted.exitCode, 0) << inserted.output;
+    {
+        SCOPED_TRACE("the controls right after the plug-in goes on the track");
+        expectShown(shownValues(inserted.output, "inserted"), false, "after inserting");
+    }
+
+    if (juce::String(GetParam().name) == "LV2")
+    {
+        SCOPED_TRACE("the kind of each LV2 control, from the value type the bundle declares");
+        for (const auto& s : settings)
+            EXPECT_TRUE(inserted.output.contains("KIND " + juce::String(s.id) + " " + s.lv2Kind + "\n"))
+                << s.id;
+    }
+
+    const auto reopened = step("reopen");
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.output;
+    {
+        SCOPED_TRACE("the controls after the session is reopened");
+        expectShown(shownValues(reopened.output, "reopened"), true, "after reopening");
+    }
+    EXPECT_TRUE(reopened.output.contains("LATENCY " + juce::String(latencyAt2x))) << reopened.output;
+
+    const auto wet = work.getChildFile("wet.wav");
+    const auto wetExport = exportTo(wet);
+    ASSERT_EQ(wetExport.exitCode, 0) << wetExport.output;
+
+    juce::StringArray render{VORN_EQ_PATH, "render", dry.getFullPathName(),
+                             work.getChildFile("rendered.wav").getFullPathName()};
+    for (const auto& s : settings)
+    {
+        const juce::String id(s.id);
+        if (id == "oversampling")
+            render.addArray(
+                {"--oversampling", juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}[(int) s.value]});
+        else
+            render.addArray({"--set", id + "=" + juce::String(id == "power" ? 1.0f : s.value)});
+    }
+    const auto rendered = run(render);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
+
+    const auto exported = readWav(wet);
+    auto expected = readWav(work.getChildFile("rendered.wav"));
+    ASSERT_GT(exported.getNumSamples(), 48000);
+    ASSERT_EQ(exported.getNumChannels(), 2);
+    // vorn-eq renders the tail too; the export ends with the session.
+    ASSERT_GE(expected.getNumSamples(), exported.getNumSamples());
+    expected.setSize(expected.getNumChannels(), exported.getNumSamples(), true);
+    ASSERT_EQ(exported.getNumChannels(), expected.getNumChannels());
+    EXPECT_EQ(bestLag(expected, exported, 2 * latencyAt2x), 0) << "Ardour's latency compensation is off";
+    const auto difference = largestDifference(exported, expected);
+    EXPECT_LE(difference, 1.0e-6f);
+    std::cout << GetParam().name << ": largest difference from vorn-eq's render " << difference << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ardour, ArdourSession,
+                         testing::Values(Format{"VST3", true, true}, Format{"LV2", false, false}),
+                         [](const auto& row) { return std::string(row.param.name); });
+} // namespace
