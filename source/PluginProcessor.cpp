@@ -71,7 +71,12 @@ void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
 
     const auto latency = oversamplers.getLatencySamples();
     dryPath.setLatency(latency);
-    latencyReporter.pending = latency;
+    // JUCE's LV2 wrapper copies the latency to its port on the audio thread at the end of every
+    // run, and nothing else reads it there: the port must carry the new value from this block on.
+    if (wrapperType == wrapperType_LV2)
+        setLatencySamples(latency);
+    else
+        latencyReporter.pending = latency;
 
     // The models settle to silence with the drive they are about to play with.
     channelModels.applySettings(params.channelSettings());
