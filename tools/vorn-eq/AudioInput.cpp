@@ -79,7 +79,7 @@ juce::int64 headerClaimedFrames(juce::InputStream& in)
             }
             else if (id == "fmt ")
             {
-                readLittle(in, 12);
+                in.skipNextBytes(12);
                 blockAlign = readLittle(in, 2);
             }
             else if (id == "data")
