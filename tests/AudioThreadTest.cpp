@@ -292,9 +292,9 @@ struct LatencyListener : juce::AudioProcessorListener
     std::vector<int> latencies;
 };
 
-int latencyOf(VornSchematicPluginAudioProcessor& processor, int choice)
+int latencyOf(int choice)
 {
-    auto oversampler = processor.createOversamplerForIndex(choice, 2);
+    auto oversampler = OversamplerBank::create(choice, 2);
     oversampler->initProcessing(256);
     return juce::roundToInt(oversampler->getLatencyInSamples());
 }
@@ -311,8 +311,7 @@ TEST(AudioThread, ALatencyChangeReachesTheHostOnceFromTheMessageThread)
     HostRig rig;
     LatencyListener listener;
     rig.processor.addListener(&listener);
-    const auto latency4x = latencyOf(rig.processor, 2), latency16x = latencyOf(rig.processor, 4),
-               latencyOff = latencyOf(rig.processor, 0);
+    const auto latency4x = latencyOf(2), latency16x = latencyOf(4), latencyOff = latencyOf(0);
     ASSERT_EQ(rig.processor.getLatencySamples(), latency4x);
 
     rig.automate("oversampling", 4.0f);
@@ -341,7 +340,7 @@ TEST(AudioThread, PrepareReportsTheLatencyAtOnceAndDropsAStaleOne)
     rig.block(HostRig::prepared); // leaves 16x waiting for the message thread
     rig.automate("oversampling", 3.0f);
     rig.processor.prepareToPlay(48000, HostRig::prepared);
-    const auto latency8x = latencyOf(rig.processor, 3);
+    const auto latency8x = latencyOf(3);
     EXPECT_EQ(rig.processor.getLatencySamples(), latency8x);
     dispatchMessages();
     EXPECT_EQ(rig.processor.getLatencySamples(), latency8x);
@@ -412,7 +411,7 @@ TEST(AudioThread, TheEditorAndTheHostWorkWhileAudioRuns)
     processor.processBlock(last, midi);
     dispatchMessages();
     const auto choice = juce::roundToInt(processor.parameters.getRawParameterValue("oversampling")->load());
-    EXPECT_EQ(processor.getLatencySamples(), latencyOf(processor, choice));
+    EXPECT_EQ(processor.getLatencySamples(), latencyOf(choice));
     editor.reset();
 }
 } // namespace

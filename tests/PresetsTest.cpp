@@ -692,7 +692,9 @@ TEST_P(PresetStoreDamagedFile, IsKeptAsADatedBackupBeforeTheFirstSave)
     const auto original = bytesOf(folder.file());
     ASSERT_GT(original.getSize(), 0u);
     if (c.unreadable)
+    {
         ASSERT_EQ(chmod(folder.file().getFullPathName().toRawUTF8(), 0), 0);
+    }
 
     juce::File backup;
     juce::String notice;
@@ -712,7 +714,10 @@ TEST_P(PresetStoreDamagedFile, IsKeptAsADatedBackupBeforeTheFirstSave)
         save();
 
     EXPECT_EQ(backup.getParentDirectory(), folder.directory());
-    EXPECT_TRUE(backup.getFileName().matchesWildcard("User Presets.unreadable-????????-??????.xml", false))
+    EXPECT_TRUE(backup.getFileName().matchesWildcard("User Presets.unreadable-" +
+                                                         juce::String::repeatedString("?", 8) + "-" +
+                                                         juce::String::repeatedString("?", 6) + ".xml",
+                                                     false))
         << backup.getFileName();
     EXPECT_TRUE(bytesOf(backup) == original) << "the backup holds the file's bytes as they were";
     EXPECT_TRUE(notice.contains(backup.getFullPathName()) && notice.contains(c.noticeSays)) << notice;
