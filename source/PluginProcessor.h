@@ -93,6 +93,8 @@ public:
     std::atomic<int> currentProgramIndex{0};
     // Message thread only; a program change from another thread clears it through the message queue.
     juce::String activeUserPresetName;
+    // The active user preset's name for the state chunk, which hosts may ask for on any thread.
+    juce::String getActiveUserPresetNameForState() const;
 
     juce::File userPresetsFile{resolveUserPresetsFile()};
     std::vector<UserPreset> userPresets{readUserPresets(userPresetsFile).value_or(std::vector<UserPreset>{})};
@@ -107,6 +109,12 @@ private:
     bool writeUserPresets() const;
     void forgetUserPresetAfterProgramChange();
     void noteUserPresetChosen(const juce::String& name);
+    // Writes activeUserPresetName and its copy for the state chunk.
+    void setActiveUserPresetName(const juce::String& name);
+    // Names the preset a restored chunk was using, without applying its values; on the message thread,
+    // through the message queue when restored on another one.
+    void restoreActivePreset(int program, const juce::String& userPresetName);
+    void applyRestoredActivePreset();
     // One host-recordable gesture: begin, value, end.
     void setParameterAsGesture(const char* id, float value);
 
@@ -119,6 +127,17 @@ private:
         VornSchematicPluginAudioProcessor& processor;
     };
     std::atomic<unsigned> programChangeCount{0};
+    juce::CriticalSection activePresetLock;
+    juce::String activeUserPresetNameForState;
+    juce::String restoredUserPresetName; // waiting for the message thread
+    unsigned restoredAfterProgramChanges = 0;
+    struct RestoredPresetNamer : juce::AsyncUpdater
+    {
+        explicit RestoredPresetNamer(VornSchematicPluginAudioProcessor& p) : processor(p) {}
+        void handleAsyncUpdate() override { processor.applyRestoredActivePreset(); }
+        VornSchematicPluginAudioProcessor& processor;
+    };
+    RestoredPresetNamer restoredPresetNamer{*this};
     unsigned programChangesSeenByName = 0;
     UserPresetNameClearer userPresetNameClearer{*this};
 

@@ -276,7 +276,7 @@ void VornSchematicPluginAudioProcessor::deleteUserPreset(int index)
                 presets.erase(found);
         });
     if (activeUserPresetName == name)
-        activeUserPresetName = {};
+        setActiveUserPresetName({});
 }
 
 void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
@@ -293,6 +293,6 @@ void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
 
 void VornSchematicPluginAudioProcessor::noteUserPresetChosen(const juce::String& name)
 {
-    activeUserPresetName = name;
+    setActiveUserPresetName(name);
     programChangesSeenByName = programChangeCount.load();
 }

@@ -6,12 +6,53 @@
 
 namespace vorneditor
 {
-juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor)
+namespace
+{
+// Within a thousandth of a step of the finest control, so a value read back through its range still matches.
+bool holds(const VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
+{
+    const auto* parameter = processor.parameters.getParameter(id);
+    return parameter == nullptr ||
+           std::abs(parameter->getValue() - parameter->convertTo0to1(value)) < 1.0e-5f;
+}
+
+const VornSchematicPluginAudioProcessor::UserPreset* findUserPreset(const UserPresetList& presets,
+                                                                    const juce::String& name)
+{
+    const auto found =
+        std::find_if(presets.begin(), presets.end(),
+                     [&name](const auto& preset) { return preset.name.equalsIgnoreCase(name); });
+    return found != presets.end() ? &*found : nullptr;
+}
+} // namespace
+
+bool differsFromActivePreset(const VornSchematicPluginAudioProcessor& processor)
 {
     if (processor.activeUserPresetName.isNotEmpty())
-        return processor.activeUserPresetName.toUpperCase();
+    {
+        // A preset deleted by another instance has nothing left to compare with.
+        const auto* preset = findUserPreset(processor.userPresets, processor.activeUserPresetName);
+        return preset != nullptr && !std::all_of(preset->values.begin(), preset->values.end(),
+                                                 [&processor](const auto& entry)
+                                                 { return holds(processor, entry.first, entry.second); });
+    }
+    // Oversampling and power are the same for every program, so they do not count as an edit.
     const auto program = std::clamp(processor.currentProgramIndex.load(), 0, numFactoryPresets - 1);
-    return juce::String::fromUTF8(factoryPresets[(size_t) program].name).toUpperCase();
+    const auto& values = factoryPresets[(size_t) program].values;
+    size_t next = 0;
+    for (const auto& info : parameterTable)
+        if (info.heldByFactoryPresets && !holds(processor, info.id, values[next++]))
+            return true;
+    return false;
+}
+
+juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor)
+{
+    const auto program = std::clamp(processor.currentProgramIndex.load(), 0, numFactoryPresets - 1);
+    const auto name = processor.activeUserPresetName.isNotEmpty()
+                          ? processor.activeUserPresetName
+                          : juce::String::fromUTF8(factoryPresets[(size_t) program].name);
+    return name.toUpperCase() + (differsFromActivePreset(processor) ? modifiedMark : "");
 }
 
 juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex)
@@ -31,9 +72,19 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
         menu.addSeparator();
     }
 
-    for (int i = 0; i < numFactoryPresets; ++i)
-        menu.addItem(presetMenuIds::firstFactoryPreset + i,
-                     juce::String::fromUTF8(factoryPresets[(size_t) i].name), true, i == currentProgramIndex);
+    for (size_t c = 0; c < presetCategoryNames.size(); ++c)
+    {
+        juce::PopupMenu categoryMenu;
+        for (int i = 0; i < numFactoryPresets; ++i)
+            if (factoryPresetCategories[(size_t) i] == (PresetCategory) c)
+                categoryMenu.addItem(presetMenuIds::firstFactoryPreset + i,
+                                     juce::String::fromUTF8(factoryPresets[(size_t) i].name), true,
+                                     i == currentProgramIndex);
+        const auto holdsCurrent = currentProgramIndex >= 0 && currentProgramIndex < numFactoryPresets &&
+                                  factoryPresetCategories[(size_t) currentProgramIndex] == (PresetCategory) c;
+        menu.addSubMenu(presetCategoryNames[c], categoryMenu, true, std::unique_ptr<juce::Drawable>{},
+                        holdsCurrent);
+    }
     return menu;
 }
 
@@ -52,6 +103,14 @@ juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay)
         .withMinimumWidth(presetMenuMinimumWidth)
         .withMaximumNumColumns(1)
         .withStandardItemHeight(presetMenuItemHeight);
+}
+
+int presetPositionAfterStep(int position, int step, int numPositions)
+{
+    if (numPositions <= 0)
+        return 0;
+    const auto moved = (position + step) % numPositions;
+    return moved < 0 ? moved + numPositions : moved;
 }
 
 PresetMenuChoice interpretPresetMenuResult(int result, int numUserPresets)
@@ -80,10 +139,39 @@ juce::String userPresetNameFromTyped(const juce::String& typed)
     const auto name = typed.trim();
     return name.isNotEmpty() ? name : juce::String("User Preset");
 }
+void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel)
+{
+    using juce::PopupMenu, juce::AlertWindow, juce::TextEditor, juce::TextButton;
+    const auto ink = presetDisplayInk;
+    const auto glass = presetDisplayBackground;
+    for (const auto& [id, colour] : std::initializer_list<std::pair<int, juce::Colour>>{
+             {PopupMenu::backgroundColourId, glass},
+             {PopupMenu::textColourId, ink},
+             {PopupMenu::headerTextColourId, ink},
+             {PopupMenu::highlightedBackgroundColourId, presetDisplayBackgroundOn},
+             {PopupMenu::highlightedTextColourId, ink.brighter(0.3f)},
+             {AlertWindow::backgroundColourId, glass},
+             {AlertWindow::textColourId, ink},
+             {AlertWindow::outlineColourId, presetDisplayBackgroundOn},
+             {TextEditor::backgroundColourId, presetDisplayBackgroundOn.darker(0.6f)},
+             {TextEditor::textColourId, ink},
+             {TextEditor::highlightColourId, presetDisplayBackgroundOn},
+             {TextEditor::highlightedTextColourId, ink.brighter(0.3f)},
+             {TextEditor::outlineColourId, presetDisplayBackgroundOn},
+             {TextEditor::focusedOutlineColourId, ink},
+             {juce::CaretComponent::caretColourId, ink},
+             {TextButton::buttonColourId, presetDisplayBackgroundOn},
+             {TextButton::buttonOnColourId, ink},
+             {TextButton::textColourOffId, ink},
+             {TextButton::textColourOnId, glass}})
+        lookAndFeel.setColour(id, colour);
+}
+
 PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
                              juce::LookAndFeel& displayLookAndFeel)
     : processorRef(processor)
 {
+    styleLikeTheDisplay(windowLookAndFeel);
     display.setName(layout::rowOf(layout::Child::presetDisplayButton).componentName);
     display.setLookAndFeel(&displayLookAndFeel);
     display.setColour(juce::TextButton::buttonColourId, presetDisplayBackground);
@@ -112,12 +200,37 @@ void PresetBrowser::updatePresetDisplay()
         display.setButtonText(text);
 }
 
+void PresetBrowser::stepPreset(int step)
+{
+    processorRef.refreshUserPresets();
+    const auto& userPresets = processorRef.userPresets;
+    auto position = std::clamp(processorRef.currentProgramIndex.load(), 0, numFactoryPresets - 1);
+    if (processorRef.activeUserPresetName.isNotEmpty())
+        if (const auto* active = findUserPreset(userPresets, processorRef.activeUserPresetName))
+            position = numFactoryPresets + (int) (active - userPresets.data());
+
+    const auto next = presetPositionAfterStep(position, step, numFactoryPresets + (int) userPresets.size());
+    if (next < numFactoryPresets)
+        recallFactoryPreset(next);
+    else
+        processorRef.applyUserPreset(next - numFactoryPresets);
+    updatePresetDisplay();
+}
+
+void PresetBrowser::recallFactoryPreset(int program)
+{
+    processorRef.setCurrentProgram(program);
+    // Hosts that list programs show the one the editor chose.
+    processorRef.updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}
+
 void PresetBrowser::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
     processorRef.refreshUserPresets();
-    createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load())
-        .showMenuAsync(presetMenuOptions(display),
+    auto menu = createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load());
+    menu.setLookAndFeel(&windowLookAndFeel);
+    menu.showMenuAsync(presetMenuOptions(display),
                        [browser = SafePointer<PresetBrowser>(this)](int result)
                        {
                            if (browser != nullptr)
@@ -138,7 +251,7 @@ void PresetBrowser::handlePresetMenuResult(int result)
         showDeleteUserPresetMenu();
         break;
     case Action::recallFactoryPreset:
-        processorRef.setCurrentProgram(choice.index);
+        recallFactoryPreset(choice.index);
         updatePresetDisplay();
         break;
     case Action::recallUserPreset:
@@ -152,8 +265,9 @@ void PresetBrowser::handlePresetMenuResult(int result)
 
 void PresetBrowser::showDeleteUserPresetMenu()
 {
-    createDeleteUserPresetMenu(processorRef.userPresets)
-        .showMenuAsync(presetMenuOptions(display),
+    auto menu = createDeleteUserPresetMenu(processorRef.userPresets);
+    menu.setLookAndFeel(&windowLookAndFeel);
+    menu.showMenuAsync(presetMenuOptions(display),
                        [browser = SafePointer<PresetBrowser>(this)](int result)
                        {
                            if (browser != nullptr)
@@ -176,6 +290,7 @@ void PresetBrowser::showSaveUserPresetWindow()
         "Save User Preset",
         "Name this preset. It will store the current knob, switch, oversampling, and power settings.",
         juce::MessageBoxIconType::NoIcon, nullptr);
+    window->setLookAndFeel(&windowLookAndFeel);
     window->addTextEditor("presetName", {}, "Preset name");
     window->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));

@@ -21,13 +21,25 @@ inline constexpr int presetMenuItemHeight = 23;
 
 using UserPresetList = std::vector<VornSchematicPluginAudioProcessor::UserPreset>;
 
-// The active user preset's name, else the current factory program's, in upper case.
+// Whether a parameter the active preset holds (the user preset, else the factory program) now has
+// another value.
+bool differsFromActivePreset(const VornSchematicPluginAudioProcessor& processor);
+
+inline constexpr const char* modifiedMark = " *";
+
+// The active user preset's name, else the current factory program's, in upper case, with the modified
+// mark while differsFromActivePreset.
 juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor);
 
 // Save, delete (with user presets), a separator, the "User Presets" submenu and a separator (with user
-// presets), then every factory preset with a tick on the current program.
+// presets), then a submenu per preset category holding its factory presets in table order; the current
+// program and its category are ticked.
 juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex);
 juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets);
+
+// Where stepping from a position of the preset list lands: the factory presets in table order, then the
+// user presets, wrapping at both ends.
+int presetPositionAfterStep(int position, int step, int numPositions);
 
 // Both menus open at the preset display, in one column.
 juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay);
@@ -58,6 +70,9 @@ int userPresetIndexToDelete(int result);
 // The name a typed text stores under: trimmed, and "User Preset" when nothing is left.
 juce::String userPresetNameFromTyped(const juce::String& typed);
 
+// Menus and windows in the display's dark glass and gold ink rather than the framework's grey.
+void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel);
+
 // The preset display and what it opens: a button showing the active preset's name, the preset menu,
 // the delete menu and the save window. Menus and window act on the processor only while this
 // browser (and so its editor) still exists.
@@ -70,6 +85,8 @@ public:
     void resized() override;
 
     void updatePresetDisplay();
+    // Recalls the preset step places after (or, negative, before) the active one.
+    void stepPreset(int step);
     void showPresetMenu();
     void showDeleteUserPresetMenu();
     void showSaveUserPresetWindow();
@@ -81,7 +98,11 @@ public:
     juce::TextButton& displayButton() { return display; }
 
 private:
+    void recallFactoryPreset(int program);
+
     VornSchematicPluginAudioProcessor& processorRef;
+    // Declared before everything that draws with it.
+    juce::LookAndFeel_V4 windowLookAndFeel;
     juce::TextButton display;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)
