@@ -1,4 +1,5 @@
 #include "editor/PresetBrowser.h"
+#include "EditorTestAccess.h"
 #include "FactoryPresets.h"
 #include "PresetTestHelpers.h"
 #include "editor/PluginEditor.h"
@@ -418,7 +419,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Bright Vox", "Dark Keys", "Drum Room"}},
         DisplayCase{"SaveDifferingOnlyInLetterCaseReplacesInPlace",
-                    saveAs("bright VOX"),
+                    [](Editor& e, auto& p)
+                    {
+                        saveAs("bright VOX")(e, p);
+                        EditorTestAccess::presetBrowser(e).handleReplaceConfirmationResult(1, "bright VOX");
+                    },
                     "BRIGHT VOX",
                     0,
                     {"bright VOX", "Dark Keys"}},
@@ -431,6 +436,7 @@ INSTANTIATE_TEST_SUITE_P(
                         e.handlePresetMenuResult(4);
                         e.handlePresetMenuResult(20001);
                         e.handleDeleteUserPresetMenuResult(30001);
+                        EditorTestAccess::presetBrowser(e).handleDeleteConfirmationResult(1, "Dark Keys");
                     },
                     "MASTERING SUBTLE POLISH *", // the values are still the deleted preset's,
                     3,
@@ -440,6 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {
                         e.handlePresetMenuResult(20001);
                         e.handleDeleteUserPresetMenuResult(30000);
+                        EditorTestAccess::presetBrowser(e).handleDeleteConfirmationResult(1, "Bright Vox");
                     },
                     "DARK KEYS",
                     0,
@@ -582,6 +589,15 @@ void chooseFirstItem(juce::Component& menu)
     menu.keyPressed(returnKey);
 }
 
+// Deleting asks first; the confirmation opens only while the editor exists.
+void chooseFirstItemAndConfirm(juce::Component& menu)
+{
+    chooseFirstItem(menu);
+    pumpMessages(60);
+    if (auto* confirmation = openAlertWindow())
+        confirmation->exitModalState(1);
+}
+
 void typeNameAndReturn(juce::Component& window)
 {
     typeText(window, "Late Save");
@@ -598,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedEditorCase{"PresetMenuEditorClosed", [](Editor& e) { e.showPresetMenu(); },
                                      chooseSecondFactoryPreset, true, 0, seededNames},
                     ClosedEditorCase{"DeleteMenuEditorOpen", [](Editor& e) { e.showDeleteUserPresetMenu(); },
-                                     chooseFirstItem, false, 0, afterDelete},
+                                     chooseFirstItemAndConfirm, false, 0, afterDelete},
                     ClosedEditorCase{"DeleteMenuEditorClosed",
                                      [](Editor& e) { e.showDeleteUserPresetMenu(); }, chooseFirstItem, true,
                                      0, seededNames},
@@ -865,4 +881,108 @@ TEST_F(PresetBrowserTest, RailButtonsHaveTooltipsAndAreClickableAtTheSmallestSiz
             -editor->getScreenX(), -editor->getScreenY())))
             << name;
     }
+}
+
+//==============================================================================
+// No silent loss: deleting and replacing ask first, and a write that fails says so.
+struct BrowserWindowCase
+{
+    const char* name;
+    std::function<void(Editor&)> open;
+    const char* expectedTitle;
+    int choice; // the window's result: 1 confirms, 0 cancels
+    std::vector<juce::String> expectedUserPresets;
+    const char* expectedText;
+};
+
+void PrintTo(const BrowserWindowCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class BrowserWindowTest : public PresetBrowserTest, public testing::WithParamInterface<BrowserWindowCase>
+{
+};
+
+TEST_P(BrowserWindowTest, AsksBeforeItLosesAPreset)
+{
+    const auto& row = GetParam();
+    preset_helpers::setRealValue(processor, "output", -3.0f);
+    row.open(*editor);
+    pumpMessages(30);
+    auto* window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), row.expectedTitle);
+    EXPECT_EQ(userPresetNames(processor), seededNames) << "nothing happens before the answer";
+
+    window->exitModalState(row.choice);
+    pumpMessages(30);
+    editor->timerCallback();
+
+    EXPECT_EQ(openAlertWindow(), nullptr);
+    EXPECT_EQ(userPresetNames(processor), row.expectedUserPresets);
+    EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), row.expectedUserPresets);
+    EXPECT_EQ(displayText(), row.expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetBrowser, BrowserWindowTest,
+    testing::Values(BrowserWindowCase{"DeleteConfirmed",
+                                      [](Editor& e) { e.handleDeleteUserPresetMenuResult(30000); },
+                                      "Delete User Preset",
+                                      1,
+                                      {"Dark Keys"},
+                                      "DEFAULT HARDWARE FLAT *"},
+                    BrowserWindowCase{"DeleteCancelled",
+                                      [](Editor& e) { e.handleDeleteUserPresetMenuResult(30000); },
+                                      "Delete User Preset", 0, seededNames, "DEFAULT HARDWARE FLAT *"},
+                    BrowserWindowCase{"ReplaceConfirmed",
+                                      [](Editor& e) { e.handleSaveUserPresetWindowResult(1, "dark keys"); },
+                                      "Replace User Preset",
+                                      1,
+                                      {"Bright Vox", "dark keys"},
+                                      "DARK KEYS"},
+                    BrowserWindowCase{"ReplaceCancelled",
+                                      [](Editor& e) { e.handleSaveUserPresetWindowResult(1, "Dark Keys"); },
+                                      "Replace User Preset", 0, seededNames, "DEFAULT HARDWARE FLAT *"}),
+    [](const testing::TestParamInfo<BrowserWindowCase>& row) { return std::string(row.param.name); });
+
+TEST_F(PresetBrowserTest, WindowTextsNameThePreset)
+{
+    EXPECT_EQ(deleteConfirmationText("Dark Keys"),
+              "Delete the user preset \"Dark Keys\"? This cannot be undone.");
+    EXPECT_EQ(replaceConfirmationText("Dark Keys"),
+              "A user preset named \"Dark Keys\" exists. Replace it with the current settings?");
+}
+
+// A folder where the file should be: the save and the delete fail, say so naming the file, and the list
+// keeps what the user sees.
+TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
+{
+    ASSERT_TRUE(folder.file().deleteFile());
+    ASSERT_TRUE(folder.file().createDirectory());
+    EXPECT_EQ(writeProblemOf(folder.file()), "a folder of that name is in the way");
+    EXPECT_TRUE(writeFailureText(folder.file(), "why").contains(folder.file().getFullPathName()));
+
+    auto& browser = EditorTestAccess::presetBrowser(*editor);
+    browser.handleSaveUserPresetWindowResult(1, "Unsaved Mix");
+    pumpMessages(30);
+    auto* alert = openAlertWindow();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getName(), "User Preset Not Saved");
+    alert->exitModalState(0);
+    pumpMessages(30);
+    EXPECT_EQ(userPresetNames(processor).back(), "Unsaved Mix");
+
+    browser.handleDeleteConfirmationResult(1, "Bright Vox");
+    pumpMessages(30);
+    ASSERT_NE(openAlertWindow(), nullptr);
+    EXPECT_EQ(openAlertWindow()->getName(), "User Preset Not Saved");
+}
+
+TEST_F(PresetBrowserTest, AGoodSaveShowsNoAlert)
+{
+    EditorTestAccess::presetBrowser(*editor).handleSaveUserPresetWindowResult(1, "Fine");
+    pumpMessages(30);
+    EXPECT_EQ(openAlertWindow(), nullptr) << "no alert after a good save";
 }

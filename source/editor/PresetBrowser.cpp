@@ -139,6 +139,36 @@ juce::String userPresetNameFromTyped(const juce::String& typed)
     const auto name = typed.trim();
     return name.isNotEmpty() ? name : juce::String("User Preset");
 }
+juce::String deleteConfirmationText(const juce::String& presetName)
+{
+    return "Delete the user preset \"" + presetName + "\"? This cannot be undone.";
+}
+
+juce::String replaceConfirmationText(const juce::String& presetName)
+{
+    return "A user preset named \"" + presetName + "\" exists. Replace it with the current settings?";
+}
+
+juce::String writeFailureText(const juce::File& file, const juce::String& reason)
+{
+    return "The user preset file could not be written:\n" + file.getFullPathName() + "\n\nReason: " + reason +
+           ".\n\nThe change is kept in this window's list and written again the next time the list changes.";
+}
+
+juce::String writeProblemOf(const juce::File& file)
+{
+    if (file.isDirectory())
+        return "a folder of that name is in the way";
+    auto folder = file.getParentDirectory();
+    while (!folder.exists() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+    if (!folder.isDirectory())
+        return "its folder cannot be created";
+    if (!folder.hasWriteAccess() || (file.exists() && !file.hasWriteAccess()))
+        return "there is no permission to write there";
+    return "the disk refused the write (it may be full)";
+}
+
 void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel)
 {
     using juce::PopupMenu, juce::AlertWindow, juce::TextEditor, juce::TextButton;
@@ -278,10 +308,56 @@ void PresetBrowser::showDeleteUserPresetMenu()
 void PresetBrowser::handleDeleteUserPresetMenuResult(int result)
 {
     const auto index = userPresetIndexToDelete(result);
-    if (index < 0)
+    if (index < 0 || index >= (int) processorRef.userPresets.size())
         return;
-    processorRef.deleteUserPreset(index);
+    const auto name = processorRef.userPresets[(size_t) index].name;
+    showChoiceWindow("Delete User Preset", deleteConfirmationText(name), "Delete", "Cancel",
+                     [name](PresetBrowser& browser, int choice)
+                     { browser.handleDeleteConfirmationResult(choice, name); });
+}
+
+void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::String& presetName)
+{
+    if (result != 1)
+        return;
+    // Found by name: the list may have changed while the window was open.
+    const auto& presets = processorRef.userPresets;
+    const auto found = std::find_if(presets.begin(), presets.end(),
+                                    [&presetName](const auto& preset) { return preset.name == presetName; });
+    if (found == presets.end())
+        return;
+    processorRef.deleteUserPreset((int) (found - presets.begin()));
     updatePresetDisplay();
+    alertIfNotWritten();
+}
+
+void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::String& text,
+                                     const juce::String& confirm, const juce::String& cancel,
+                                     std::function<void(PresetBrowser&, int)> handler)
+{
+    auto* window = new juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, nullptr);
+    window->setLookAndFeel(&windowLookAndFeel);
+    if (confirm.isNotEmpty())
+        window->addButton(confirm, 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton(cancel, 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    // The modal manager owns the window and deletes it after this callback.
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [browser = SafePointer<PresetBrowser>(this), handler](int result)
+                                {
+                                    if (browser != nullptr && handler != nullptr)
+                                        handler(*browser, result);
+                                }),
+                            true);
+}
+
+void PresetBrowser::alertIfNotWritten()
+{
+    if (!processorRef.userPresetsUnsaved)
+        return;
+    const auto file = processorRef.getUserPresetsFile();
+    showChoiceWindow("User Preset Not Saved", writeFailureText(file, writeProblemOf(file)), {}, "OK",
+                     nullptr);
 }
 
 void PresetBrowser::showSaveUserPresetWindow()
@@ -322,7 +398,31 @@ void PresetBrowser::handleSaveUserPresetWindowResult(int result, const juce::Str
 {
     if (result != 1)
         return;
-    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(userPresetNameFromTyped(typedName)));
+    const auto name = userPresetNameFromTyped(typedName);
+    const auto& presets = processorRef.userPresets;
+    const auto exists =
+        std::any_of(presets.begin(), presets.end(),
+                    [&name](const auto& preset) { return preset.name.equalsIgnoreCase(name); });
+    if (!exists)
+    {
+        saveUserPreset(name);
+        return;
+    }
+    showChoiceWindow("Replace User Preset", replaceConfirmationText(name), "Replace", "Cancel",
+                     [name](PresetBrowser& browser, int choice)
+                     { browser.handleReplaceConfirmationResult(choice, name); });
+}
+
+void PresetBrowser::handleReplaceConfirmationResult(int result, const juce::String& presetName)
+{
+    if (result == 1)
+        saveUserPreset(presetName);
+}
+
+void PresetBrowser::saveUserPreset(const juce::String& name)
+{
+    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(name));
     updatePresetDisplay();
+    alertIfNotWritten();
 }
 } // namespace vorneditor

@@ -70,6 +70,13 @@ int userPresetIndexToDelete(int result);
 // The name a typed text stores under: trimmed, and "User Preset" when nothing is left.
 juce::String userPresetNameFromTyped(const juce::String& typed);
 
+// The texts of the browser's confirmations and alerts.
+juce::String deleteConfirmationText(const juce::String& presetName);
+juce::String replaceConfirmationText(const juce::String& presetName);
+juce::String writeFailureText(const juce::File& file, const juce::String& reason);
+// Why the user preset file could not be written, as far as the folder shows it.
+juce::String writeProblemOf(const juce::File& file);
+
 // Menus and windows in the display's dark glass and gold ink rather than the framework's grey.
 void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel);
 
@@ -94,11 +101,21 @@ public:
     void handlePresetMenuResult(int result);
     void handleDeleteUserPresetMenuResult(int result);
     void handleSaveUserPresetWindowResult(int result, const juce::String& typedName);
+    // 1 confirms, anything else cancels.
+    void handleDeleteConfirmationResult(int result, const juce::String& presetName);
+    void handleReplaceConfirmationResult(int result, const juce::String& presetName);
 
     juce::TextButton& displayButton() { return display; }
 
 private:
     void recallFactoryPreset(int program);
+    void saveUserPreset(const juce::String& name);
+    // A window with the given buttons (result 1 first, then 0); result goes to the handler while this
+    // browser exists.
+    void showChoiceWindow(const juce::String& title, const juce::String& text, const juce::String& confirm,
+                          const juce::String& cancel, std::function<void(PresetBrowser&, int)> handler);
+    // After a change to the user preset list: an alert when it did not reach the file.
+    void alertIfNotWritten();
 
     VornSchematicPluginAudioProcessor& processorRef;
     // Declared before everything that draws with it.
