@@ -88,6 +88,25 @@ const std::array<FactoryPreset, numFactoryPresets> factoryPresets{{
     program("Organ Thick Top", {-1.2f, 1.0f, 0.8f, 2.0f, 2.8f, 5.2f, 1.06f, 3.0f, 0.8f, 1.0f, 0.0f, -0.5f, 0.0f}),
     program("Synth Lead Cut", {-1.3f, 0.5f, 0.8f, 3.0f, 4.2f, 3.6f, 1.25f, 3.0f, 0.4f, 2.0f, 0.0f, -0.9f, 0.0f}),
 }};
+
+// Chosen by hand from what each program was voiced for; ten programs a line.
+namespace category
+{
+constexpr auto master = PresetCategory::mixBusAndMastering, drums = PresetCategory::drums,
+               bass = PresetCategory::bass, vocals = PresetCategory::vocals, keys = PresetCategory::keysAndSynths,
+               guitars = PresetCategory::guitars, other = PresetCategory::other;
+}
+const std::array<PresetCategory, numFactoryPresets> factoryPresetCategories = [] {
+    using namespace category;
+    return std::array<PresetCategory, numFactoryPresets>{
+        other,   master,  master,  master,  master,  master,  drums,   drums,   drums,   drums,   //  0-9
+        drums,   bass,    bass,    guitars, guitars, keys,    vocals,  vocals,  vocals,  keys,    // 10-19
+        keys,    other,   master,  master,  master,  master,  bass,    drums,   drums,   drums,   // 20-29
+        guitars, keys,    drums,   master,  master,  master,  master,  master,  master,  master,  // 30-39
+        master,  master,  master,  drums,   drums,   drums,   drums,   drums,   drums,   bass,    // 40-49
+        bass,    bass,    bass,    vocals,  vocals,  vocals,  vocals,  vocals,  guitars, guitars, // 50-59
+        guitars, guitars, keys,    keys,    keys,    keys,    keys};                             // 60-66
+}();
 // clang-format on
 
 void VornSchematicPluginAudioProcessor::setParameterAsGesture(const char* id, float value)
@@ -146,5 +165,5 @@ void VornSchematicPluginAudioProcessor::forgetUserPresetAfterProgramChange()
     if (changes == programChangesSeenByName)
         return; // a user preset was chosen after the latest program change
     programChangesSeenByName = changes;
-    userPresetStore.setActiveName({});
+    setActiveUserPresetName({});
 }

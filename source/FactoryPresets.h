@@ -15,3 +15,21 @@ struct FactoryPreset
 
 inline constexpr int numFactoryPresets = 67;
 extern const std::array<FactoryPreset, numFactoryPresets> factoryPresets;
+
+// What a factory preset is for; the preset menu groups the programs by it, in this order.
+enum class PresetCategory
+{
+    mixBusAndMastering,
+    drums,
+    bass,
+    vocals,
+    keysAndSynths,
+    guitars,
+    other,
+};
+
+inline constexpr std::array<const char*, 7> presetCategoryNames{
+    "Mix Bus & Mastering", "Drums", "Bass", "Vocals", "Keys & Synths", "Guitars", "Other"};
+
+// Indexed by program, like factoryPresets.
+extern const std::array<PresetCategory, numFactoryPresets> factoryPresetCategories;

@@ -162,6 +162,6 @@ void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
 
 void VornSchematicPluginAudioProcessor::noteUserPresetChosen(const juce::String& name)
 {
-    userPresetStore.setActiveName(name);
+    setActiveUserPresetName(name);
     programChangesSeenByName = programChangeCount.load();
 }

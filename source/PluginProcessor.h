@@ -64,7 +64,11 @@ public:
     void saveUserPresets() const { userPresetStore.save(); }
     UserPreset captureUserPreset(const juce::String& name) const;
     void addOrReplaceUserPreset(const UserPreset& preset);
-    void deleteUserPreset(int index) { userPresetStore.remove(index); }
+    void deleteUserPreset(int index)
+    {
+        userPresetStore.remove(index);
+        setActiveUserPresetName(userPresetStore.getActiveName());
+    }
     void applyUserPreset(int index);
     const UserPresetStore& getUserPresetStore() const noexcept { return userPresetStore; }
     // What the user should hear about the last preset change written (a backup made, a failed write).
@@ -100,11 +104,19 @@ public:
     // Written by setCurrentProgram on whatever thread the host calls it from. A program change from
     // another thread clears the active user preset's name through the message queue.
     std::atomic<int> currentProgramIndex{0};
+    // The active user preset's name for the state chunk, which hosts may ask for on any thread.
+    juce::String getActiveUserPresetNameForState() const;
 
 private:
     static juce::File resolveUserPresetsFile();
     void forgetUserPresetAfterProgramChange();
     void noteUserPresetChosen(const juce::String& name);
+    // Writes activeUserPresetName and its copy for the state chunk.
+    void setActiveUserPresetName(const juce::String& name);
+    // Names the preset a restored chunk was using, without applying its values; on the message thread,
+    // through the message queue when restored on another one.
+    void restoreActivePreset(int program, const juce::String& userPresetName);
+    void applyRestoredActivePreset();
     // One host-recordable gesture: begin, value, end.
     void setParameterAsGesture(const char* id, float value);
 
@@ -117,6 +129,17 @@ private:
         VornSchematicPluginAudioProcessor& processor;
     };
     std::atomic<unsigned> programChangeCount{0};
+    juce::CriticalSection activePresetLock;
+    juce::String activeUserPresetNameForState;
+    juce::String restoredUserPresetName; // waiting for the message thread
+    unsigned restoredAfterProgramChanges = 0;
+    struct RestoredPresetNamer : juce::AsyncUpdater
+    {
+        explicit RestoredPresetNamer(VornSchematicPluginAudioProcessor& p) : processor(p) {}
+        void handleAsyncUpdate() override { processor.applyRestoredActivePreset(); }
+        VornSchematicPluginAudioProcessor& processor;
+    };
+    RestoredPresetNamer restoredPresetNamer{*this};
     unsigned programChangesSeenByName = 0;
     UserPresetNameClearer userPresetNameClearer{*this};
 

@@ -1,3 +1,4 @@
+#include "FactoryPresets.h"
 #include "ParameterAnnouncement.h"
 #include "PluginProcessor.h"
 #include "StoredNumbers.h"
@@ -13,6 +14,10 @@ const juce::Identifier editorWidthProperty("editorWidth");
 const juce::Identifier editorHeightProperty("editorHeight");
 const juce::Identifier idProperty("id");
 const juce::Identifier valueProperty("value");
+// The preset in use when saved: a factory program index, and a user preset's name when one was active.
+// Both optional, so that chunks without them restore as they always did.
+const juce::Identifier presetProgramProperty("presetProgram");
+const juce::Identifier userPresetProperty("userPreset");
 
 // The tree hands each child's "value" to the parameter named by the child's "id", whatever the child's
 // type. It would let "nan" and "inf" through the range clamping and give a parameter without a child its
@@ -86,6 +91,15 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
         return {};
     return juce::parseXML(juce::String::fromUTF8(text, length));
 }
+
+int readStoredProgram(const juce::ValueTree& state)
+{
+    if (!state.hasProperty(presetProgramProperty))
+        return -1;
+    const auto value = readStoredNumber(state.getProperty(presetProgramProperty).toString());
+    const auto program = std::isfinite(value) ? std::round(value) : -1.0;
+    return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
+}
 } // namespace
 
 void announceStoredParameterValues(juce::AudioProcessorValueTreeState& tree)
@@ -105,6 +119,54 @@ void announceStoredParameterValues(juce::AudioProcessorValueTreeState& tree)
     }
 }
 
+void VornSchematicPluginAudioProcessor::setActiveUserPresetName(const juce::String& name)
+{
+    userPresetStore.setActiveName(name);
+    const juce::ScopedLock lock(activePresetLock);
+    activeUserPresetNameForState = name;
+}
+
+juce::String VornSchematicPluginAudioProcessor::getActiveUserPresetNameForState() const
+{
+    const juce::ScopedLock lock(activePresetLock);
+    return activeUserPresetNameForState;
+}
+
+void VornSchematicPluginAudioProcessor::restoreActivePreset(int program, const juce::String& userPresetName)
+{
+    if (program >= 0)
+        currentProgramIndex.store(program);
+    {
+        const juce::ScopedLock lock(activePresetLock);
+        restoredUserPresetName = userPresetName;
+        restoredAfterProgramChanges = programChangeCount.load();
+    }
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        applyRestoredActivePreset();
+    else
+        restoredPresetNamer.triggerAsyncUpdate();
+}
+
+void VornSchematicPluginAudioProcessor::applyRestoredActivePreset()
+{
+    juce::String name;
+    {
+        const juce::ScopedLock lock(activePresetLock);
+        // A program the host chose after the restore wins over the restored name.
+        if (restoredAfterProgramChanges != programChangeCount.load())
+            return;
+        name = restoredUserPresetName;
+    }
+    if (name.isNotEmpty())
+        noteUserPresetChosen(name);
+    else
+    {
+        setActiveUserPresetName({});
+        programChangesSeenByName = programChangeCount.load();
+    }
+}
+
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
@@ -115,6 +177,11 @@ void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& d
         state.setProperty(editorWidthProperty, width, nullptr);
         state.setProperty(editorHeightProperty, height, nullptr);
     }
+    state.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
+    if (const auto name = getActiveUserPresetNameForState(); name.isNotEmpty())
+        state.setProperty(userPresetProperty, name, nullptr);
+    else
+        state.removeProperty(userPresetProperty, nullptr);
     destData.reset();
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
@@ -133,6 +200,10 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
 
     storedEditorWidth.store(readStoredSize(state.getProperty(editorWidthProperty)));
     storedEditorHeight.store(readStoredSize(state.getProperty(editorHeightProperty)));
+    const auto program = readStoredProgram(state);
+    const auto userPresetName = state.getProperty(userPresetProperty).toString().trim();
     parameters.replaceState(state);
     announceStoredParameterValues(parameters);
+    if (program >= 0 || userPresetName.isNotEmpty())
+        restoreActivePreset(program, userPresetName);
 }

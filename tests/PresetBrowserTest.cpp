@@ -1,10 +1,12 @@
 #include "editor/PresetBrowser.h"
+#include "EditorTestAccess.h"
 #include "FactoryPresets.h"
 #include "PresetTestHelpers.h"
 #include "editor/PluginEditor.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <thread>
 
 using Editor = VornSchematicPluginAudioProcessorEditor;
@@ -35,12 +37,19 @@ std::vector<std::string> describe(const juce::PopupMenu& menu, const std::string
     return lines;
 }
 
+// The factory presets as the menu groups them: a submenu per category, in the category table's order,
+// each listing its presets in table order.
 std::vector<std::string> factoryLines(int tickedProgram)
 {
     std::vector<std::string> lines;
-    for (int i = 0; i < numFactoryPresets; ++i)
-        lines.push_back(std::to_string(i + 1) + " " + factoryPresets[(size_t) i].name +
-                        (i == tickedProgram ? " *" : ""));
+    for (size_t c = 0; c < presetCategoryNames.size(); ++c)
+    {
+        lines.push_back(std::string(presetCategoryNames[c]) + " >");
+        for (int i = 0; i < numFactoryPresets; ++i)
+            if (factoryPresetCategories[(size_t) i] == (PresetCategory) c)
+                lines.push_back("  " + std::to_string(i + 1) + " " + factoryPresets[(size_t) i].name +
+                                (i == tickedProgram ? " *" : ""));
+    }
     return lines;
 }
 
@@ -194,8 +203,37 @@ TEST_F(PresetBrowserTest, MenuWithoutUserPresetsOffersSaveAndTheFactoryPresets)
 {
     const auto menu = describe(createPresetMenu({}, 0));
     EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "---"}, factoryLines(0)));
-    EXPECT_EQ(menu[2], "1 Default Hardware Flat *");
-    EXPECT_EQ(menu.back(), "67 Synth Lead Cut");
+    EXPECT_EQ(menu.back(), "  22 LoFi Tube Tone");
+}
+
+// Each category holds at least one program, and every program keeps its item ID, so hosts' and users'
+// habits (and the tests above) see the same numbers as in the flat list.
+TEST_F(PresetBrowserTest, FactorySubmenusHoldEveryProgramOnceAndNoneIsEmpty)
+{
+    std::vector<int> ids;
+    std::vector<int> perCategory(presetCategoryNames.size(), 0);
+    const auto menu = createPresetMenu({}, 66);
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (const auto* sub = it.getItem().subMenu.get())
+        {
+            const auto index =
+                std::find(presetCategoryNames.begin(), presetCategoryNames.end(), it.getItem().text) -
+                presetCategoryNames.begin();
+            EXPECT_EQ(it.getItem().isTicked, it.getItem().text == "Keys & Synths") << it.getItem().text;
+            for (juce::PopupMenu::MenuItemIterator item(*sub); item.next();)
+            {
+                ids.push_back(item.getItem().itemID);
+                ++perCategory[(size_t) index];
+            }
+        }
+    std::sort(ids.begin(), ids.end());
+    std::vector<int> expected(numFactoryPresets);
+    std::iota(expected.begin(), expected.end(), 1);
+    EXPECT_EQ(ids, expected);
+    for (size_t c = 0; c < perCategory.size(); ++c)
+        EXPECT_GT(perCategory[c], 0) << presetCategoryNames[c];
+    // No submenu is taller than the screen the flat list overflowed.
+    EXPECT_LE(*std::max_element(perCategory.begin(), perCategory.end()) * presetMenuItemHeight, 1200 - 100);
 }
 
 TEST_F(PresetBrowserTest, MenuWithUserPresetsListsThemInASubmenuAndTicksTheFactoryProgram)
@@ -208,7 +246,7 @@ TEST_F(PresetBrowserTest, MenuWithUserPresetsListsThemInASubmenuAndTicksTheFacto
     EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "10002 Delete User Preset...", "---",
                             "User Presets >", "  20000 Bright Vox", "  20001 Dark Keys", "---"},
                            factoryLines(5)));
-    EXPECT_EQ(menu[12], "6 Mastering Air Lift *");
+    EXPECT_EQ(menu[12], "  6 Mastering Air Lift *");
 }
 
 TEST_F(PresetBrowserTest, DeleteMenuListsTheUserPresetsInOrder)
@@ -381,7 +419,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     {"Bright Vox", "Dark Keys", "Drum Room"}},
         DisplayCase{"SaveDifferingOnlyInLetterCaseReplacesInPlace",
-                    saveAs("bright VOX"),
+                    [](Editor& e, auto& p)
+                    {
+                        saveAs("bright VOX")(e, p);
+                        EditorTestAccess::presetBrowser(e).handleReplaceConfirmationResult(1, "bright VOX");
+                    },
                     "BRIGHT VOX",
                     0,
                     {"bright VOX", "Dark Keys"}},
@@ -394,8 +436,9 @@ INSTANTIATE_TEST_SUITE_P(
                         e.handlePresetMenuResult(4);
                         e.handlePresetMenuResult(20001);
                         e.handleDeleteUserPresetMenuResult(30001);
+                        EditorTestAccess::presetBrowser(e).handleDeleteConfirmationResult(1, "Dark Keys");
                     },
-                    "MASTERING SUBTLE POLISH",
+                    "MASTERING SUBTLE POLISH *", // the values are still the deleted preset's,
                     3,
                     {"Bright Vox"}},
         DisplayCase{"DeleteAnotherUserPresetKeepsTheActiveOne",
@@ -403,6 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {
                         e.handlePresetMenuResult(20001);
                         e.handleDeleteUserPresetMenuResult(30000);
+                        EditorTestAccess::presetBrowser(e).handleDeleteConfirmationResult(1, "Bright Vox");
                     },
                     "DARK KEYS",
                     0,
@@ -526,18 +570,32 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
     EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), row.expectedUserPresets);
 }
 
-// Save, Delete and the "User Presets" submenu come first, so the fifth step down is "Mix Bus Gentle Weight".
+// Save, Delete and the "User Presets" submenu come first, so the fourth step down is the "Mix Bus &
+// Mastering" submenu, whose first item is "Mix Bus Gentle Weight".
 void chooseSecondFactoryPreset(juce::Component& menu)
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         menu.keyPressed(downKey);
-    menu.keyPressed(returnKey);
+    menu.keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i); c != &menu && c->getName() == "menu" && c->isVisible())
+            c->keyPressed(returnKey);
 }
 
 void chooseFirstItem(juce::Component& menu)
 {
     menu.keyPressed(downKey);
     menu.keyPressed(returnKey);
+}
+
+// Deleting asks first; the confirmation opens only while the editor exists.
+void chooseFirstItemAndConfirm(juce::Component& menu)
+{
+    chooseFirstItem(menu);
+    pumpMessages(60);
+    if (auto* confirmation = openAlertWindow())
+        confirmation->exitModalState(1);
 }
 
 void typeNameAndReturn(juce::Component& window)
@@ -556,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ClosedEditorCase{"PresetMenuEditorClosed", [](Editor& e) { e.showPresetMenu(); },
                                      chooseSecondFactoryPreset, true, 0, seededNames},
                     ClosedEditorCase{"DeleteMenuEditorOpen", [](Editor& e) { e.showDeleteUserPresetMenu(); },
-                                     chooseFirstItem, false, 0, afterDelete},
+                                     chooseFirstItemAndConfirm, false, 0, afterDelete},
                     ClosedEditorCase{"DeleteMenuEditorClosed",
                                      [](Editor& e) { e.showDeleteUserPresetMenu(); }, chooseFirstItem, true,
                                      0, seededNames},
@@ -620,3 +678,311 @@ TEST_F(PresetBrowserTest, PresetMenuWritesAgainAPresetWhoseSaveFailedInsteadOfDr
     EXPECT_EQ(userPresetNames(reader), userPresetNames(processor));
 }
 } // namespace
+
+//==============================================================================
+// What a user does with the editor, step by step, and what the display and the parameters show after it.
+struct WorkflowCase
+{
+    const char* name;
+    std::function<void(Editor&, VornSchematicPluginAudioProcessor&)> steps;
+    const char* expectedText;
+    std::map<juce::String, float> expectedValues; // a few telling parameters
+};
+
+void PrintTo(const WorkflowCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class PresetWorkflowTest : public PresetBrowserTest, public testing::WithParamInterface<WorkflowCase>
+{
+};
+
+juce::Button& railButton(Editor& editor, const char* name)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && child->getName() == name)
+            return *button;
+    throw std::runtime_error(std::string("the editor has no ") + name);
+}
+
+// A click on a top-rail button, as the mouse gives it.
+void click(Editor& editor, const char* name)
+{
+    railButton(editor, name).triggerClick();
+    pumpMessages(20);
+}
+
+void next(Editor& e, VornSchematicPluginAudioProcessor&)
+{
+    click(e, "preset-next-button");
+}
+
+void previous(Editor& e, VornSchematicPluginAudioProcessor&)
+{
+    click(e, "preset-previous-button");
+}
+
+// Saved, then the instance goes elsewhere, then the chunk is reopened.
+void reopenAfterChanges(Editor&, VornSchematicPluginAudioProcessor& p)
+{
+    juce::MemoryBlock chunk;
+    p.getStateInformation(chunk);
+    p.setCurrentProgram(40);
+    preset_helpers::setRealValue(p, "input", 9.0f);
+    p.setStateInformation(chunk.getData(), (int) chunk.getSize());
+}
+
+TEST_P(PresetWorkflowTest, DisplayAndValuesFollow)
+{
+    const auto& row = GetParam();
+    row.steps(*editor, processor);
+    editor->timerCallback();
+
+    EXPECT_EQ(displayText(), row.expectedText);
+    for (const auto& [id, value] : row.expectedValues)
+        EXPECT_NEAR(processor.parameters.getRawParameterValue(id)->load(), value, 1.0e-5f) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetBrowser, PresetWorkflowTest,
+    testing::Values(WorkflowCase{"NextFromTheLastFactoryPresetIsTheFirstUserPreset",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     p.setCurrentProgram(66);
+                                     next(e, p);
+                                 },
+                                 "BRIGHT VOX",
+                                 {{"high_boost", 7.0f}}},
+                    WorkflowCase{"NextFromTheLastUserPresetWrapsToTheFirstFactoryPreset",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(20001);
+                                     next(e, p);
+                                 },
+                                 "DEFAULT HARDWARE FLAT",
+                                 {{"high_atten", 0.0f}}},
+                    WorkflowCase{"PreviousFromTheFirstFactoryPresetWrapsToTheLastUserPreset",
+                                 previous,
+                                 "DARK KEYS",
+                                 {{"high_atten", 6.0f}}},
+                    WorkflowCase{"PreviousFromTheFirstUserPresetIsTheLastFactoryPreset",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(20000);
+                                     previous(e, p);
+                                 },
+                                 "SYNTH LEAD CUT",
+                                 {{"high_boost", 4.2f}}},
+                    WorkflowCase{"NextStepsThroughTheFactoryTable",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     p.setCurrentProgram(20);
+                                     next(e, p);
+                                     next(e, p);
+                                 },
+                                 "MASTERING LOW ANCHOR",
+                                 {{"output", 0.7f}}},
+                    WorkflowCase{"AnEditMarksTheDisplay",
+                                 [](Editor&, auto& p)
+                                 { preset_helpers::setRealValue(p, "high_boost", 3.0f); },
+                                 "DEFAULT HARDWARE FLAT *",
+                                 {{"high_boost", 3.0f}}},
+                    WorkflowCase{"TheMarkGoesWhenTheValueIsBack",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     preset_helpers::setRealValue(p, "high_boost", 3.0f);
+                                     e.timerCallback();
+                                     preset_helpers::setRealValue(p, "high_boost", 0.0f);
+                                 },
+                                 "DEFAULT HARDWARE FLAT",
+                                 {{"high_boost", 0.0f}}},
+                    WorkflowCase{"OversamplingAndPowerAreNoEditOfAFactoryPreset",
+                                 [](Editor&, auto& p)
+                                 {
+                                     preset_helpers::setRealValue(p, "oversampling", 4.0f);
+                                     preset_helpers::setRealValue(p, "power", 0.0f);
+                                 },
+                                 "DEFAULT HARDWARE FLAT",
+                                 {{"oversampling", 4.0f}}},
+                    WorkflowCase{"AnEditOfAUserPresetMarksIt",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(20000);
+                                     preset_helpers::setRealValue(p, "output", -2.0f);
+                                 },
+                                 "BRIGHT VOX *",
+                                 {{"high_boost", 7.0f}, {"output", -2.0f}}},
+                    WorkflowCase{"RecallingAPresetClearsTheMark",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     preset_helpers::setRealValue(p, "output", -2.0f);
+                                     e.handlePresetMenuResult(4);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}}},
+                    WorkflowCase{"SavingClearsTheMark",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     preset_helpers::setRealValue(p, "output", -2.0f);
+                                     e.handleSaveUserPresetWindowResult(1, "Quieter");
+                                 },
+                                 "QUIETER",
+                                 {{"output", -2.0f}}},
+                    WorkflowCase{"ReopenedChunkOfAUserPresetShowsItUnmarked",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(20001);
+                                     reopenAfterChanges(e, p);
+                                 },
+                                 "DARK KEYS",
+                                 {{"high_atten", 6.0f}, {"input", 0.0f}}},
+                    WorkflowCase{"ReopenedChunkOfAnEditedFactoryPresetShowsItMarked",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     p.setCurrentProgram(21);
+                                     preset_helpers::setRealValue(p, "output", 3.0f);
+                                     reopenAfterChanges(e, p);
+                                 },
+                                 "LOFI TUBE TONE *",
+                                 {{"output", 3.0f}, {"high_atten_slope", 1.0f}}}),
+    [](const testing::TestParamInfo<WorkflowCase>& row) { return std::string(row.param.name); });
+
+// The host's program list follows a step through the factory presets.
+TEST_F(PresetBrowserTest, StepsTellTheHostTheProgramChanged)
+{
+    struct ProgramWatcher : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+        }
+        int programChanges = 0;
+    } watcher;
+    processor.addListener(&watcher);
+    click(*editor, "preset-next-button");
+    processor.removeListener(&watcher);
+
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
+    EXPECT_GE(watcher.programChanges, 1);
+}
+
+TEST_F(PresetBrowserTest, RailButtonsHaveTooltipsAndAreClickableAtTheSmallestSize)
+{
+    editor->setSize(960, 500);
+    for (const auto* name : {"preset-previous-button", "preset-next-button"})
+    {
+        auto& button = railButton(*editor, name);
+        EXPECT_TRUE(button.getTooltip().isNotEmpty()) << name;
+        EXPECT_GE(button.getWidth(), 14) << name;
+        EXPECT_GE(button.getHeight(), 12) << name;
+        EXPECT_FALSE(button.getBounds().intersects(presetDisplayOf(*editor).getScreenBounds().translated(
+            -editor->getScreenX(), -editor->getScreenY())))
+            << name;
+    }
+}
+
+//==============================================================================
+// No silent loss: deleting and replacing ask first, and a write that fails says so.
+struct BrowserWindowCase
+{
+    const char* name;
+    std::function<void(Editor&)> open;
+    const char* expectedTitle;
+    int choice; // the window's result: 1 confirms, 0 cancels
+    std::vector<juce::String> expectedUserPresets;
+    const char* expectedText;
+};
+
+void PrintTo(const BrowserWindowCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class BrowserWindowTest : public PresetBrowserTest, public testing::WithParamInterface<BrowserWindowCase>
+{
+};
+
+TEST_P(BrowserWindowTest, AsksBeforeItLosesAPreset)
+{
+    const auto& row = GetParam();
+    preset_helpers::setRealValue(processor, "output", -3.0f);
+    row.open(*editor);
+    pumpMessages(30);
+    auto* window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), row.expectedTitle);
+    EXPECT_EQ(userPresetNames(processor), seededNames) << "nothing happens before the answer";
+
+    window->exitModalState(row.choice);
+    pumpMessages(30);
+    editor->timerCallback();
+
+    EXPECT_EQ(openAlertWindow(), nullptr);
+    EXPECT_EQ(userPresetNames(processor), row.expectedUserPresets);
+    EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), row.expectedUserPresets);
+    EXPECT_EQ(displayText(), row.expectedText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetBrowser, BrowserWindowTest,
+    testing::Values(BrowserWindowCase{"DeleteConfirmed",
+                                      [](Editor& e) { e.handleDeleteUserPresetMenuResult(30000); },
+                                      "Delete User Preset",
+                                      1,
+                                      {"Dark Keys"},
+                                      "DEFAULT HARDWARE FLAT *"},
+                    BrowserWindowCase{"DeleteCancelled",
+                                      [](Editor& e) { e.handleDeleteUserPresetMenuResult(30000); },
+                                      "Delete User Preset", 0, seededNames, "DEFAULT HARDWARE FLAT *"},
+                    BrowserWindowCase{"ReplaceConfirmed",
+                                      [](Editor& e) { e.handleSaveUserPresetWindowResult(1, "dark keys"); },
+                                      "Replace User Preset",
+                                      1,
+                                      {"Bright Vox", "dark keys"},
+                                      "DARK KEYS"},
+                    BrowserWindowCase{"ReplaceCancelled",
+                                      [](Editor& e) { e.handleSaveUserPresetWindowResult(1, "Dark Keys"); },
+                                      "Replace User Preset", 0, seededNames, "DEFAULT HARDWARE FLAT *"}),
+    [](const testing::TestParamInfo<BrowserWindowCase>& row) { return std::string(row.param.name); });
+
+TEST_F(PresetBrowserTest, WindowTextsNameThePreset)
+{
+    EXPECT_EQ(deleteConfirmationText("Dark Keys"),
+              "Delete the user preset \"Dark Keys\"? This cannot be undone.");
+    EXPECT_EQ(replaceConfirmationText("Dark Keys"),
+              "A user preset named \"Dark Keys\" exists. Replace it with the current settings?");
+}
+
+// A folder where the file should be: the save and the delete fail, say so naming the file, and the list
+// keeps what the user sees.
+TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
+{
+    ASSERT_TRUE(folder.file().deleteFile());
+    ASSERT_TRUE(folder.file().createDirectory());
+    EXPECT_EQ(writeProblemOf(folder.file()), "a folder of that name is in the way");
+    EXPECT_TRUE(writeFailureText(folder.file(), "why").contains(folder.file().getFullPathName()));
+
+    auto& browser = EditorTestAccess::presetBrowser(*editor);
+    browser.handleSaveUserPresetWindowResult(1, "Unsaved Mix");
+    pumpMessages(30);
+    auto* alert = openAlertWindow();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getName(), "User Preset Not Saved");
+    alert->exitModalState(0);
+    pumpMessages(30);
+    EXPECT_EQ(userPresetNames(processor).back(), "Unsaved Mix");
+
+    browser.handleDeleteConfirmationResult(1, "Bright Vox");
+    pumpMessages(30);
+    ASSERT_NE(openAlertWindow(), nullptr);
+    EXPECT_EQ(openAlertWindow()->getName(), "User Preset Not Saved");
+}
+
+TEST_F(PresetBrowserTest, AGoodSaveShowsNoAlert)
+{
+    EditorTestAccess::presetBrowser(*editor).handleSaveUserPresetWindowResult(1, "Fine");
+    pumpMessages(30);
+    EXPECT_EQ(openAlertWindow(), nullptr) << "no alert after a good save";
+}

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace preset_helpers;
@@ -85,7 +86,7 @@ TEST_F(StateFixture, RoundTripRestoresEveryParameterAndTheEditorSize)
     EXPECT_EQ(currentValues(restored), currentValues(source));
     EXPECT_EQ(restored.storedEditorWidth.load(), 1536);
     EXPECT_EQ(restored.storedEditorHeight.load(), 800);
-    EXPECT_EQ(restored.getCurrentProgram(), 7) << "the program is not part of the state";
+    EXPECT_EQ(restored.getCurrentProgram(), 21) << "the active program travels with the state";
     EXPECT_EQ(source.getCurrentProgram(), 21);
 }
 
@@ -119,6 +120,104 @@ TEST_F(StateFixture, ARestoredSizeIsSavedAgainUntilTheEditorStoresANewOne)
     const auto xml = xmlOf(chunkOf(restored));
     EXPECT_EQ(xml->getIntAttribute("editorWidth"), 1200);
     EXPECT_EQ(xml->getIntAttribute("editorHeight"), 625);
+}
+
+//==============================================================================
+// The active preset is named in the chunk, so a reopened project shows what it used; restoring names it
+// without applying its values. Chunks from before, and unusable entries, leave the active preset alone.
+struct ActivePresetCase
+{
+    const char* name;
+    std::function<void(juce::XmlElement&)> edit; // applied to a chunk saved on program 21 with a user preset
+    int expectedProgram;
+    const char* expectedUserPreset;
+};
+
+class StateActivePreset : public StateFixture, public testing::WithParamInterface<ActivePresetCase>
+{
+};
+
+TEST_P(StateActivePreset, RestoresTheNameNotTheValues)
+{
+    const auto& c = GetParam();
+    source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
+    setRealValue(source, "output", 4.5f); // edited after saving the preset
+    auto xml = xmlOf(chunkOf(source));
+    c.edit(*xml);
+
+    VornSchematicPluginAudioProcessor restored;
+    restored.setCurrentProgram(7);
+    restore(restored, chunkFromXml(*xml));
+
+    EXPECT_EQ(restored.getCurrentProgram(), c.expectedProgram);
+    EXPECT_EQ(restored.activeUserPresetName, c.expectedUserPreset);
+    EXPECT_EQ(currentValues(restored), currentValues(source)) << "the chunk's values, not the preset's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    State, StateActivePreset,
+    testing::Values(
+        ActivePresetCase{"AsSaved", [](juce::XmlElement&) {}, 21, "Mix Print"},
+        ActivePresetCase{"ChunkFromBeforeNamesNone",
+                         [](juce::XmlElement& x)
+                         {
+                             x.removeAttribute("presetProgram");
+                             x.removeAttribute("userPreset");
+                         },
+                         7, ""},
+        ActivePresetCase{"FactoryProgramOnly", [](juce::XmlElement& x) { x.removeAttribute("userPreset"); },
+                         21, ""},
+        ActivePresetCase{"ProgramPastTheTable",
+                         [](juce::XmlElement& x) { x.setAttribute("presetProgram", 67); }, 7, "Mix Print"},
+        ActivePresetCase{"ProgramNegative", [](juce::XmlElement& x) { x.setAttribute("presetProgram", -1); },
+                         7, "Mix Print"},
+        ActivePresetCase{"ProgramNotAWholeNumber",
+                         [](juce::XmlElement& x) { x.setAttribute("presetProgram", "2.5"); }, 7, "Mix Print"},
+        ActivePresetCase{"ProgramNan", [](juce::XmlElement& x) { x.setAttribute("presetProgram", "nan"); }, 7,
+                         "Mix Print"},
+        ActivePresetCase{"UserPresetOnlySpaces",
+                         [](juce::XmlElement& x)
+                         {
+                             x.removeAttribute("presetProgram");
+                             x.setAttribute("userPreset", "   ");
+                         },
+                         7, ""}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(StateFixture, AFactoryProgramSavedAfterAUserPresetIsNotSavedAsTheUserPreset)
+{
+    source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkOf(source));
+    ASSERT_EQ(restored.activeUserPresetName, "Mix Print");
+
+    restored.setCurrentProgram(3);
+    const auto xml = xmlOf(chunkOf(restored));
+    EXPECT_FALSE(xml->hasAttribute("userPreset")) << "a restored name left on the tree is not saved again";
+    EXPECT_EQ(xml->getIntAttribute("presetProgram"), 3);
+}
+
+// Hosts restore on their own threads; the name is written on the message thread, and a program the host
+// chose after the restore wins.
+TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetOnTheMessageThread)
+{
+    source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
+    const auto chunk = chunkOf(source);
+    VornSchematicPluginAudioProcessor restored, overtaken;
+    std::thread host(
+        [&]
+        {
+            restore(restored, chunk);
+            restore(overtaken, chunk);
+            overtaken.setCurrentProgram(5);
+        });
+    host.join();
+    EXPECT_EQ(restored.getCurrentProgram(), 21);
+    EXPECT_TRUE(restored.activeUserPresetName.isEmpty()) << "not written off the message thread";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(restored.activeUserPresetName, "Mix Print");
+    EXPECT_TRUE(overtaken.activeUserPresetName.isEmpty());
+    EXPECT_EQ(overtaken.getCurrentProgram(), 5);
 }
 
 //==============================================================================

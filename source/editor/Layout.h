@@ -109,6 +109,27 @@ inline constexpr std::optional<Child> childAttachedTo(Param which)
     return std::nullopt;
 }
 
+// The top rail's buttons beside the preset display, right to left from it.
+enum class RailControl
+{
+    previousPreset,
+    nextPreset,
+};
+
+struct RailRow
+{
+    RailControl control;
+    const char* componentName;
+    DesignRect design;
+};
+
+// clang-format off
+inline constexpr std::array<RailRow, 2> railControls{{
+    {RailControl::previousPreset, "preset-previous-button", {1276, 14.5f, 26, 22}},
+    {RailControl::nextPreset, "preset-next-button", {1304, 14.5f, 26, 22}},
+}};
+// clang-format on
+
 // ------------------------------------------------------------------ window sizes
 
 struct SkinSize

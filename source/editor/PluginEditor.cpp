@@ -50,6 +50,18 @@ juce::Component* VornSchematicPluginAudioProcessorEditor::childComponent(int ind
     return all[index];
 }
 
+juce::Component& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
+{
+    switch (control)
+    {
+    case layout::RailControl::previousPreset:
+        return previousPresetButton;
+    case layout::RailControl::nextPreset:
+        break;
+    }
+    return nextPresetButton;
+}
+
 VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor(
     VornSchematicPluginAudioProcessor& p)
     : AudioProcessorEditor(&p), processorRef(p)
@@ -105,6 +117,10 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
 
     // The preset browser sets up its display button itself.
     updatePresetDisplay();
+    previousPresetButton.onClick = [this] { presetBrowser.stepPreset(-1); };
+    nextPresetButton.onClick = [this] { presetBrowser.stepPreset(1); };
+    for (const auto& row : layout::railControls)
+        addAndMakeVisible(railComponent(row.control));
 
     oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
     oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
@@ -212,6 +228,8 @@ void VornSchematicPluginAudioProcessorEditor::resized()
     const auto transform = layout::DesignTransform::forWindow(getWidth(), getHeight());
     for (const auto& row : layout::children)
         childComponent((int) row.child)->setBounds(transform.toWindow(row.design));
+    for (const auto& row : layout::railControls)
+        railComponent(row.control).setBounds(transform.toWindow(row.design));
 }
 
 void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)

@@ -5,6 +5,7 @@
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
 #include "editor/PresetBrowser.h"
+#include "editor/RailButton.h"
 #include "editor/TubeHeatDisplay.h"
 #include "editor/VintageVuMeter.h"
 
@@ -17,6 +18,11 @@
 #include <vector>
 
 struct EditorTestAccess;
+
+namespace vorneditor::layout
+{
+enum class RailControl;
+}
 
 class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
@@ -60,6 +66,7 @@ private:
     void updateSizeButtonStates();
     void storeSizeIfChanged();
     juce::Component* childComponent(int index);
+    juce::Component& railComponent(vorneditor::layout::RailControl control);
 
     VornSchematicPluginAudioProcessor& processorRef;
     vorneditor::EditorImages images; // decoded by each editor; declared before everything that draws them
@@ -69,6 +76,10 @@ private:
     juce::TextButton powerButton;
     juce::TextButton smallSizeButton, mediumSizeButton, largeSizeButton;
     vorneditor::PresetBrowser presetBrowser{processorRef, hardwareLookAndFeel};
+    vorneditor::RailButton previousPresetButton{"preset-previous-button",
+                                                vorneditor::RailButton::Glyph::previous, "Previous preset"};
+    vorneditor::RailButton nextPresetButton{"preset-next-button", vorneditor::RailButton::Glyph::next,
+                                            "Next preset"};
     juce::Slider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob, highQKnob,
         highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch, outputKnob;
     juce::TextButton lfExtensionButton;

@@ -6,12 +6,53 @@
 
 namespace vorneditor
 {
-juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor)
+namespace
+{
+// Within a thousandth of a step of the finest control, so a value read back through its range still matches.
+bool holds(const VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
+{
+    const auto* parameter = processor.parameters.getParameter(id);
+    return parameter == nullptr ||
+           std::abs(parameter->getValue() - parameter->convertTo0to1(value)) < 1.0e-5f;
+}
+
+const VornSchematicPluginAudioProcessor::UserPreset* findUserPreset(const UserPresetList& presets,
+                                                                    const juce::String& name)
+{
+    const auto found =
+        std::find_if(presets.begin(), presets.end(),
+                     [&name](const auto& preset) { return preset.name.equalsIgnoreCase(name); });
+    return found != presets.end() ? &*found : nullptr;
+}
+} // namespace
+
+bool differsFromActivePreset(const VornSchematicPluginAudioProcessor& processor)
 {
     if (processor.activeUserPresetName.isNotEmpty())
-        return processor.activeUserPresetName.toUpperCase();
+    {
+        // A preset deleted by another instance has nothing left to compare with.
+        const auto* preset = findUserPreset(processor.userPresets, processor.activeUserPresetName);
+        return preset != nullptr && !std::all_of(preset->values.begin(), preset->values.end(),
+                                                 [&processor](const auto& entry)
+                                                 { return holds(processor, entry.first, entry.second); });
+    }
+    // Oversampling and power are the same for every program, so they do not count as an edit.
     const auto program = std::clamp(processor.currentProgramIndex.load(), 0, numFactoryPresets - 1);
-    return juce::String::fromUTF8(factoryPresets[(size_t) program].name).toUpperCase();
+    const auto& values = factoryPresets[(size_t) program].values;
+    size_t next = 0;
+    for (const auto& info : parameterTable)
+        if (info.heldByFactoryPresets && !holds(processor, info.id, values[next++]))
+            return true;
+    return false;
+}
+
+juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor)
+{
+    const auto program = std::clamp(processor.currentProgramIndex.load(), 0, numFactoryPresets - 1);
+    const auto name = processor.activeUserPresetName.isNotEmpty()
+                          ? processor.activeUserPresetName
+                          : juce::String::fromUTF8(factoryPresets[(size_t) program].name);
+    return name.toUpperCase() + (differsFromActivePreset(processor) ? modifiedMark : "");
 }
 
 juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex)
@@ -31,9 +72,19 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
         menu.addSeparator();
     }
 
-    for (int i = 0; i < numFactoryPresets; ++i)
-        menu.addItem(presetMenuIds::firstFactoryPreset + i,
-                     juce::String::fromUTF8(factoryPresets[(size_t) i].name), true, i == currentProgramIndex);
+    for (size_t c = 0; c < presetCategoryNames.size(); ++c)
+    {
+        juce::PopupMenu categoryMenu;
+        for (int i = 0; i < numFactoryPresets; ++i)
+            if (factoryPresetCategories[(size_t) i] == (PresetCategory) c)
+                categoryMenu.addItem(presetMenuIds::firstFactoryPreset + i,
+                                     juce::String::fromUTF8(factoryPresets[(size_t) i].name), true,
+                                     i == currentProgramIndex);
+        const auto holdsCurrent = currentProgramIndex >= 0 && currentProgramIndex < numFactoryPresets &&
+                                  factoryPresetCategories[(size_t) currentProgramIndex] == (PresetCategory) c;
+        menu.addSubMenu(presetCategoryNames[c], categoryMenu, true, std::unique_ptr<juce::Drawable>{},
+                        holdsCurrent);
+    }
     return menu;
 }
 
@@ -52,6 +103,14 @@ juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay)
         .withMinimumWidth(presetMenuMinimumWidth)
         .withMaximumNumColumns(1)
         .withStandardItemHeight(presetMenuItemHeight);
+}
+
+int presetPositionAfterStep(int position, int step, int numPositions)
+{
+    if (numPositions <= 0)
+        return 0;
+    const auto moved = (position + step) % numPositions;
+    return moved < 0 ? moved + numPositions : moved;
 }
 
 PresetMenuChoice interpretPresetMenuResult(int result, int numUserPresets)
@@ -80,18 +139,69 @@ juce::String userPresetNameFromTyped(const juce::String& typed)
     const auto name = typed.trim();
     return name.isNotEmpty() ? name : juce::String("User Preset");
 }
-
-// A backup made of an unreadable preset file, or a failed write, is the user's to know about.
-void showUserPresetFileNotice(VornSchematicPluginAudioProcessor& processor)
+juce::String deleteConfirmationText(const juce::String& presetName)
 {
-    if (const auto notice = processor.takeUserPresetFileNotice(); notice.isNotEmpty())
-        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "User Presets", notice);
+    return "Delete the user preset \"" + presetName + "\"? This cannot be undone.";
+}
+
+juce::String replaceConfirmationText(const juce::String& presetName)
+{
+    return "A user preset named \"" + presetName + "\" exists. Replace it with the current settings?";
+}
+
+juce::String writeFailureText(const juce::File& file, const juce::String& reason)
+{
+    return "The user preset file could not be written:\n" + file.getFullPathName() + "\n\nReason: " + reason +
+           ".\n\nThe change is kept in this window's list and written again the next time the list changes.";
+}
+
+juce::String writeProblemOf(const juce::File& file)
+{
+    if (file.isDirectory())
+        return "a folder of that name is in the way";
+    auto folder = file.getParentDirectory();
+    while (!folder.exists() && folder != folder.getParentDirectory())
+        folder = folder.getParentDirectory();
+    if (!folder.isDirectory())
+        return "its folder cannot be created";
+    if (!folder.hasWriteAccess() || (file.exists() && !file.hasWriteAccess()))
+        return "there is no permission to write there";
+    return "the disk refused the write (it may be full)";
+}
+
+void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel)
+{
+    using juce::PopupMenu, juce::AlertWindow, juce::TextEditor, juce::TextButton;
+    const auto ink = presetDisplayInk;
+    const auto glass = presetDisplayBackground;
+    for (const auto& [id, colour] : std::initializer_list<std::pair<int, juce::Colour>>{
+             {PopupMenu::backgroundColourId, glass},
+             {PopupMenu::textColourId, ink},
+             {PopupMenu::headerTextColourId, ink},
+             {PopupMenu::highlightedBackgroundColourId, presetDisplayBackgroundOn},
+             {PopupMenu::highlightedTextColourId, ink.brighter(0.3f)},
+             {AlertWindow::backgroundColourId, glass},
+             {AlertWindow::textColourId, ink},
+             {AlertWindow::outlineColourId, presetDisplayBackgroundOn},
+             {TextEditor::backgroundColourId, presetDisplayBackgroundOn.darker(0.6f)},
+             {TextEditor::textColourId, ink},
+             {TextEditor::highlightColourId, presetDisplayBackgroundOn},
+             {TextEditor::highlightedTextColourId, ink.brighter(0.3f)},
+             {TextEditor::outlineColourId, presetDisplayBackgroundOn},
+             {TextEditor::focusedOutlineColourId, ink},
+             {juce::CaretComponent::caretColourId, ink},
+             {TextButton::buttonColourId, presetDisplayBackgroundOn},
+             {TextButton::buttonOnColourId, ink},
+             {TextButton::textColourOffId, ink},
+             {TextButton::textColourOnId, glass}})
+        lookAndFeel.setColour(id, colour);
 }
 
 PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
                              juce::LookAndFeel& displayLookAndFeel)
     : processorRef(processor)
 {
+    styleLikeTheDisplay(windowLookAndFeel);
     display.setName(layout::rowOf(layout::Child::presetDisplayButton).componentName);
     display.setLookAndFeel(&displayLookAndFeel);
     display.setColour(juce::TextButton::buttonColourId, presetDisplayBackground);
@@ -120,12 +230,37 @@ void PresetBrowser::updatePresetDisplay()
         display.setButtonText(text);
 }
 
+void PresetBrowser::stepPreset(int step)
+{
+    processorRef.refreshUserPresets();
+    const auto& userPresets = processorRef.userPresets;
+    auto position = std::clamp(processorRef.currentProgramIndex.load(), 0, numFactoryPresets - 1);
+    if (processorRef.activeUserPresetName.isNotEmpty())
+        if (const auto* active = findUserPreset(userPresets, processorRef.activeUserPresetName))
+            position = numFactoryPresets + (int) (active - userPresets.data());
+
+    const auto next = presetPositionAfterStep(position, step, numFactoryPresets + (int) userPresets.size());
+    if (next < numFactoryPresets)
+        recallFactoryPreset(next);
+    else
+        processorRef.applyUserPreset(next - numFactoryPresets);
+    updatePresetDisplay();
+}
+
+void PresetBrowser::recallFactoryPreset(int program)
+{
+    processorRef.setCurrentProgram(program);
+    // Hosts that list programs show the one the editor chose.
+    processorRef.updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}
+
 void PresetBrowser::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
     processorRef.refreshUserPresets();
-    createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load())
-        .showMenuAsync(presetMenuOptions(display),
+    auto menu = createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load());
+    menu.setLookAndFeel(&windowLookAndFeel);
+    menu.showMenuAsync(presetMenuOptions(display),
                        [browser = SafePointer<PresetBrowser>(this)](int result)
                        {
                            if (browser != nullptr)
@@ -146,7 +281,7 @@ void PresetBrowser::handlePresetMenuResult(int result)
         showDeleteUserPresetMenu();
         break;
     case Action::recallFactoryPreset:
-        processorRef.setCurrentProgram(choice.index);
+        recallFactoryPreset(choice.index);
         updatePresetDisplay();
         break;
     case Action::recallUserPreset:
@@ -160,8 +295,9 @@ void PresetBrowser::handlePresetMenuResult(int result)
 
 void PresetBrowser::showDeleteUserPresetMenu()
 {
-    createDeleteUserPresetMenu(processorRef.userPresets)
-        .showMenuAsync(presetMenuOptions(display),
+    auto menu = createDeleteUserPresetMenu(processorRef.userPresets);
+    menu.setLookAndFeel(&windowLookAndFeel);
+    menu.showMenuAsync(presetMenuOptions(display),
                        [browser = SafePointer<PresetBrowser>(this)](int result)
                        {
                            if (browser != nullptr)
@@ -172,11 +308,66 @@ void PresetBrowser::showDeleteUserPresetMenu()
 void PresetBrowser::handleDeleteUserPresetMenuResult(int result)
 {
     const auto index = userPresetIndexToDelete(result);
-    if (index < 0)
+    if (index < 0 || index >= (int) processorRef.userPresets.size())
         return;
-    processorRef.deleteUserPreset(index);
+    const auto name = processorRef.userPresets[(size_t) index].name;
+    showChoiceWindow("Delete User Preset", deleteConfirmationText(name), "Delete", "Cancel",
+                     [name](PresetBrowser& browser, int choice)
+                     { browser.handleDeleteConfirmationResult(choice, name); });
+}
+
+void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::String& presetName)
+{
+    if (result != 1)
+        return;
+    // Found by name: the list may have changed while the window was open.
+    const auto& presets = processorRef.userPresets;
+    const auto found = std::find_if(presets.begin(), presets.end(),
+                                    [&presetName](const auto& preset) { return preset.name == presetName; });
+    if (found == presets.end())
+        return;
+    processorRef.deleteUserPreset((int) (found - presets.begin()));
     updatePresetDisplay();
-    vorneditor::showUserPresetFileNotice(processorRef);
+    alertIfNotWritten();
+}
+
+void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::String& text,
+                                     const juce::String& confirm, const juce::String& cancel,
+                                     std::function<void(PresetBrowser&, int)> handler)
+{
+    auto* window = new juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, nullptr);
+    window->setLookAndFeel(&windowLookAndFeel);
+    if (confirm.isNotEmpty())
+        window->addButton(confirm, 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addButton(cancel, 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    // The modal manager owns the window and deletes it after this callback.
+    window->enterModalState(true,
+                            juce::ModalCallbackFunction::create(
+                                [browser = SafePointer<PresetBrowser>(this), handler](int result)
+                                {
+                                    if (browser != nullptr && handler != nullptr)
+                                        handler(*browser, result);
+                                }),
+                            true);
+}
+
+void PresetBrowser::alertIfNotWritten()
+{
+    // The store says once where an unreadable file was kept, or why a write failed.
+    const auto notice = processorRef.takeUserPresetFileNotice();
+    const auto& store = processorRef.getUserPresetStore();
+    if (store.hasUnsavedChanges())
+    {
+        const auto file = processorRef.getUserPresetsFile();
+        const auto reason = store.getLastWriteProblem();
+        showChoiceWindow("User Preset Not Saved",
+                         writeFailureText(file, reason.isNotEmpty() ? reason : writeProblemOf(file)), {},
+                         "OK", nullptr);
+    }
+    else if (notice.isNotEmpty())
+    {
+        showChoiceWindow("User Presets", notice, {}, "OK", nullptr);
+    }
 }
 
 void PresetBrowser::showSaveUserPresetWindow()
@@ -185,6 +376,7 @@ void PresetBrowser::showSaveUserPresetWindow()
         "Save User Preset",
         "Name this preset. It will store the current knob, switch, oversampling, and power settings.",
         juce::MessageBoxIconType::NoIcon, nullptr);
+    window->setLookAndFeel(&windowLookAndFeel);
     window->addTextEditor("presetName", {}, "Preset name");
     window->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -216,8 +408,31 @@ void PresetBrowser::handleSaveUserPresetWindowResult(int result, const juce::Str
 {
     if (result != 1)
         return;
-    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(userPresetNameFromTyped(typedName)));
+    const auto name = userPresetNameFromTyped(typedName);
+    const auto& presets = processorRef.userPresets;
+    const auto exists =
+        std::any_of(presets.begin(), presets.end(),
+                    [&name](const auto& preset) { return preset.name.equalsIgnoreCase(name); });
+    if (!exists)
+    {
+        saveUserPreset(name);
+        return;
+    }
+    showChoiceWindow("Replace User Preset", replaceConfirmationText(name), "Replace", "Cancel",
+                     [name](PresetBrowser& browser, int choice)
+                     { browser.handleReplaceConfirmationResult(choice, name); });
+}
+
+void PresetBrowser::handleReplaceConfirmationResult(int result, const juce::String& presetName)
+{
+    if (result == 1)
+        saveUserPreset(presetName);
+}
+
+void PresetBrowser::saveUserPreset(const juce::String& name)
+{
+    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(name));
     updatePresetDisplay();
-    vorneditor::showUserPresetFileNotice(processorRef);
+    alertIfNotWritten();
 }
 } // namespace vorneditor

@@ -21,13 +21,25 @@ inline constexpr int presetMenuItemHeight = 23;
 
 using UserPresetList = std::vector<VornSchematicPluginAudioProcessor::UserPreset>;
 
-// The active user preset's name, else the current factory program's, in upper case.
+// Whether a parameter the active preset holds (the user preset, else the factory program) now has
+// another value.
+bool differsFromActivePreset(const VornSchematicPluginAudioProcessor& processor);
+
+inline constexpr const char* modifiedMark = " *";
+
+// The active user preset's name, else the current factory program's, in upper case, with the modified
+// mark while differsFromActivePreset.
 juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor);
 
 // Save, delete (with user presets), a separator, the "User Presets" submenu and a separator (with user
-// presets), then every factory preset with a tick on the current program.
+// presets), then a submenu per preset category holding its factory presets in table order; the current
+// program and its category are ticked.
 juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex);
 juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets);
+
+// Where stepping from a position of the preset list lands: the factory presets in table order, then the
+// user presets, wrapping at both ends.
+int presetPositionAfterStep(int position, int step, int numPositions);
 
 // Both menus open at the preset display, in one column.
 juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay);
@@ -58,6 +70,16 @@ int userPresetIndexToDelete(int result);
 // The name a typed text stores under: trimmed, and "User Preset" when nothing is left.
 juce::String userPresetNameFromTyped(const juce::String& typed);
 
+// The texts of the browser's confirmations and alerts.
+juce::String deleteConfirmationText(const juce::String& presetName);
+juce::String replaceConfirmationText(const juce::String& presetName);
+juce::String writeFailureText(const juce::File& file, const juce::String& reason);
+// Why the user preset file could not be written, as far as the folder shows it.
+juce::String writeProblemOf(const juce::File& file);
+
+// Menus and windows in the display's dark glass and gold ink rather than the framework's grey.
+void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel);
+
 // The preset display and what it opens: a button showing the active preset's name, the preset menu,
 // the delete menu and the save window. Menus and window act on the processor only while this
 // browser (and so its editor) still exists.
@@ -70,6 +92,8 @@ public:
     void resized() override;
 
     void updatePresetDisplay();
+    // Recalls the preset step places after (or, negative, before) the active one.
+    void stepPreset(int step);
     void showPresetMenu();
     void showDeleteUserPresetMenu();
     void showSaveUserPresetWindow();
@@ -77,11 +101,25 @@ public:
     void handlePresetMenuResult(int result);
     void handleDeleteUserPresetMenuResult(int result);
     void handleSaveUserPresetWindowResult(int result, const juce::String& typedName);
+    // 1 confirms, anything else cancels.
+    void handleDeleteConfirmationResult(int result, const juce::String& presetName);
+    void handleReplaceConfirmationResult(int result, const juce::String& presetName);
 
     juce::TextButton& displayButton() { return display; }
 
 private:
+    void recallFactoryPreset(int program);
+    void saveUserPreset(const juce::String& name);
+    // A window with the given buttons (result 1 first, then 0); result goes to the handler while this
+    // browser exists.
+    void showChoiceWindow(const juce::String& title, const juce::String& text, const juce::String& confirm,
+                          const juce::String& cancel, std::function<void(PresetBrowser&, int)> handler);
+    // After a change to the user preset list: an alert when it did not reach the file.
+    void alertIfNotWritten();
+
     VornSchematicPluginAudioProcessor& processorRef;
+    // Declared before everything that draws with it.
+    juce::LookAndFeel_V4 windowLookAndFeel;
     juce::TextButton display;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)
