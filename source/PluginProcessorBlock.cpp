@@ -56,7 +56,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     if (dryPath.isFullyOff())
     {
         dryPath.playDry(buffer, activeChannels);
-        meterReadings.publishBypassed(peaksIn);
+        meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
         return;
     }
 
@@ -101,8 +101,9 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     dryPath.crossfade(buffer, activeChannels);
 
     bool outputFinite = true;
-    meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite));
-    meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings));
+    meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite),
+                                buffer.getNumSamples());
+    meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings), buffer.getNumSamples());
 }
 
 void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
@@ -124,5 +125,5 @@ void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<f
     const auto channels = std::min(buffer.getNumChannels(), 2);
     dryPath.capture(buffer, channels);
     dryPath.playDry(buffer, channels);
-    meterReadings.publishBypassed(peaksIn);
+    meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
 }
