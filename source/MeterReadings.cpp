@@ -4,9 +4,12 @@
 
 namespace
 {
-float smoothed(const std::atomic<float>& previous, float peak)
+constexpr double referenceRate = 48000.0;
+constexpr double referenceBlock = 512.0;
+
+float smoothed(const std::atomic<float>& previous, float target, float retained)
 {
-    return 0.8f * previous.load(std::memory_order_relaxed) + 0.2f * peak;
+    return retained * previous.load(std::memory_order_relaxed) + (1.0f - retained) * target;
 }
 } // namespace
 
@@ -54,12 +57,25 @@ void MeterReadings::show(const Snapshot& r) noexcept
     tubeGlow.store(r.tubeGlow);
 }
 
-void MeterReadings::publishLevels(StereoPeaks in, StereoPeaks out) noexcept
+void MeterReadings::prepare(double sampleRate) noexcept
 {
-    const auto inL = smoothed(inputLevelLeft, in.left);
-    const auto inR = smoothed(inputLevelRight, in.right);
-    const auto outL = smoothed(outputLevelLeft, out.left);
-    const auto outR = smoothed(outputLevelRight, out.right);
+    if (sampleRate > 0.0 && std::isfinite(sampleRate))
+        referenceBlocksPerSample = referenceRate / (referenceBlock * sampleRate);
+}
+
+float MeterReadings::retainedAfter(float perReferenceBlock, int numSamples) const noexcept
+{
+    return (float) std::pow((double) perReferenceBlock,
+                            (double) std::max(numSamples, 0) * referenceBlocksPerSample);
+}
+
+void MeterReadings::publishLevels(StereoPeaks in, StereoPeaks out, int numSamples) noexcept
+{
+    const auto retained = retainedAfter(0.8f, numSamples);
+    const auto inL = smoothed(inputLevelLeft, in.left, retained);
+    const auto inR = smoothed(inputLevelRight, in.right, retained);
+    const auto outL = smoothed(outputLevelLeft, out.left, retained);
+    const auto outR = smoothed(outputLevelRight, out.right, retained);
     inputLevelLeft.store(inL);
     inputLevelRight.store(inR);
     outputLevelLeft.store(outL);
@@ -68,19 +84,19 @@ void MeterReadings::publishLevels(StereoPeaks in, StereoPeaks out) noexcept
     outputLevel.store(std::max(outL, outR));
 }
 
-void MeterReadings::publishHeat(float blockHeatMax, float drivePresence) noexcept
+void MeterReadings::publishHeat(float blockHeatMax, float drivePresence, int numSamples) noexcept
 {
     const auto levelFactor = 0.08f + std::clamp(1.4f * inputLevel.load(), 0.0f, 1.0f);
     const auto heatTarget =
         std::clamp(1.85f * blockHeatMax + 0.85f * drivePresence * levelFactor, 0.0f, 1.0f);
-    tubeHeat.store(0.84f * tubeHeat.load() + 0.16f * heatTarget);
-    tubeGlow.store(0.82f * tubeGlow.load() +
-                   0.18f * std::clamp(1.12f * heatTarget + 0.08f * outputLevel.load(), 0.0f, 1.0f));
+    tubeHeat.store(smoothed(tubeHeat, heatTarget, retainedAfter(0.84f, numSamples)));
+    tubeGlow.store(smoothed(tubeGlow, std::clamp(1.12f * heatTarget + 0.08f * outputLevel.load(), 0.0f, 1.0f),
+                            retainedAfter(0.82f, numSamples)));
 }
 
-void MeterReadings::publishBypassed(StereoPeaks in) noexcept
+void MeterReadings::publishBypassed(StereoPeaks in, int numSamples) noexcept
 {
-    publishLevels(in, in);
-    tubeHeat.store(tubeHeat.load() * 0.85f);
-    tubeGlow.store(tubeGlow.load() * 0.82f);
+    publishLevels(in, in, numSamples);
+    tubeHeat.store(tubeHeat.load() * retainedAfter(0.85f, numSamples));
+    tubeGlow.store(tubeGlow.load() * retainedAfter(0.82f, numSamples));
 }

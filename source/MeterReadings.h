@@ -38,16 +38,24 @@ public:
     // editor, and for tests.
     void show(const Snapshot& readings) noexcept;
 
-    // Audio thread only.
-    void publishLevels(StereoPeaks in, StereoPeaks out) noexcept;
+    // Before audio starts: the smoothing below runs in time, not in blocks.
+    void prepare(double sampleRate) noexcept;
+
+    // Audio thread only; numSamples is the length of the block the readings come from.
+    void publishLevels(StereoPeaks in, StereoPeaks out, int numSamples) noexcept;
     // drivePresence: how hard the settings drive the model (tubeeq::drivePresence), 0...1.
-    void publishHeat(float blockHeatMax, float drivePresence) noexcept;
+    void publishHeat(float blockHeatMax, float drivePresence, int numSamples) noexcept;
     // While bypassed the output is the input and the heat cools.
-    void publishBypassed(StereoPeaks in) noexcept;
+    void publishBypassed(StereoPeaks in, int numSamples) noexcept;
+
+    // What is left of the previous reading after numSamples, for a smoothing that keeps `perReferenceBlock`
+    // of it per 512 samples at 48 kHz, so the needles move alike at every block size and rate.
+    float retainedAfter(float perReferenceBlock, int numSamples) const noexcept;
 
 private:
     std::atomic<float> inputLevelLeft{0.0f}, inputLevelRight{0.0f};
     std::atomic<float> outputLevelLeft{0.0f}, outputLevelRight{0.0f};
     std::atomic<float> inputLevel{0.0f}, outputLevel{0.0f};
     std::atomic<float> tubeHeat{0.0f}, tubeGlow{0.0f};
+    double referenceBlocksPerSample = 1.0 / 512.0;
 };

@@ -43,6 +43,7 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
 {
     currentSampleRate = sampleRate;
     maxBlockSize = std::max(1, samplesPerBlock);
+    meterReadings.prepare(sampleRate);
     const auto channels = std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1 : 2;
     oversamplers.prepare((size_t) channels, maxBlockSize);
     // A project loaded with the power off starts bypassed, with no ramp.

@@ -70,7 +70,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     if (dryPath.isFullyOff())
     {
         dryPath.playDry(buffer, activeChannels);
-        meterReadings.publishBypassed(peaksIn);
+        meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
         return;
     }
 
@@ -115,8 +115,9 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     dryPath.crossfade(buffer, activeChannels);
 
     bool outputFinite = true;
-    meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite));
-    meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings));
+    meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite),
+                                buffer.getNumSamples());
+    meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings), buffer.getNumSamples());
 }
 
 // Host bypass plays the input delayed by the reported latency, as the power switch does.
@@ -127,5 +128,5 @@ void VornSchematicPluginAudioProcessor::bypassSlice(juce::AudioBuffer<float>& bu
     const auto channels = std::min(buffer.getNumChannels(), 2);
     dryPath.capture(buffer, channels);
     dryPath.playDry(buffer, channels);
-    meterReadings.publishBypassed(peaksIn);
+    meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
 }

@@ -463,6 +463,26 @@ TEST(HardwareHabits, DraggingShowsABubbleWithTheParametersValueText)
     slider.mouseUp(mouseEventOn(slider, 1));
 }
 
+// The lamp is the power switch: a click anywhere on it, its rim included, reaches the button.
+TEST(HardwareHabits, TheWholePowerLampIsClickable)
+{
+    for (const auto& size : layout::skinSizes)
+    {
+        EditorRig rig(size.width, size.height);
+        const auto transform = layout::DesignTransform::forWindow(size.width, size.height);
+        auto& power = Access::button(*rig.editor, Child::powerButton);
+        const auto lamp = juce::Rectangle<float>(267, 651, 38, 38);
+        for (const auto designPoint :
+             {lamp.getCentre(), lamp.getCentre().withX(lamp.getX() + 3.0f),
+              lamp.getCentre().withX(lamp.getRight() - 3.0f), lamp.getCentre().withY(lamp.getY() + 3.0f),
+              lamp.getCentre().withY(lamp.getBottom() - 3.0f)})
+        {
+            const auto p = designPoint.transformedBy(transform.toAffine()).roundToInt();
+            EXPECT_TRUE(power.getBounds().contains(p)) << size.label << " at " << designPoint.toString();
+        }
+    }
+}
+
 TEST(HardwareHabits, TheLogoLinkOpensTheMakersSiteAndNamesItsHost)
 {
     EditorRig rig;
@@ -475,6 +495,50 @@ TEST(HardwareHabits, TheLogoLinkOpensTheMakersSiteAndNamesItsHost)
     link.triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(opened, juce::StringArray("http://vorn.audio"));
+}
+
+// The logo is drawn from a halved level near its size: its rings come out smooth, not jagged, and its
+// ink is the same amount.
+TEST(EditorImages, TheSmallLogoIsDrawnFromASmoothedLevel)
+{
+    const auto images = vorneditor::EditorImages::decode();
+    ASSERT_TRUE(images.realisticLogo.isValid());
+    ASSERT_FALSE(images.logoLevels.empty());
+    EXPECT_EQ(images.logoLevels.front().getWidth(), (images.realisticLogo.getWidth() + 1) / 2);
+
+    const auto drawAt = [&](bool smooth)
+    {
+        juce::Image image(juce::Image::ARGB, 40, 40, true);
+        juce::Graphics g(image);
+        g.addTransform(
+            juce::AffineTransform::scale(0.625f).translated(-110.0f * 0.625f + 2.0f, -72.0f * 0.625f + 2.0f));
+        if (smooth)
+            vorneditor::drawLogoFitted(g, images, {110, 72, 52, 52});
+        else
+            vorneditor::drawRealisticAssetFitted(g, images.realisticLogo, {110, 72, 52, 52}, 1.0f);
+        return image;
+    };
+    const auto measure = [](const juce::Image& image)
+    {
+        double ink = 0.0;
+        int partial = 0, inked = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto alpha = image.getPixelAt(x, y).getAlpha();
+                ink += alpha / 255.0;
+                inked += alpha > 0 ? 1 : 0;
+                partial += (alpha > 0x10 && alpha < 0xEF) ? 1 : 0;
+            }
+        return std::tuple{ink, inked, partial};
+    };
+    const auto [smoothInk, smoothInked, smoothPartial] = measure(drawAt(true));
+    const auto [sampledInk, sampledInked, sampledPartial] = measure(drawAt(false));
+    ASSERT_GT(smoothInked, 50);
+    // Averaged edges: most inked pixels are partly covered, and the total ink stays close.
+    EXPECT_GT(smoothPartial, sampledPartial);
+    EXPECT_GT((double) smoothPartial / smoothInked, 0.5);
+    EXPECT_NEAR(smoothInk, sampledInk, 0.25 * sampledInk);
 }
 
 TEST(EditorImages, EachEditorDecodesItsOwnPicturesAndInksTheLogo)

@@ -296,7 +296,8 @@ TEST_F(HardwareDrawing, ThePowerButtonDrawsNothingInAnyState)
         }
 }
 
-TEST_F(HardwareDrawing, TheLitSizeButtonIsToldApartByOpaqueInkOnly)
+// The lit size button is filled with its on colour and keeps its opaque letter, so the chosen size shows.
+TEST_F(HardwareDrawing, TheLitSizeButtonIsFilledWithItsOnColour)
 {
     preset_helpers::PresetFolder presets;
     VornSchematicPluginAudioProcessor processor;
@@ -306,22 +307,63 @@ TEST_F(HardwareDrawing, TheLitSizeButtonIsToldApartByOpaqueInkOnly)
         dynamic_cast<juce::TextButton&>(EditorTestAccess::button(*editor, Child::mediumSizeButton));
     auto& large = dynamic_cast<juce::TextButton&>(EditorTestAccess::button(*editor, Child::largeSizeButton));
     ASSERT_TRUE(medium.getToggleState());
+    ASSERT_FALSE(large.getToggleState());
 
-    const auto textColour = [](juce::TextButton& b)
-    {
-        return b.findColour(b.getToggleState() ? juce::TextButton::textColourOnId
-                                               : juce::TextButton::textColourOffId);
-    };
-    EXPECT_EQ(textColour(medium), vorneditor::hardwareInk);
-    EXPECT_EQ(textColour(large), vorneditor::hardwareInk.withAlpha((juce::uint8) 0xE6));
-
-    const auto background = [&](juce::TextButton& b)
+    const auto drawn = [&](juce::TextButton& b)
     {
         juce::Image image(juce::Image::ARGB, b.getWidth(), b.getHeight(), true);
         juce::Graphics g(image);
         lookAndFeel.drawButtonBackground(g, b, {}, false, false);
+        lookAndFeel.drawButtonText(g, b, false, false);
         return image;
     };
-    EXPECT_TRUE(sameImages(background(medium), background(large)));
+    const auto lit = drawn(medium), unlit = drawn(large);
+    // A probe inside the rounded corner, clear of the letter.
+    const auto probe = juce::Point<int>(3, lit.getHeight() / 2);
+    EXPECT_EQ(lit.getPixelAt(probe.x, probe.y), vorneditor::sizeButtonOnColour);
+    EXPECT_EQ(unlit.getPixelAt(probe.x, probe.y), vorneditor::sizeButtonColour);
+    const auto contrast = [](juce::Colour a, juce::Colour b)
+    { return std::abs(a.getPerceivedBrightness() - b.getPerceivedBrightness()); };
+    EXPECT_GT(contrast(lit.getPixelAt(probe.x, probe.y), unlit.getPixelAt(probe.x, probe.y)), 0.15f);
 }
+
+// A long preset name shrinks, then ends in an ellipsis, inside the display: nothing is cut at its edges.
+TEST_F(HardwareDrawing, ALongPresetNameIsFittedInsideTheDisplay)
+{
+    preset_helpers::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    std::unique_ptr<VornSchematicPluginAudioProcessorEditor> editor(
+        dynamic_cast<VornSchematicPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
+    editor->setSize(960, 500);
+    auto& display = EditorTestAccess::presetBrowser(*editor).displayButton();
+    const auto inkedColumns = [&](const juce::String& name)
+    {
+        display.setButtonText(name);
+        juce::Image image(juce::Image::ARGB, display.getWidth(), display.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            lookAndFeel.drawButtonText(g, display, false, false);
+        }
+        std::vector<bool> inked((size_t) image.getWidth(), false);
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt(x, y).getAlpha() > 0x40)
+                    inked[(size_t) x] = true;
+        return inked;
+    };
+
+    const auto longName = inkedColumns("ELECTRIC GUITAR CLEAN CHIME AND SPARKLE");
+    const auto width = longName.size();
+    ASSERT_GT(width, 20u);
+    for (size_t x : {(size_t) 0, (size_t) 1, width - 2, width - 1})
+        EXPECT_FALSE(longName[x]) << "ink at the edge, column " << x;
+    // The text still spans the display.
+    EXPECT_TRUE(std::find(longName.begin(), longName.begin() + 8, true) != longName.begin() + 8);
+    EXPECT_TRUE(std::find(longName.end() - 8, longName.end(), true) != longName.end());
+
+    const auto shortName = inkedColumns("MIX BUS GLUE");
+    EXPECT_FALSE(shortName[4]);
+    EXPECT_FALSE(shortName[width - 5]);
+}
+
 } // namespace

@@ -365,9 +365,10 @@ TEST(Processor, ReadingsStayFiniteAndRecoverAfterAnInfiniteSample)
     audio.setSample(0, 10, std::numeric_limits<float>::infinity());
     audio.setSample(1, 20, std::numeric_limits<float>::quiet_NaN());
     processor.processBlock(audio, midi);
-    EXPECT_FLOAT_EQ(processor.meterReadings.read().inputLevelLeft, 0.2f * 1.25f);
-    EXPECT_FLOAT_EQ(processor.meterReadings.read().inputLevelRight, 0.2f * 1.25f);
-    for (int i = 0; i < 40; ++i)
+    const auto firstStep = 1.0f - processor.meterReadings.retainedAfter(0.8f, 256);
+    EXPECT_FLOAT_EQ(processor.meterReadings.read().inputLevelLeft, firstStep * 1.25f);
+    EXPECT_FLOAT_EQ(processor.meterReadings.read().inputLevelRight, firstStep * 1.25f);
+    for (int i = 0; i < 80; ++i) // half a second
     {
         audio.clear();
         processor.processBlock(audio, midi);
@@ -378,6 +379,53 @@ TEST(Processor, ReadingsStayFiniteAndRecoverAfterAnInfiniteSample)
     EXPECT_LT(processor.meterReadings.read().inputLevel, 1.0e-3f);
     EXPECT_LT(processor.meterReadings.read().outputLevel, 1.0e-3f);
 }
+
+// The needles move in time: the same steady input gives the same reading after the same time at
+// every block size and rate, and 512-sample blocks at 48 kHz keep the long-standing 0.8 per block.
+struct BallisticsCase
+{
+    double sampleRate;
+    int blockSize;
+};
+
+class MeterBallistics : public ::testing::TestWithParam<BallisticsCase>
+{
+};
+
+TEST_P(MeterBallistics, SameNeedleAfterTheSameTime)
+{
+    const auto c = GetParam();
+    const auto samples = (int) (0.128 * c.sampleRate); // twelve 512-sample blocks at 48 kHz
+    VornSchematicPluginAudioProcessor processor;
+    processor.prepareToPlay(c.sampleRate, c.blockSize);
+    juce::AudioBuffer<float> audio(2, samples);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill(audio.getWritePointer(ch), 0.5f, samples);
+    processInBlocks(processor, audio, c.blockSize);
+    const auto rising = 0.5f * (1.0f - std::pow(0.8f, 12.0f));
+    EXPECT_NEAR(processor.meterReadings.read().inputLevel, rising, 1.0e-4f);
+
+    // The heat bar follows the same clock, warming and then cooling while bypassed.
+    MeterReadings readings;
+    readings.prepare(c.sampleRate);
+    for (int done = 0; done < samples; done += c.blockSize)
+        readings.publishHeat(0.2f, 0.0f, c.blockSize);
+    const auto warmed = 0.37f * (1.0f - std::pow(0.84f, 12.0f));
+    EXPECT_NEAR(readings.read().tubeHeat, warmed, 1.0e-4f);
+    for (int done = 0; done < samples; done += c.blockSize)
+        readings.publishBypassed({}, c.blockSize);
+    EXPECT_NEAR(readings.read().tubeHeat, warmed * std::pow(0.85f, 12.0f), 1.0e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processor, MeterBallistics,
+                         ::testing::Values(BallisticsCase{48000, 64}, BallisticsCase{48000, 512},
+                                           BallisticsCase{48000, 2048}, BallisticsCase{96000, 64},
+                                           BallisticsCase{96000, 512}, BallisticsCase{96000, 2048}),
+                         [](const auto& row)
+                         {
+                             return caseName(std::to_string(row.param.blockSize) + " samples at " +
+                                             std::to_string((int) row.param.sampleRate));
+                         });
 
 // A NaN at left sample 100 of block 3 must reach neither the filters nor the other channel.
 TEST(Processor, ANaNOnOneChannelLeavesTheOtherUntouched)

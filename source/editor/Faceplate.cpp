@@ -361,8 +361,7 @@ void drawVectorOversamplingSelector(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient(vectorOversamplingLight, 733.0f, 635.0f, vectorOversamplingDark,
                                            804.0f, 706.0f, true));
     g.fillEllipse(730.0f, 632.0f, 76.0f, 76.0f);
-    g.setColour(knobCream);
-    g.drawLine(759.0f, 661.0f, 803.0f, 715.0f, 3.0f);
+    // No pointer here: the selector's own drawing turns one over this base.
 }
 
 void drawCabinet(juce::Graphics& g)
@@ -565,7 +564,7 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
         drawSoftShadow(g, control.area, control.set);
 
     if (images.realisticLogo.isValid())
-        drawRealisticAssetFitted(g, images.realisticLogo, {110, 72, 52, 52}, 1.0f);
+        drawLogoFitted(g, images, {110, 72, 52, 52});
     else
         drawVectorEmblem(g);
 

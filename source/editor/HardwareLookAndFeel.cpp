@@ -39,6 +39,22 @@ juce::Rectangle<float> knobArea(juce::Rectangle<int> bounds, ControlKind kind)
     return {x + shiftX * w, y + shiftY * h, w, h};
 }
 
+void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, bool round)
+{
+    const auto thickness = 2.0f;
+    const auto ring = area.reduced(thickness / 2.0f);
+    g.setColour(juce::Colours::black.withAlpha(0.45f));
+    if (round)
+        g.drawEllipse(ring.translated(0.0f, 1.0f), thickness);
+    else
+        g.drawRoundedRectangle(ring.translated(0.0f, 1.0f), 5.0f, thickness);
+    g.setColour(hardwareAmber.withAlpha(0.9f));
+    if (round)
+        g.drawEllipse(ring, thickness);
+    else
+        g.drawRoundedRectangle(ring, 5.0f, thickness);
+}
+
 int filmstripFrame(float sliderPos)
 {
     return std::clamp(layout::roundHalfEven(sliderPos * (float) (filmstripFrames - 1)), 0,
@@ -63,6 +79,8 @@ using hardware::ControlKind;
 // Regions of the hardware-parts sheet for knobs when no photographic knob decoded.
 const juce::Rectangle<int> sheetKnob{44, 532, 166, 142};
 const juce::Rectangle<int> sheetFrequencySelector{428, 538, 108, 128};
+
+constexpr float presetNameMinimumScale = 0.8f;
 
 juce::Colour blackWithAlpha(juce::uint8 alpha)
 {
@@ -249,12 +267,21 @@ void drawLargeKnob(juce::Graphics& g, const EditorImages& images, const KnobGeom
 void drawAtlasKnob(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<int> bounds, float angle,
                    juce::Slider& slider)
 {
-    const auto reduced = bounds.toFloat().reduced(4.0f);
+    auto reduced = bounds.toFloat().reduced(4.0f);
+    const auto frequency = slider.getName() == "frequency-switch";
+    if (!sheet.isValid())
+    {
+        // The drawn knob keeps to the picture knob's size, clear of the scale printed around it.
+        const auto kind = hardware::controlKindForName(slider.getName());
+        const auto area = hardware::knobArea(bounds, kind);
+        const auto r = std::min(area.getWidth(), area.getHeight()) / 2.0f;
+        const auto side = hardware::isSelector(kind) ? (frequency ? 1.22f : 1.12f) * r : 1.8f * r;
+        reduced = juce::Rectangle<float>(side, side).withCentre(area.getCentre());
+    }
     const auto side = std::max(std::min(reduced.getWidth(), reduced.getHeight()), 0.0f);
     const auto rr = side / 2.0f;
     const auto square = juce::Rectangle<float>(side, side).withCentre(reduced.getCentre());
     const auto c = square.getCentre();
-    const auto frequency = slider.getName() == "frequency-switch";
 
     if (sheet.isValid())
     {
@@ -322,6 +349,12 @@ void VornLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
 {
     const juce::Rectangle<int> bounds(x, y, width, height);
     const auto angle = hardware::pointerAngle(sliderPos, rotaryStartAngle, rotaryEndAngle);
+    // Over whichever drawing below ends the control.
+    const juce::ScopeGuard focusRing{[&]
+                                     {
+                                         if (slider.hasKeyboardFocus(false))
+                                             hardware::drawFocusRing(g, bounds.toFloat(), true);
+                                     }};
     if (!images.realisticKnobLarge.isValid())
     {
         drawAtlasKnob(g, images.hardwarePartsSheet, bounds, angle, slider);
@@ -350,6 +383,9 @@ void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butt
     const juce::Rectangle<float> area(0.5f, 0.5f, std::max(width - 1.0f, 0.0f),
                                       std::max(height - 1.0f, 0.0f));
     const auto on = button.getToggleState();
+    if (button.hasKeyboardFocus(false))
+        hardware::drawFocusRing(g, {0.0f, 0.0f, width, height},
+                                button.getName() == "lf-ext-switch" || button.getButtonText().isEmpty());
 
     if (button.getName() == "lf-ext-switch")
     {
@@ -359,6 +395,24 @@ void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butt
             const auto half = toggle.getHeight() / 2;
             const auto picture = toggle.getClippedImage({0, on ? 0 : half, toggle.getWidth(), half});
             drawRealisticAssetStretched(g, picture, {0.0f, 0.0f, width - 1.0f, height - 1.0f}, 1.0f);
+        }
+        else
+        {
+            // A bat-handle toggle: a nut on a dark boss, the lever thrown right for EXT, left for STD.
+            const auto boss = area.reduced(0.12f * width);
+            g.setGradientFill(diagonalRadial(selectorDiscLight, selectorDiscDark, boss));
+            g.fillEllipse(boss);
+            g.setColour(blackWithAlpha(0xC7));
+            g.drawEllipse(boss, 1.5f);
+            const auto c = boss.getCentre();
+            const auto tip = c + juce::Point<float>((on ? 0.34f : -0.34f) * width, -0.12f * height);
+            g.setColour(blackWithAlpha(0x80));
+            g.drawLine({c.translated(1.0f, 2.0f), tip.translated(1.0f, 2.0f)}, std::max(0.14f * width, 3.0f));
+            g.setColour(knobCream);
+            g.drawLine({c, tip}, std::max(0.12f * width, 2.5f));
+            g.fillEllipse(juce::Rectangle<float>(0.2f * width, 0.2f * width).withCentre(tip));
+            g.setColour(pointerCream);
+            g.fillEllipse(juce::Rectangle<float>(0.22f * width, 0.22f * width).withCentre(c));
         }
         if (shouldDrawButtonAsHighlighted)
         {
@@ -381,8 +435,10 @@ void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butt
         return;
     }
 
-    g.setColour(pressedOrHovered(button.findColour(juce::TextButton::buttonColourId),
-                                 shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown));
+    // A lit button is filled with its on colour, so the chosen size shows at a glance.
+    const auto fill =
+        button.findColour(on ? juce::TextButton::buttonOnColourId : juce::TextButton::buttonColourId);
+    g.setColour(pressedOrHovered(fill, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown));
     g.fillRoundedRectangle(area, 5.0f);
     g.setColour(button.findColour(juce::TextButton::buttonOnColourId));
     g.drawRoundedRectangle(area, 5.0f, 1.0f);
@@ -395,8 +451,10 @@ void VornLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button
     const auto width = button.getWidth(), height = button.getHeight();
     if (button.getName() == "preset-display-button")
     {
+        // Long names shrink a little, then end in an ellipsis, rather than lose both ends.
         g.setFont(juce::Font(8.2f, juce::Font::bold));
-        g.drawText(button.getButtonText(), 0, 0, width, height, juce::Justification::centred, false);
+        g.drawFittedText(button.getButtonText(), 3, 0, std::max(width - 6, 0), height,
+                         juce::Justification::centred, 1, presetNameMinimumScale);
         return;
     }
     g.setFont(juce::Font(7.0f, juce::Font::bold));

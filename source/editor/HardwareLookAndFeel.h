@@ -33,6 +33,9 @@ int filmstripFrame(float sliderPos);
 // The source rectangle of that frame in a strip, or nothing for a strip too short to hold 128 frames.
 std::optional<juce::Rectangle<int>> filmstripFrameSource(const juce::Image& strip, float sliderPos);
 
+// The ring a control wears while it has keyboard focus: amber, like the pilot lamp, around area.
+void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, bool round);
+
 // Pointer angle, radians clockwise from the positive x axis.
 inline float pointerAngle(float sliderPos, float startAngle, float endAngle)
 {

@@ -79,6 +79,11 @@ EditorImages EditorImages::decode()
         if (resource.image == &EditorImages::realisticLogo && image.isValid())
             image = recolourLogo(image);
     }
+    for (auto level = images.realisticLogo; level.isValid() && level.getWidth() > 16;)
+    {
+        level = halvedImage(level);
+        images.logoLevels.push_back(level);
+    }
     return images;
 }
 
@@ -136,6 +141,67 @@ void drawRealisticAssetStretched(juce::Graphics& g, const juce::Image& image, ju
     const juce::Graphics::ScopedSaveState state(g);
     g.setOpacity(opacity);
     g.drawImageTransformed(image, stretchInto(image, dest));
+}
+
+juce::Image halvedImage(const juce::Image& image)
+{
+    if (!image.isValid())
+        return {};
+    const auto source = image.convertedToFormat(juce::Image::ARGB);
+    const auto width = source.getWidth(), height = source.getHeight();
+    juce::Image half(juce::Image::ARGB, std::max(1, (width + 1) / 2), std::max(1, (height + 1) / 2), true);
+    const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out(half, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < half.getHeight(); ++y)
+    {
+        for (int x = 0; x < half.getWidth(); ++x)
+        {
+            int sum[4] = {};
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            {
+                const auto* p = reinterpret_cast<const juce::PixelARGB*>(
+                    in.getPixelPointer(std::min(2 * x + dx, width - 1), std::min(2 * y + dy, height - 1)));
+                sum[0] += p->getAlpha();
+                sum[1] += p->getRed();
+                sum[2] += p->getGreen();
+                sum[3] += p->getBlue();
+            }
+            // Premultiplied channels average exactly; the rounding keeps colour within alpha.
+            reinterpret_cast<juce::PixelARGB*>(out.getPixelPointer(x, y))
+                ->setARGB((juce::uint8)((sum[0] + 2) / 4), (juce::uint8)((sum[1] + 2) / 4),
+                          (juce::uint8)((sum[2] + 2) / 4), (juce::uint8)((sum[3] + 2) / 4));
+        }
+    }
+    return half;
+}
+
+void drawLogoFitted(juce::Graphics& g, const EditorImages& images, juce::Rectangle<float> area)
+{
+    const auto& logo = images.realisticLogo;
+    if (!logo.isValid())
+        return;
+
+    const auto x = (float) juce::roundToInt(area.getX());
+    const auto y = (float) juce::roundToInt(area.getY());
+    const auto w = (float) juce::roundToInt(area.getWidth());
+    const auto h = (float) juce::roundToInt(area.getHeight());
+    const auto scale = std::min({1.0f, w / (float) logo.getWidth(), h / (float) logo.getHeight()});
+    const juce::Rectangle<float> dest(x + (w - (float) logo.getWidth() * scale) / 2.0f,
+                                      y + (h - (float) logo.getHeight() * scale) / 2.0f,
+                                      (float) logo.getWidth() * scale, (float) logo.getHeight() * scale);
+
+    const auto pixelsAcross = dest.getWidth() * g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto* picture = &logo;
+    for (const auto& level : images.logoLevels)
+        if ((float) level.getWidth() >= pixelsAcross)
+            picture = &level;
+
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+    g.drawImageTransformed(*picture,
+                           juce::AffineTransform::scale(dest.getWidth() / (float) picture->getWidth(),
+                                                        dest.getHeight() / (float) picture->getHeight())
+                               .translated(dest.getX(), dest.getY()));
 }
 
 void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <span>
+#include <vector>
 
 namespace vorneditor
 {
@@ -28,6 +29,10 @@ struct EditorImages
     juce::Image ledRingFilmstrip;
     juce::Image lfExtensionSwitchImage;
 
+    // The inked logo halved again and again (largest first), so a small logo is drawn from a picture
+    // near its size instead of skipping most of a 1024-pixel one.
+    std::vector<juce::Image> logoLevels;
+
     // Every resource decoded into its member, in table order; the logo is recoloured right after it
     // is loaded.
     static EditorImages decode();
@@ -50,6 +55,13 @@ std::span<const EditorImageResource> editorImageResources();
 
 // The logo as dark-brown ink: bright parts become opaque ink, dark parts vanish.
 juce::Image recolourLogo(const juce::Image& logo);
+
+// Half the size, each pixel the mean of the four it covers (edge pixels repeat for odd sizes).
+juce::Image halvedImage(const juce::Image& image);
+
+// Draws the inked logo centred in area like drawRealisticAssetFitted, from the level that suits the
+// pixels it will cover, with smooth resampling.
+void drawLogoFitted(juce::Graphics& g, const EditorImages& images, juce::Rectangle<float> area);
 
 // Draws the sheet region src stretched into dest (each edge rounded to whole units).
 // Draws nothing when the sheet is not loaded.

@@ -1,8 +1,18 @@
 #include "editor/InvisibleLinkButton.h"
 
+#include "editor/HardwareLookAndFeel.h"
+
 namespace vorneditor
 {
-InvisibleLinkButton::InvisibleLinkButton() : juce::Button("website-logo-link") {}
+InvisibleLinkButton::InvisibleLinkButton() : juce::Button("website-logo-link")
+{
+    setMouseClickGrabsKeyboardFocus(false);
+}
 
-void InvisibleLinkButton::paintButton(juce::Graphics&, bool, bool) {}
+// Nothing but the focus ring: the logo under it is the faceplate's.
+void InvisibleLinkButton::paintButton(juce::Graphics& g, bool, bool)
+{
+    if (hasKeyboardFocus(false))
+        hardware::drawFocusRing(g, getLocalBounds().toFloat(), false);
+}
 } // namespace vorneditor

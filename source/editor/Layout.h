@@ -77,7 +77,7 @@ inline constexpr std::array<ChildRow, childCount> children{{
     {Child::outputKnob, "outputKnob", idOf(Param::output), "primary-large-knob", {1324, 618, 102, 102}},
     {Child::oversamplingSwitch, "oversamplingSwitch", idOf(Param::oversampling), "oversampling-switch", {723, 625, 90, 90}},
     {Child::lfExtensionButton, "lfExtensionButton", idOf(Param::lfExtension), "lf-ext-switch", {168, 488, 56, 56}},
-    {Child::powerButton, "powerButton", idOf(Param::power), nullptr, {274, 659, 24, 31}},
+    {Child::powerButton, "powerButton", idOf(Param::power), nullptr, {267, 651, 38, 38}}, // the whole lamp
     {Child::inputVuMeter, "inputVuMeter", nullptr, nullptr, {364, 578, 258, 164}},
     {Child::outputVuMeter, "outputVuMeter", nullptr, nullptr, {908, 578, 258, 164}},
     {Child::tubeHeatDisplay, "tubeHeatDisplay", nullptr, nullptr, {1344, 156, 126, 340}},
@@ -99,6 +99,18 @@ inline constexpr std::array<Child, 12> knobSliders{
     Child::inputKnob,     Child::lowBoostKnob,        Child::lowFreqSwitch,        Child::lowAttenKnob,
     Child::bandwidthKnob, Child::highQKnob,           Child::highBoostKnob,        Child::highFreqSwitch,
     Child::highAttenKnob, Child::highAttenFreqSwitch, Child::highAttenSlopeSwitch, Child::outputKnob};
+
+// Tab order: the faceplate read left to right and top to bottom, then the rack.
+inline constexpr std::array<Child, 20> focusOrder{Child::websiteLinkButton,  Child::presetDisplayButton,
+                                                  Child::smallSizeButton,    Child::mediumSizeButton,
+                                                  Child::largeSizeButton,    Child::lowBoostKnob,
+                                                  Child::lowFreqSwitch,      Child::lowAttenKnob,
+                                                  Child::highBoostKnob,      Child::highFreqSwitch,
+                                                  Child::highAttenKnob,      Child::lfExtensionButton,
+                                                  Child::bandwidthKnob,      Child::highAttenSlopeSwitch,
+                                                  Child::highQKnob,          Child::highAttenFreqSwitch,
+                                                  Child::inputKnob,          Child::powerButton,
+                                                  Child::oversamplingSwitch, Child::outputKnob};
 
 // The control a parameter is attached to, if it has one on the faceplate.
 inline constexpr std::optional<Child> childAttachedTo(Param which)

@@ -175,7 +175,8 @@ void drawGainTrimScale(juce::Graphics& g, juce::Rectangle<float> knobArea)
         juce::Rectangle<float> box;
     };
     const Label labels[] = {
-        {"0", {centre.x - 14.0f, centre.y - 66.0f, 28.0f, 16.0f}},
+        // Clear of the top dot, which would otherwise close the "0" into a "Q".
+        {"0", {centre.x - 14.0f, centre.y - 72.0f, 28.0f, 16.0f}},
         {"-18", {centre.x - 73.0f, centre.y + 39.0f, 40.0f, 16.0f}},
         {"+18", {centre.x + 33.0f, centre.y + 39.0f, 40.0f, 16.0f}},
         {"dB", {centre.x - 14.0f, knobArea.getY() + 93.0f, 28.0f, 16.0f}},

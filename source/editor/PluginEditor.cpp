@@ -161,18 +161,47 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
             continue;
         if (auto* parameter = tree.getParameter(row.parameterId))
             child(row.child)->setTitle(parameter->getName(64));
-        if (auto* s = slider(row.child))
+        if (auto* s = dynamic_cast<vorneditor::HardwareSlider*>(child(row.child)))
+        {
             s->setPopupDisplayEnabled(true, false, this);
+            for (const auto& info : parameterTable)
+                if (std::string_view(info.id) == row.parameterId)
+                    s->setParameterInfo(info);
+        }
     }
 
     addAndMakeVisible(websiteLinkButton);
     websiteLinkButton.onClick = [this] { openWebsite(websiteAddress); };
+    websiteLinkButton.setTitle("Open " + websiteAddress.getDomain());
+
+    // Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the ring means keys.
+    for (size_t i = 0; i < layout::focusOrder.size(); ++i)
+    {
+        auto* control = child(layout::focusOrder[i]);
+        control->setExplicitFocusOrder((int) i + 1);
+        control->setWantsKeyboardFocus(true);
+        control->setMouseClickGrabsKeyboardFocus(false);
+    }
+    presetBrowser.displayButton().setMouseClickGrabsKeyboardFocus(false);
+    for (auto* size : {&smallSizeButton, &mediumSizeButton, &largeSizeButton})
+    {
+        size->setTitle("Window size " + size->getButtonText());
+        size->setTooltip(size->getTitle());
+    }
+    // The toggles tell screen readers and tooltips their value in words.
+    lfExtensionButton.onStateChange = [this]
+    { updateToggleDescription(lfExtensionButton, Param::lfExtension); };
+    powerButton.onStateChange = [this] { updateToggleDescription(powerButton, Param::power); };
+    updateToggleDescription(lfExtensionButton, Param::lfExtension);
+    updateToggleDescription(powerButton, Param::power);
 
     startTimer(tickPeriodMs);
 }
 
 VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEditor()
 {
+    if (windowListenedTo != nullptr)
+        windowListenedTo->removeKeyListener(this);
     storeSizeIfChanged();
 
     for (auto c : layout::knobSliders)
@@ -206,6 +235,18 @@ void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
                              juce::dontSendNotification);
 }
 
+void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Button& toggle, Param which)
+{
+    auto* parameter = processorRef.parameters.getParameter(idOf(which));
+    if (parameter == nullptr)
+        return;
+    const auto text = parameter->getText(toggle.getToggleState() ? 1.0f : 0.0f, 64);
+    if (toggle.getDescription() == text)
+        return;
+    toggle.setDescription(text);
+    toggle.setTooltip(toggle.getTitle() + ": " + text);
+}
+
 void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
 {
     const auto width = getWidth(), height = getHeight();
@@ -230,6 +271,42 @@ void VornSchematicPluginAudioProcessorEditor::resized()
         childComponent((int) row.child)->setBounds(transform.toWindow(row.design));
     for (const auto& row : layout::railControls)
         railComponent(row.control).setBounds(transform.toWindow(row.design));
+}
+
+bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress(juce::KeyPress::spaceKey))
+        return false;
+    auto* button = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
+    if (button == nullptr || !isParentOf(button))
+        return false;
+    button->triggerClick();
+    return true;
+}
+
+void VornSchematicPluginAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* window = getTopLevelComponent();
+    if (window == windowListenedTo.getComponent())
+        return;
+    if (windowListenedTo != nullptr)
+        windowListenedTo->removeKeyListener(this);
+    windowListenedTo = window != this ? window : nullptr;
+    if (windowListenedTo != nullptr)
+        windowListenedTo->addKeyListener(this);
+}
+
+bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
+{
+    if (key.getKeyCode() != juce::KeyPress::tabKey || !isShowing())
+        return false;
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && isParentOf(focused))
+        return false;
+    const auto backwards = key.getModifiers().isShiftDown();
+    childComponent((int) (backwards ? layout::focusOrder.back() : layout::focusOrder.front()))
+        ->grabKeyboardFocus();
+    return true;
 }
 
 void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)

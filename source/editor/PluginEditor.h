@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/HardwareLookAndFeel.h"
+#include "editor/HardwareSlider.h"
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
 #include "editor/PresetBrowser.h"
@@ -24,7 +25,9 @@ namespace vorneditor::layout
 enum class RailControl;
 }
 
-class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                                private juce::Timer,
+                                                private juce::KeyListener
 {
 public:
     explicit VornSchematicPluginAudioProcessorEditor(VornSchematicPluginAudioProcessor& p);
@@ -32,6 +35,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // Space presses a focused button or switch (Return does so in the button itself).
+    bool keyPressed(const juce::KeyPress& key) override;
+    void parentHierarchyChanged() override;
     // Public so that offline snapshots and tests can run a tick without a message loop.
     void timerCallback() override;
 
@@ -63,7 +69,12 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
+    // Tab reaching the window while nothing in it has the focus: the first (Shift: last) control.
+    bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
+    juce::Component::SafePointer<juce::Component> windowListenedTo;
+
     void updateSizeButtonStates();
+    void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
     juce::Component* childComponent(int index);
     juce::Component& railComponent(vorneditor::layout::RailControl control);
@@ -72,7 +83,7 @@ private:
     vorneditor::EditorImages images; // decoded by each editor; declared before everything that draws them
     VornLookAndFeel hardwareLookAndFeel{images};
     InvisibleLinkButton websiteLinkButton;
-    juce::Slider oversamplingSwitch;
+    vorneditor::HardwareSlider oversamplingSwitch;
     juce::TextButton powerButton;
     juce::TextButton smallSizeButton, mediumSizeButton, largeSizeButton;
     vorneditor::PresetBrowser presetBrowser{processorRef, hardwareLookAndFeel};
@@ -80,11 +91,13 @@ private:
                                                 vorneditor::RailButton::Glyph::previous, "Previous preset"};
     vorneditor::RailButton nextPresetButton{"preset-next-button", vorneditor::RailButton::Glyph::next,
                                             "Next preset"};
-    juce::Slider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob, highQKnob,
+    vorneditor::HardwareSlider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob, highQKnob,
         highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch, outputKnob;
     juce::TextButton lfExtensionButton;
     VintageVuMeter inputVuMeter{"INPUT", images}, outputVuMeter{"OUTPUT", images};
     TubeHeatDisplay tubeHeatDisplay;
+    // Shows each control's name and value, and the logo's link, after the usual hover delay.
+    juce::TooltipWindow tooltipWindow{this};
     // One per parameter with a control, made in registration order; released before the controls.
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;

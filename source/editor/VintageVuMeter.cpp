@@ -165,9 +165,16 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
 
     g.setColour(withAlphaByte(hardwareInk, 0xD1));
     g.setFont(juce::Font(0.095f * h));
-    g.drawText("-20     -10     -7    -5    -3    -1    0",
-               Rect(x0, scaleTop + 0.06f * h, usable, std::max(baseY - scaleTop - 0.06f * h, 0.0f)),
-               juce::Justification::centredTop, true);
+    // Each number in a cell of its own, so a narrow face never cuts the row short.
+    const char* const scaleNumbers[] = {"-20", "-10", "-7", "-5", "-3", "-1", "0"};
+    const auto cellWidth = usable / (float) (std::size(scaleNumbers) - 1);
+    const auto numbersHeight = std::max(baseY - scaleTop - 0.06f * h, 0.0f);
+    for (size_t i = 0; i < std::size(scaleNumbers); ++i)
+        g.drawFittedText(
+            scaleNumbers[i],
+            Rect(x0 + ((float) i - 0.5f) * cellWidth, scaleTop + 0.06f * h, cellWidth, numbersHeight)
+                .toNearestInt(),
+            juce::Justification::centredTop, 1, 0.7f);
 
     {
         // The pivot lies below the face; without the clip the needle would cross the housing.

@@ -1,0 +1,202 @@
+#include "editor/HardwareSlider.h"
+
+#include "editor/Palette.h"
+#include "editor/TypedValue.h"
+
+namespace vorneditor
+{
+namespace
+{
+constexpr double keyStep = 0.01, pageStep = 0.1;
+constexpr int wheelBubbleMs = 1200;
+} // namespace
+
+HardwareSlider::HardwareSlider()
+{
+    setWantsKeyboardFocus(true);
+    valueEntry.setJustification(juce::Justification::centred);
+    valueEntry.setSelectAllWhenFocused(true);
+    valueEntry.setColour(juce::TextEditor::backgroundColourId, juce::Colour(0xF0201A14));
+    valueEntry.setColour(juce::TextEditor::textColourId, scaleCream);
+    valueEntry.setColour(juce::TextEditor::outlineColourId, hardwareAmber);
+    valueEntry.setColour(juce::TextEditor::focusedOutlineColourId, hardwareAmber);
+    valueEntry.setTitle("Value");
+    valueEntry.onReturnKey = [this] { commitValueEntry(); };
+    valueEntry.onEscapeKey = [this] { cancelValueEntry(); };
+    valueEntry.onFocusLost = [this] { cancelValueEntry(); };
+    addChildComponent(valueEntry);
+}
+
+bool HardwareSlider::isStepped() const
+{
+    return getInterval() >= 1.0;
+}
+
+void HardwareSlider::changeAsGesture(double newValue)
+{
+    const auto clamped = juce::jlimit(getMinimum(), getMaximum(), newValue);
+    if (clamped == getValue())
+        return;
+    const ScopedDragNotification gesture(*this);
+    setValue(clamped, juce::sendNotificationSync);
+}
+
+bool HardwareSlider::keyPressed(const juce::KeyPress& key)
+{
+    const auto range = getMaximum() - getMinimum();
+    if (!isEnabled() || !(range > 0.0))
+        return false;
+
+    const auto code = key.getKeyCode();
+    if (code == juce::KeyPress::returnKey && !key.getModifiers().isAnyModifierKeyDown())
+    {
+        showValueEntry();
+        return true;
+    }
+
+    const auto fine = key.getModifiers().isShiftDown();
+    const auto step = isStepped() ? getInterval() : range * keyStep * (fine ? fineFactor : 1.0);
+    const auto page = isStepped() ? std::max(getInterval(), std::round(range * pageStep)) : range * pageStep;
+    const auto value = getValue();
+
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey)
+        changeAsGesture(value + step);
+    else if (code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey)
+        changeAsGesture(value - step);
+    else if (code == juce::KeyPress::pageUpKey)
+        changeAsGesture(value + page);
+    else if (code == juce::KeyPress::pageDownKey)
+        changeAsGesture(value - page);
+    else if (code == juce::KeyPress::homeKey)
+        changeAsGesture(getMinimum());
+    else if (code == juce::KeyPress::endKey)
+        changeAsGesture(getMaximum());
+    else
+        return false;
+    return true;
+}
+
+void HardwareSlider::mouseDown(const juce::MouseEvent& e)
+{
+    if (e.mods.isAltDown() && !e.mods.isPopupMenu())
+    {
+        showValueEntry();
+        return;
+    }
+    dragging = true;
+    lastDragPosition = e.position;
+    dragProportion = valueToProportionOfLength(getValue());
+    juce::Slider::mouseDown(e);
+}
+
+void HardwareSlider::mouseDrag(const juce::MouseEvent& e)
+{
+    // An Alt-click opened the value field: the press moves nothing.
+    if (!dragging)
+        return;
+    // The drag is followed step by step, so pressing or releasing Shift midway never makes it jump.
+    if (!isEnabled() || getSliderStyle() != RotaryHorizontalVerticalDrag)
+    {
+        juce::Slider::mouseDrag(e);
+        return;
+    }
+    const auto moved = (e.position.x - lastDragPosition.x) + (lastDragPosition.y - e.position.y);
+    lastDragPosition = e.position;
+    const auto speed = e.mods.isShiftDown() ? fineFactor : 1.0;
+    dragProportion = juce::jlimit(0.0, 1.0, dragProportion + moved * speed / getMouseDragSensitivity());
+    setValue(proportionOfLengthToValue(dragProportion), juce::sendNotificationSync);
+}
+
+void HardwareSlider::mouseUp(const juce::MouseEvent& e)
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    juce::Slider::mouseUp(e);
+}
+
+void HardwareSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // The bubble shows while the wheel turns, as it does while dragging.
+    if (auto* parent = getParentComponent())
+    {
+        setPopupDisplayEnabled(true, true, parent, wheelBubbleMs);
+        juce::Slider::mouseMove(e);
+    }
+    auto turned = wheel;
+    if (e.mods.isShiftDown())
+    {
+        turned.deltaX *= (float) fineFactor;
+        turned.deltaY *= (float) fineFactor;
+    }
+    juce::Slider::mouseWheelMove(e, turned);
+}
+
+void HardwareSlider::mouseExit(const juce::MouseEvent& e)
+{
+    juce::Slider::mouseExit(e);
+    if (auto* parent = getParentComponent())
+        setPopupDisplayEnabled(true, false, parent);
+}
+
+void HardwareSlider::focusGained(FocusChangeType)
+{
+    repaint();
+}
+
+void HardwareSlider::focusLost(FocusChangeType)
+{
+    repaint();
+}
+
+void HardwareSlider::resized()
+{
+    juce::Slider::resized();
+    const auto width = juce::jlimit(40, std::max(40, getWidth()), juce::roundToInt(getWidth() * 0.8));
+    valueEntry.setBounds(juce::Rectangle<int>(width, 22).withCentre(getLocalBounds().getCentre()));
+    valueEntry.setFont(juce::Font(14.0f, juce::Font::bold));
+}
+
+juce::String HardwareSlider::getTooltip()
+{
+    return getTitle() + ": " + getTextFromValue(getValue());
+}
+
+void HardwareSlider::showValueEntry()
+{
+    valueEntry.setText(getTextFromValue(getValue()), false);
+    valueEntry.setVisible(true);
+    valueEntry.toFront(false);
+    if (isShowing())
+        valueEntry.grabKeyboardFocus();
+    valueEntry.selectAll();
+}
+
+bool HardwareSlider::commitValueEntry()
+{
+    if (parameterInfo == nullptr)
+        return false;
+    const auto value = parseTypedValue(*parameterInfo, valueEntry.getText());
+    if (!value)
+    {
+        // Nonsense leaves the value; the field closes as if cancelled.
+        cancelValueEntry();
+        return false;
+    }
+    valueEntry.setVisible(false);
+    changeAsGesture(*value);
+    if (isShowing())
+        grabKeyboardFocus();
+    return true;
+}
+
+void HardwareSlider::cancelValueEntry()
+{
+    if (!valueEntry.isVisible())
+        return;
+    const auto hadFocus = valueEntry.hasKeyboardFocus(false);
+    valueEntry.setVisible(false);
+    if (isShowing() && hadFocus)
+        grabKeyboardFocus();
+}
+} // namespace vorneditor

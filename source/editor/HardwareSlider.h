@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Parameters.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vorneditor
+{
+// A knob or selector of the faceplate: the slider its attachment drives, plus what hardware-style users
+// expect of it. Keys: Up/Right and Down/Left step (a position of a selector, 1 % of a knob, 0.1 % with
+// Shift), Page Up/Down move 10 %, Home/End go to the ends, Return opens the value field. Alt-click opens
+// the value field too; Shift-drag and Shift-wheel move a tenth as fast. Each change is one host gesture.
+class HardwareSlider : public juce::Slider
+{
+public:
+    HardwareSlider();
+
+    // The parameter it shows, for typed values and its tooltip; set before the editor is shown.
+    void setParameterInfo(const ParameterInfo& info) { parameterInfo = &info; }
+
+    // Opens the small value field over the control, holding the current value text.
+    void showValueEntry();
+    bool isShowingValueEntry() const { return valueEntry.isVisible(); }
+    // Reads the field as Return does and closes it; false (and the value unchanged) for nonsense.
+    bool commitValueEntry();
+    void cancelValueEntry();
+    juce::TextEditor& valueEntryField() { return valueEntry; }
+
+    // The control's name and its current value with its unit.
+    juce::String getTooltip() override;
+
+    bool keyPressed(const juce::KeyPress& key) override;
+    void mouseDown(const juce::MouseEvent& e) override;
+    void mouseDrag(const juce::MouseEvent& e) override;
+    void mouseUp(const juce::MouseEvent& e) override;
+    void mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void mouseExit(const juce::MouseEvent& e) override;
+    void focusGained(FocusChangeType cause) override;
+    void focusLost(FocusChangeType cause) override;
+    void resized() override;
+
+    static constexpr double fineFactor = 0.1;
+
+private:
+    bool isStepped() const;
+    // Sets the value as one gesture of the host.
+    void changeAsGesture(double newValue);
+
+    const ParameterInfo* parameterInfo = nullptr;
+    juce::TextEditor valueEntry;
+    juce::Point<float> lastDragPosition;
+    double dragProportion = 0.0;
+    bool dragging = false;
+};
+} // namespace vorneditor
