@@ -23,6 +23,8 @@ constexpr float heatRepaintThreshold = 0.01f;
 constexpr float maximumShownLevel = 1.25f;
 constexpr int lastOversamplingChoice = (int) parameterInfo(Param::oversampling).end;
 constexpr juce::uint8 sizeButtonTextAlpha = 0xE6;
+// Room between neighbours in the Tab order for the controls placed beside them.
+constexpr int focusOrderSpacing = 10;
 
 constexpr float knobStartAngle = 2.4434609f;         // 140 degrees
 constexpr float knobEndAngle = 6.9813170f;           // 400 degrees
@@ -178,9 +180,17 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     for (size_t i = 0; i < layout::focusOrder.size(); ++i)
     {
         auto* control = child(layout::focusOrder[i]);
-        control->setExplicitFocusOrder((int) i + 1);
+        control->setExplicitFocusOrder(((int) i + 1) * focusOrderSpacing);
         control->setWantsKeyboardFocus(true);
         control->setMouseClickGrabsKeyboardFocus(false);
+    }
+    // The step buttons follow the preset display they step.
+    const auto displayOrder = presetBrowser.getExplicitFocusOrder();
+    for (const auto& row : layout::railControls)
+    {
+        auto& control = railComponent(row.control);
+        control.setExplicitFocusOrder(displayOrder + 1 + (int) row.control);
+        control.setMouseClickGrabsKeyboardFocus(false);
     }
     presetBrowser.displayButton().setMouseClickGrabsKeyboardFocus(false);
     for (auto* size : {&smallSizeButton, &mediumSizeButton, &largeSizeButton})
