@@ -144,11 +144,16 @@ void VornSchematicPluginAudioProcessor::changeProgramName(int, const juce::Strin
 void VornSchematicPluginAudioProcessor::setCurrentProgram(int index)
 {
     const auto program = std::clamp(index, 0, numFactoryPresets - 1);
+    // Chosen on the message thread (the editor, most hosts), a program is one undo step.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const auto onMessageThread = messageManager == nullptr || messageManager->isThisTheMessageThread();
+    std::optional<EditHistory::ScopedStep> step;
+    if (onMessageThread)
+        step.emplace(editHistory);
     currentProgramIndex.store(program);
 
     ++programChangeCount;
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+    if (onMessageThread)
         forgetUserPresetAfterProgramChange();
     else
         userPresetNameClearer.triggerAsyncUpdate();

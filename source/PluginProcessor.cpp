@@ -154,6 +154,7 @@ void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
     if (index < 0 || index >= static_cast<int>(userPresets.size()))
         return;
 
+    const EditHistory::ScopedStep step(editHistory);
     const auto& preset = userPresets[static_cast<size_t>(index)];
     for (const auto* id : presetParameterIds)
         if (const auto found = preset.values.find(id); found != preset.values.end())

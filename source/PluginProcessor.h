@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Comparison.h"
 #include "DryPath.h"
+#include "EditHistory.h"
 #include "MeterReadings.h"
 #include "OversamplerBank.h"
 #include "Parameters.h"
@@ -70,6 +72,13 @@ public:
         setActiveUserPresetName(userPresetStore.getActiveName());
     }
     void applyUserPreset(int index);
+    // False when refused (nameless, no such preset); see UserPresetStore::rename.
+    bool renameUserPreset(int index, const juce::String& newName)
+    {
+        const auto renamed = userPresetStore.rename(index, newName);
+        setActiveUserPresetName(userPresetStore.getActiveName());
+        return renamed;
+    }
     const UserPresetStore& getUserPresetStore() const noexcept { return userPresetStore; }
     // What the user should hear about the last preset change written (a backup made, a failed write).
     juce::String takeUserPresetFileNotice() { return userPresetStore.takeNotice(); }
@@ -85,6 +94,17 @@ public:
     //==============================================================================
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // A/B comparison and the undo history of editor changes. Message thread only.
+    using ComparisonSlot = Comparison::Slot;
+    ComparisonSlot getComparisonSlot() const { return comparison.getActive(); }
+    // Keeps the live setting for the slot in use and brings in the other one (the first time, a copy of
+    // the live one). One undo step.
+    void selectComparisonSlot(ComparisonSlot slot);
+    // Copies one setting over the other, whichever of the two is live. One undo step.
+    void copyComparisonSlot(ComparisonSlot from, ComparisonSlot to);
+    EditHistory& getEditHistory() noexcept { return editHistory; }
 
     //==============================================================================
     // Applies a changed `oversampling` choice: latency, and the models' rate.
@@ -117,6 +137,15 @@ private:
     // through the message queue when restored on another one.
     void restoreActivePreset(int program, const juce::String& userPresetName);
     void applyRestoredActivePreset();
+    // Names the active preset on the message thread: a user preset, else (empty) the current program.
+    void nameActivePreset(const juce::String& userPresetName);
+
+    // A comparison setting: the values it holds and the preset it came from, in the state chunk's shape.
+    juce::ValueTree captureComparisonSetting() const;
+    void applyComparisonSetting(const juce::ValueTree& setting);
+    // What an undo step restores besides the values: the active preset and the comparison.
+    juce::ValueTree captureEditContext() const;
+    void restoreEditContext(const juce::ValueTree& context);
     // One host-recordable gesture: begin, value, end.
     void setParameterAsGesture(const char* id, float value);
 
@@ -164,6 +193,18 @@ private:
 
     // Built once from the layout above; declared after the tree.
     ProcessorParameters params{parameters};
+
+    Comparison comparison;
+    EditHistory editHistory{*this, [this] { return captureEditContext(); },
+                            [this](const juce::ValueTree& context) { restoreEditContext(context); }};
+    // A state restored on another thread clears the history on the message thread.
+    struct HistoryClearer : juce::AsyncUpdater
+    {
+        explicit HistoryClearer(EditHistory& h) : history(h) {}
+        void handleAsyncUpdate() override { history.clear(); }
+        EditHistory& history;
+    };
+    HistoryClearer historyClearer{editHistory};
 
     OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;

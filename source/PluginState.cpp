@@ -18,6 +18,12 @@ const juce::Identifier valueProperty("value");
 // Both optional, so that chunks without them restore as they always did.
 const juce::Identifier presetProgramProperty("presetProgram");
 const juce::Identifier userPresetProperty("userPreset");
+// A/B, also optional: the letter of the setting in use, and the other setting as a child holding its
+// values and preset (absent until the comparison is first used).
+const juce::Identifier comparisonSlotProperty("comparisonSlot");
+const juce::Identifier comparisonType("COMPARISON");
+const juce::Identifier paramType("PARAM");
+const juce::Identifier editContextType("EDIT_CONTEXT");
 
 // The tree hands each child's "value" to the parameter named by the child's "id", whatever the child's
 // type. It would let "nan" and "inf" through the range clamping and give a parameter without a child its
@@ -100,6 +106,43 @@ int readStoredProgram(const juce::ValueTree& state)
     const auto program = std::isfinite(value) ? std::round(value) : -1.0;
     return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
 }
+
+Comparison::Slot readComparisonSlot(const juce::ValueTree& tree)
+{
+    return tree.getProperty(comparisonSlotProperty).toString() == Comparison::letter(Comparison::Slot::b)
+               ? Comparison::Slot::b
+               : Comparison::Slot::a;
+}
+
+// A kept comparison setting from a chunk, with only what applying it can use: finite values of the
+// parameters a comparison holds, and a valid preset. Invalid when there is none.
+juce::ValueTree readKeptComparison(const juce::ValueTree& state)
+{
+    const auto stored = state.getChildWithName(comparisonType);
+    if (!stored.isValid())
+        return {};
+    juce::ValueTree kept(comparisonType);
+    if (const auto program = readStoredProgram(stored); program >= 0)
+        kept.setProperty(presetProgramProperty, program, nullptr);
+    if (const auto name = stored.getProperty(userPresetProperty).toString().trim(); name.isNotEmpty())
+        kept.setProperty(userPresetProperty, name, nullptr);
+    for (const auto& info : parameterTable)
+    {
+        if (!Comparison::holds(info))
+            continue;
+        const auto param = stored.getChildWithProperty(idProperty, juce::String(info.id));
+        const auto value = param.isValid() && param.hasProperty(valueProperty)
+                               ? readStoredNumber(param.getProperty(valueProperty).toString())
+                               : std::numeric_limits<double>::quiet_NaN();
+        if (!fitsFiniteFloat(value))
+            continue;
+        juce::ValueTree keptParam(paramType);
+        keptParam.setProperty(idProperty, juce::String(info.id), nullptr);
+        keptParam.setProperty(valueProperty, value, nullptr);
+        kept.appendChild(keptParam, nullptr);
+    }
+    return kept;
+}
 } // namespace
 
 void announceStoredParameterValues(juce::AudioProcessorValueTreeState& tree)
@@ -158,13 +201,94 @@ void VornSchematicPluginAudioProcessor::applyRestoredActivePreset()
             return;
         name = restoredUserPresetName;
     }
-    if (name.isNotEmpty())
-        noteUserPresetChosen(name);
-    else
+    nameActivePreset(name);
+}
+
+void VornSchematicPluginAudioProcessor::nameActivePreset(const juce::String& userPresetName)
+{
+    setActiveUserPresetName(userPresetName);
+    programChangesSeenByName = programChangeCount.load();
+}
+
+//==============================================================================
+juce::ValueTree VornSchematicPluginAudioProcessor::captureComparisonSetting() const
+{
+    juce::ValueTree setting(comparisonType);
+    setting.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
+    if (activeUserPresetName.isNotEmpty())
+        setting.setProperty(userPresetProperty, activeUserPresetName, nullptr);
+    for (const auto& info : parameterTable)
     {
-        setActiveUserPresetName({});
-        programChangesSeenByName = programChangeCount.load();
+        if (!Comparison::holds(info))
+            continue;
+        juce::ValueTree param(paramType);
+        param.setProperty(idProperty, juce::String(info.id), nullptr);
+        param.setProperty(valueProperty, parameters.getRawParameterValue(info.id)->load(), nullptr);
+        setting.appendChild(param, nullptr);
     }
+    return setting;
+}
+
+void VornSchematicPluginAudioProcessor::applyComparisonSetting(const juce::ValueTree& setting)
+{
+    for (const auto& info : parameterTable)
+    {
+        const auto param = setting.getChildWithProperty(idProperty, juce::String(info.id));
+        if (!Comparison::holds(info) || !param.isValid())
+            continue;
+        const auto value = (float) param.getProperty(valueProperty);
+        if (parameters.getRawParameterValue(info.id)->load() != value)
+            setParameterAsGesture(info.id, value);
+    }
+    if (const auto program = readStoredProgram(setting); program >= 0)
+        currentProgramIndex.store(program);
+    nameActivePreset(setting.getProperty(userPresetProperty).toString());
+    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}
+
+void VornSchematicPluginAudioProcessor::selectComparisonSlot(ComparisonSlot slot)
+{
+    if (slot == comparison.getActive())
+        return;
+    const EditHistory::ScopedStep step(editHistory);
+    const auto live = captureComparisonSetting();
+    const auto kept = comparison.getKept();
+    comparison.set(slot, live);
+    applyComparisonSetting(kept.isValid() ? kept : live);
+}
+
+void VornSchematicPluginAudioProcessor::copyComparisonSlot(ComparisonSlot from, ComparisonSlot to)
+{
+    if (from == to)
+        return;
+    const EditHistory::ScopedStep step(editHistory);
+    if (from == comparison.getActive())
+        comparison.set(from, captureComparisonSetting());
+    else if (const auto kept = comparison.getKept(); kept.isValid())
+        applyComparisonSetting(kept);
+}
+
+juce::ValueTree VornSchematicPluginAudioProcessor::captureEditContext() const
+{
+    juce::ValueTree context(editContextType);
+    context.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
+    context.setProperty(userPresetProperty, activeUserPresetName, nullptr);
+    context.setProperty(comparisonSlotProperty, Comparison::letter(comparison.getActive()), nullptr);
+    if (auto kept = comparison.getKept(); kept.isValid())
+        context.appendChild(kept, nullptr);
+    return context;
+}
+
+void VornSchematicPluginAudioProcessor::restoreEditContext(const juce::ValueTree& context)
+{
+    const auto program = readStoredProgram(context);
+    const auto programChanged = program >= 0 && program != currentProgramIndex.load();
+    if (program >= 0)
+        currentProgramIndex.store(program);
+    nameActivePreset(context.getProperty(userPresetProperty).toString());
+    comparison.set(readComparisonSlot(context), context.getChildWithName(comparisonType));
+    if (programChanged)
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
 }
 
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -182,6 +306,12 @@ void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& d
         state.setProperty(userPresetProperty, name, nullptr);
     else
         state.removeProperty(userPresetProperty, nullptr);
+    state.removeChild(state.getChildWithName(comparisonType), nullptr);
+    if (const auto kept = comparison.getKept(); kept.isValid())
+    {
+        state.setProperty(comparisonSlotProperty, Comparison::letter(comparison.getActive()), nullptr);
+        state.appendChild(kept, nullptr);
+    }
     destData.reset();
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
@@ -196,6 +326,13 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
     auto state = juce::ValueTree::fromXml(*xml);
     if (!state.isValid())
         return;
+    const auto keptComparison = readKeptComparison(state);
+    const auto comparisonSlot = readComparisonSlot(state);
+    // Not left in the tree, where the next chunk would carry it whatever the comparison becomes.
+    for (auto stored = state.getChildWithName(comparisonType); stored.isValid();
+         stored = state.getChildWithName(comparisonType))
+        state.removeChild(stored, nullptr);
+    state.removeProperty(comparisonSlotProperty, nullptr);
     keepCurrentValuesWhereTheStateHasNone(state, parameters);
 
     storedEditorWidth.store(readStoredSize(state.getProperty(editorWidthProperty)));
@@ -204,6 +341,14 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
     const auto userPresetName = state.getProperty(userPresetProperty).toString().trim();
     parameters.replaceState(state);
     announceStoredParameterValues(parameters);
+    // Without a kept setting, the comparison starts afresh, as it did before chunks held one.
+    comparison.set(keptComparison.isValid() ? comparisonSlot : Comparison::Slot::a, keptComparison);
+    // Steps recorded before the restore would take back values the chunk replaced.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        editHistory.clear();
+    else
+        historyClearer.triggerAsyncUpdate();
     if (program >= 0 || userPresetName.isNotEmpty())
         restoreActivePreset(program, userPresetName);
 }

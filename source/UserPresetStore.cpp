@@ -382,6 +382,38 @@ void UserPresetStore::remove(int index)
         activeName = {};
 }
 
+bool UserPresetStore::rename(int index, const juce::String& newName)
+{
+    const auto name = newName.trim();
+    if (name.isEmpty() || index < 0 || index >= static_cast<int>(presets.size()))
+        return false;
+
+    const auto oldName = presets[static_cast<size_t>(index)].name;
+    changeOnDisk(
+        [index, &oldName, &name](std::vector<UserPreset>& list)
+        {
+            auto isOld = [&oldName](const UserPreset& p) { return p.name.equalsIgnoreCase(oldName); };
+            auto at = static_cast<size_t>(index);
+            if (at >= list.size() || !isOld(list[at]))
+            {
+                const auto found = std::find_if(list.begin(), list.end(), isOld);
+                if (found == list.end())
+                    return; // deleted by another instance meanwhile
+                at = static_cast<size_t>(found - list.begin());
+            }
+            list[at].name = name;
+            for (auto i = list.size(); i-- > 0;)
+                if (i != at && list[i].name.equalsIgnoreCase(name))
+                {
+                    list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                    at -= i < at ? 1 : 0;
+                }
+        });
+    if (activeName.equalsIgnoreCase(oldName) || activeName.equalsIgnoreCase(name))
+        activeName = name;
+    return true;
+}
+
 juce::String UserPresetStore::takeNotice()
 {
     return std::exchange(notice, {});

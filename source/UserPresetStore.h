@@ -51,6 +51,9 @@ public:
     // Removes the preset at index (the same name on disk, when another instance changed the file) and
     // clears the active name if it was that preset's.
     void remove(int index);
+    // Gives the preset at index a new trimmed name, replacing another preset of that name as saving under
+    // it would; the active name follows the preset. False when refused: nameless, or no such preset.
+    bool rename(int index, const juce::String& newName);
 
     // Says, once, what the user should know about the last write: where an unreadable file was kept, or
     // why the write failed. Empty when there is nothing to tell.

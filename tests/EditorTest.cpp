@@ -2,6 +2,7 @@
 
 #include "EditorTestAccess.h"
 #include "FactoryPresets.h"
+#include "MouseEvents.h"
 #include "PresetTestHelpers.h"
 #include "editor/Images.h"
 #include "editor/Snapshot.h"
@@ -402,23 +403,8 @@ TEST(EditorTimer, ThePresetDisplayFollowsHostProgramChanges)
 
 juce::MouseEvent mouseEventOn(juce::Component& component, int clicks)
 {
-    const auto centre = component.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            centre,
-            {},
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &component,
-            &component,
-            now,
-            centre,
-            now,
-            clicks,
-            false};
+    return testing_helpers::mouseEvent(component, component.getLocalBounds().getCentre().toFloat(), {},
+                                       clicks);
 }
 
 TEST(HardwareHabits, DoubleClickReturnsAControlToItsDefaultAsAGesture)

@@ -1,6 +1,7 @@
 // Keyboard and assistive access, typed values and fine adjustment on the real editor.
 
 #include "EditorTestAccess.h"
+#include "MouseEvents.h"
 #include "PresetTestHelpers.h"
 #include "TestHelpers.h"
 #include "editor/TypedValue.h"
@@ -18,6 +19,7 @@ namespace layout = vorneditor::layout;
 using Access = EditorTestAccess;
 using Editor = VornSchematicPluginAudioProcessorEditor;
 using preset_helpers::GestureRecorder;
+using testing_helpers::mouseEvent;
 
 struct KeyRig
 {
@@ -39,29 +41,6 @@ struct KeyRig
     VornSchematicPluginAudioProcessor processor;
     std::unique_ptr<Editor> editor;
 };
-
-juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> at, juce::ModifierKeys mods,
-                            int clicks = 1)
-{
-    // Distinct times: the slider ignores a second wheel event with the same time as the last.
-    static juce::int64 tick = 0;
-    const juce::Time now(juce::Time::getCurrentTime().toMilliseconds() + ++tick);
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            at,
-            mods,
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &component,
-            &component,
-            now,
-            at,
-            now,
-            clicks,
-            false};
-}
 
 // ------------------------------------------------------------------------------------- typed values
 

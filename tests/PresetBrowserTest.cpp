@@ -1,6 +1,7 @@
 #include "editor/PresetBrowser.h"
 #include "EditorTestAccess.h"
 #include "FactoryPresets.h"
+#include "MouseEvents.h"
 #include "PresetTestHelpers.h"
 #include "editor/PluginEditor.h"
 
@@ -243,10 +244,11 @@ TEST_F(PresetBrowserTest, MenuWithUserPresetsListsThemInASubmenuAndTicksTheFacto
     ASSERT_EQ(processor.activeUserPresetName, "Dark Keys");
 
     const auto menu = describe(createPresetMenu(processor.userPresets, processor.currentProgramIndex.load()));
-    EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "10002 Delete User Preset...", "---",
-                            "User Presets >", "  20000 Bright Vox", "  20001 Dark Keys", "---"},
+    EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "10002 Delete User Preset...",
+                            "10003 Rename User Preset...", "---", "User Presets >", "  20000 Bright Vox",
+                            "  20001 Dark Keys", "---"},
                            factoryLines(5)));
-    EXPECT_EQ(menu[12], "  6 Mastering Air Lift *");
+    EXPECT_EQ(menu[13], "  6 Mastering Air Lift *");
 }
 
 TEST_F(PresetBrowserTest, DeleteMenuListsTheUserPresetsInOrder)
@@ -574,7 +576,7 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
 // Mastering" submenu, whose first item is "Mix Bus Gentle Weight".
 void chooseSecondFactoryPreset(juce::Component& menu)
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i) // save, delete, rename, user presets, then the first category
         menu.keyPressed(downKey);
     menu.keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
     auto& desktop = juce::Desktop::getInstance();
@@ -636,7 +638,7 @@ TEST_F(PresetBrowserTest, PresetMenuSeesAPresetSavedByASecondProcessorSharingThe
     pumpMessages();
     EXPECT_NE(openMenuWindow(), nullptr);
     const auto menu = describe(createPresetMenu(processor.userPresets, processor.currentProgramIndex.load()));
-    EXPECT_EQ(menu[6], "  20002 Second Instance");
+    EXPECT_EQ(menu[7], "  20002 Second Instance");
     closeTransientWindows();
 
     editor->handlePresetMenuResult(20002);
@@ -709,6 +711,7 @@ juce::Button& railButton(Editor& editor, const char* name)
 // A click on a top-rail button, as the mouse gives it.
 void click(Editor& editor, const char* name)
 {
+    editor.timerCallback(); // a tick, as passes before any person's click, enables what can be clicked
     railButton(editor, name).triggerClick();
     pumpMessages(20);
 }
@@ -722,6 +725,57 @@ void previous(Editor& e, VornSchematicPluginAudioProcessor&)
 {
     click(e, "preset-previous-button");
 }
+
+void undo(Editor& e, VornSchematicPluginAudioProcessor&)
+{
+    click(e, "undo-button");
+}
+
+void redo(Editor& e, VornSchematicPluginAudioProcessor&)
+{
+    click(e, "redo-button");
+}
+
+void compareA(Editor& e, VornSchematicPluginAudioProcessor&)
+{
+    click(e, "compare-a-button");
+}
+
+void compareB(Editor& e, VornSchematicPluginAudioProcessor&)
+{
+    click(e, "compare-b-button");
+}
+
+// The output knob dragged up by the mouse: one gesture of many values.
+void dragOutput(Editor& e, VornSchematicPluginAudioProcessor&)
+{
+    testing_helpers::dragUp(EditorTestAccess::slider(e, layout::Child::outputKnob), 40.0f);
+    pumpMessages(20);
+}
+
+// A value typed into a knob's field.
+void typeValue(Editor& e, layout::Child control, const char* text)
+{
+    auto& knob = dynamic_cast<HardwareSlider&>(EditorTestAccess::slider(e, control));
+    knob.showValueEntry();
+    knob.valueEntryField().setText(text);
+    ASSERT_TRUE(knob.commitValueEntry());
+    pumpMessages(20);
+}
+
+void typeOutput(Editor& e, const char* text)
+{
+    typeValue(e, layout::Child::outputKnob, text);
+}
+
+// The editor's keys, as the focused editor receives them.
+void press(Editor& e, int letter, juce::ModifierKeys mods)
+{
+    e.keyPressed(juce::KeyPress(letter, mods, 0));
+    pumpMessages(20);
+}
+const juce::ModifierKeys ctrl(juce::ModifierKeys::commandModifier);
+const juce::ModifierKeys ctrlShift(juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
 
 // Saved, then the instance goes elsewhere, then the chunk is reopened.
 void reopenAfterChanges(Editor&, VornSchematicPluginAudioProcessor& p)
@@ -845,7 +899,182 @@ INSTANTIATE_TEST_SUITE_P(
                                      reopenAfterChanges(e, p);
                                  },
                                  "LOFI TUBE TONE *",
-                                 {{"output", 3.0f}, {"high_atten_slope", 1.0f}}}),
+                                 {{"output", 3.0f}, {"high_atten_slope", 1.0f}}},
+                    // Undo and redo.
+                    WorkflowCase{"UndoAfterADragTakesTheWholeDragBack",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     dragOutput(e, p);
+                                     undo(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}}},
+                    WorkflowCase{"AWheelTurnIsOneStep",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     testing_helpers::turnWheel(
+                                         EditorTestAccess::slider(e, layout::Child::outputKnob), 6);
+                                     undo(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}}},
+                    WorkflowCase{"RedoAfterUndoDoesItAgain",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     typeOutput(e, "-6");
+                                     undo(e, p);
+                                     redo(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH *",
+                                 {{"output", -6.0f}}},
+                    WorkflowCase{"UndoTakesBackAPresetRecallWithItsName",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     e.handlePresetMenuResult(20001);
+                                     undo(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}, {"high_atten", 0.7f}}},
+                    WorkflowCase{"UndoTakesBackAStep",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     next(e, p);
+                                     undo(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}}},
+                    WorkflowCase{"HostAutomationIsNotUndone",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     typeOutput(e, "-6");
+                                     preset_helpers::setRealValue(p, "input", 4.0f);
+                                     undo(e, p);
+                                     undo(e, p);
+                                 },
+                                 "DEFAULT HARDWARE FLAT *",
+                                 {{"output", 0.0f}, {"input", 4.0f}}},
+                    WorkflowCase{"CtrlZUndoesAndCtrlShiftZRedoes",
+                                 [](Editor& e, auto&)
+                                 {
+                                     typeValue(e, layout::Child::inputKnob, "4");
+                                     typeOutput(e, "-6");
+                                     press(e, 'z', ctrl);
+                                     press(e, 'z', ctrl);
+                                     press(e, 'z', ctrlShift);
+                                 },
+                                 "DEFAULT HARDWARE FLAT *",
+                                 {{"input", 4.0f}, {"output", 0.0f}}},
+                    WorkflowCase{"CtrlYRedoes",
+                                 [](Editor& e, auto&)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     press(e, 'z', ctrl);
+                                     press(e, 'y', ctrl);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}}},
+                    // A/B.
+                    WorkflowCase{"SwitchingToBTheFirstTimeKeepsTheSetting",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     compareB(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}}},
+                    WorkflowCase{"SwitchingBackToABringsBackItsSetting",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     compareB(e, p);
+                                     e.handlePresetMenuResult(20001);
+                                     typeOutput(e, "-6");
+                                     compareA(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}, {"high_atten", 0.7f}}},
+                    WorkflowCase{"SwitchingToBAgainBringsBackItsEdits",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     compareB(e, p);
+                                     e.handlePresetMenuResult(20001);
+                                     typeOutput(e, "-6");
+                                     compareA(e, p);
+                                     compareB(e, p);
+                                 },
+                                 "DARK KEYS *",
+                                 {{"output", -6.0f}, {"high_atten", 6.0f}}},
+                    WorkflowCase{"CopyAToB",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     compareB(e, p);
+                                     e.handlePresetMenuResult(7);
+                                     compareA(e, p);
+                                     e.handlePresetMenuResult(4);
+                                     click(e, "compare-copy-button");
+                                     compareB(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}}},
+                    WorkflowCase{"CopyBToA",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     compareB(e, p);
+                                     typeOutput(e, "-6");
+                                     click(e, "compare-copy-button");
+                                     compareA(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH *",
+                                 {{"output", -6.0f}}},
+                    WorkflowCase{"PowerAndOversamplingStayGlobal",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     compareB(e, p);
+                                     preset_helpers::setRealValue(p, "oversampling", 4.0f);
+                                     preset_helpers::setRealValue(p, "power", 0.0f);
+                                     compareA(e, p);
+                                 },
+                                 "DEFAULT HARDWARE FLAT",
+                                 {{"oversampling", 4.0f}, {"power", 0.0f}}},
+                    WorkflowCase{"UndoTakesBackASwitch",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     compareB(e, p);
+                                     e.handlePresetMenuResult(20001);
+                                     compareA(e, p);
+                                     undo(e, p);
+                                 },
+                                 "DARK KEYS",
+                                 {{"high_atten", 6.0f}}},
+                    WorkflowCase{"ReopenedChunkKeepsTheComparison",
+                                 [](Editor& e, auto& p)
+                                 {
+                                     e.handlePresetMenuResult(4);
+                                     compareB(e, p);
+                                     e.handlePresetMenuResult(20001);
+                                     reopenAfterChanges(e, p);
+                                     compareA(e, p);
+                                 },
+                                 "MASTERING SUBTLE POLISH",
+                                 {{"output", 0.8f}, {"input", -1.5f}}},
+                    // Rename.
+                    WorkflowCase{"RenamingTheActivePresetRenamesTheDisplay",
+                                 [](Editor& e, auto&)
+                                 {
+                                     e.handlePresetMenuResult(20001);
+                                     EditorTestAccess::presetBrowser(e).handleRenameWindowResult(
+                                         1, "Dark Keys", "Night Keys");
+                                 },
+                                 "NIGHT KEYS",
+                                 {{"high_atten", 6.0f}}}),
     [](const testing::TestParamInfo<WorkflowCase>& row) { return std::string(row.param.name); });
 
 // The host's program list follows a step through the factory presets.
@@ -871,8 +1100,9 @@ TEST_F(PresetBrowserTest, StepsTellTheHostTheProgramChanged)
 TEST_F(PresetBrowserTest, RailButtonsHaveTooltipsAndAreClickableAtTheSmallestSize)
 {
     editor->setSize(960, 500);
-    for (const auto* name : {"preset-previous-button", "preset-next-button"})
+    for (const auto& row : layout::railControls)
     {
+        const auto* name = row.componentName;
         auto& button = railButton(*editor, name);
         EXPECT_TRUE(button.getTooltip().isNotEmpty()) << name;
         EXPECT_GE(button.getWidth(), 14) << name;
@@ -944,6 +1174,21 @@ INSTANTIATE_TEST_SUITE_P(
                                       "DARK KEYS"},
                     BrowserWindowCase{"ReplaceCancelled",
                                       [](Editor& e) { e.handleSaveUserPresetWindowResult(1, "Dark Keys"); },
+                                      "Replace User Preset", 0, seededNames, "DEFAULT HARDWARE FLAT *"},
+                    BrowserWindowCase{"RenameOverAnotherConfirmed",
+                                      [](Editor& e) {
+                                          EditorTestAccess::presetBrowser(e).handleRenameWindowResult(
+                                              1, "Bright Vox", "dark keys");
+                                      },
+                                      "Replace User Preset",
+                                      1,
+                                      {"dark keys"},
+                                      "DEFAULT HARDWARE FLAT *"},
+                    BrowserWindowCase{"RenameOverAnotherCancelled",
+                                      [](Editor& e) {
+                                          EditorTestAccess::presetBrowser(e).handleRenameWindowResult(
+                                              1, "Bright Vox", "Dark Keys");
+                                      },
                                       "Replace User Preset", 0, seededNames, "DEFAULT HARDWARE FLAT *"}),
     [](const testing::TestParamInfo<BrowserWindowCase>& row) { return std::string(row.param.name); });
 
@@ -978,6 +1223,106 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
     pumpMessages(30);
     ASSERT_NE(openAlertWindow(), nullptr);
     EXPECT_EQ(openAlertWindow()->getName(), "User Preset Not Saved");
+}
+
+// The whole path of a rename: the menu, the window holding the old name, the typed one.
+TEST_F(PresetBrowserTest, RenameWindowRenamesThePresetInTheFile)
+{
+    EXPECT_EQ(describe(createRenameUserPresetMenu(processor.userPresets)),
+              (std::vector<std::string>{"40000 Bright Vox", "40001 Dark Keys"}));
+    EXPECT_EQ(interpretPresetMenuResult(presetMenuIds::renameUserPreset, 2).action,
+              PresetMenuChoice::Action::openRenameMenu);
+    EXPECT_EQ(userPresetIndexToDelete(40001), -1);
+
+    EditorTestAccess::presetBrowser(*editor).handleRenameUserPresetMenuResult(40001);
+    pumpMessages(30);
+    auto* window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getName(), "Rename User Preset");
+    EXPECT_EQ(window->getTextEditorContents("presetName"), "Dark Keys");
+    window->getTextEditor("presetName")->setText("  Night Keys ");
+    window->exitModalState(1);
+    pumpMessages(30);
+
+    EXPECT_EQ(userPresetNames(processor), (std::vector<juce::String>{"Bright Vox", "Night Keys"}));
+    EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), userPresetNames(processor));
+    EXPECT_EQ(openAlertWindow(), nullptr);
+}
+
+// The rail shows what a click would do: what can be undone, the setting in use, the way a copy goes.
+TEST_F(PresetBrowserTest, RailShowsTheHistoryAndTheComparison)
+{
+    editor->timerCallback();
+    EXPECT_FALSE(railButton(*editor, "undo-button").isEnabled());
+    EXPECT_FALSE(railButton(*editor, "redo-button").isEnabled());
+    EXPECT_TRUE(railButton(*editor, "compare-a-button").getToggleState());
+    EXPECT_EQ(railButton(*editor, "compare-copy-button").getTooltip(), "Copy A to B");
+
+    preset_helpers::setRealValue(processor, "output", -2.0f); // the host's, not undoable
+    editor->timerCallback();
+    EXPECT_FALSE(railButton(*editor, "undo-button").isEnabled());
+
+    click(*editor, "compare-b-button");
+    EXPECT_TRUE(railButton(*editor, "undo-button").isEnabled());
+    EXPECT_TRUE(railButton(*editor, "compare-b-button").getToggleState());
+    EXPECT_FALSE(railButton(*editor, "compare-a-button").getToggleState());
+    EXPECT_EQ(railButton(*editor, "compare-copy-button").getTooltip(), "Copy B to A");
+
+    click(*editor, "undo-button");
+    EXPECT_TRUE(railButton(*editor, "compare-a-button").getToggleState());
+    EXPECT_TRUE(railButton(*editor, "redo-button").isEnabled());
+}
+
+// The comparison lives in the processor: it outlasts the editor, and a chunk without one starts afresh.
+TEST_F(PresetBrowserTest, ComparisonOutlastsTheEditorAndOldChunksStartAfresh)
+{
+    juce::MemoryBlock oldChunk;
+    processor.getStateInformation(oldChunk);
+    EXPECT_FALSE(oldChunk.toString().contains("COMPARISON"));
+
+    editor->handlePresetMenuResult(4);
+    click(*editor, "compare-b-button");
+    editor.reset();
+    processor.copyComparisonSlot(Comparison::Slot::a, Comparison::Slot::b);
+    editor = std::make_unique<Editor>(processor);
+    editor->timerCallback();
+    EXPECT_TRUE(railButton(*editor, "compare-b-button").getToggleState());
+
+    processor.setStateInformation(oldChunk.getData(), (int) oldChunk.getSize());
+    EXPECT_EQ(processor.getComparisonSlot(), Comparison::Slot::a);
+    EXPECT_FALSE(processor.getEditHistory().canUndo()) << "steps from before the restore are gone";
+    juce::MemoryBlock again;
+    processor.getStateInformation(again);
+    EXPECT_EQ(again, oldChunk);
+}
+
+// A damaged kept setting gives what it can: finite values of the parameters a comparison holds.
+TEST_F(PresetBrowserTest, ADamagedComparisonInAChunkKeepsOnlyWhatIsValid)
+{
+    juce::MemoryBlock chunk;
+    processor.getStateInformation(chunk);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE(xml, nullptr);
+    xml->setAttribute("comparisonSlot", "B");
+    auto* kept = xml->createNewChildElement("COMPARISON");
+    kept->setAttribute("presetProgram", "9999");
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"output", "nan"}, {"input", "5"}, {"no_such", "1"}, {"power", "0"}, {"high_boost", "inf"}})
+    {
+        auto* param = kept->createNewChildElement("PARAM");
+        param->setAttribute("id", id);
+        param->setAttribute("value", value);
+    }
+    juce::MemoryBlock damaged;
+    juce::AudioProcessor::copyXmlToBinary(*xml, damaged);
+    processor.setStateInformation(damaged.getData(), (int) damaged.getSize());
+
+    EXPECT_EQ(processor.getComparisonSlot(), Comparison::Slot::b);
+    processor.selectComparisonSlot(Comparison::Slot::a);
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>>{
+             {"input", 5.0f}, {"output", 0.0f}, {"power", 1.0f}, {"high_boost", 0.0f}})
+        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), value) << id;
+    EXPECT_EQ(processor.getCurrentProgram(), 0);
 }
 
 TEST_F(PresetBrowserTest, AGoodSaveShowsNoAlert)

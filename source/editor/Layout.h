@@ -121,26 +121,53 @@ inline constexpr std::optional<Child> childAttachedTo(Param which)
     return std::nullopt;
 }
 
-// The top rail's buttons beside the preset display, right to left from it.
+// The top rail's buttons left of the preset display, left to right: undo and redo, the A/B comparison,
+// then the preset steps beside the display they step.
 enum class RailControl
 {
     previousPreset,
     nextPreset,
+    undo,
+    redo,
+    compareA,
+    compareB,
+    copyComparison,
 };
+inline constexpr int railControlCount = 7;
 
 struct RailRow
 {
     RailControl control;
     const char* componentName;
+    const char* tooltip; // the copy button's names the way it copies at the time
     DesignRect design;
 };
 
 // clang-format off
-inline constexpr std::array<RailRow, 2> railControls{{
-    {RailControl::previousPreset, "preset-previous-button", {1276, 14.5f, 26, 22}},
-    {RailControl::nextPreset, "preset-next-button", {1304, 14.5f, 26, 22}},
+inline constexpr std::array<RailRow, railControlCount> railControls{{
+    {RailControl::previousPreset, "preset-previous-button", "Previous preset", {1276, 14.5f, 26, 22}},
+    {RailControl::nextPreset, "preset-next-button", "Next preset", {1304, 14.5f, 26, 22}},
+    {RailControl::undo, "undo-button", "Undo (Ctrl+Z)", {1080, 14.5f, 26, 22}},
+    {RailControl::redo, "redo-button", "Redo (Ctrl+Shift+Z)", {1108, 14.5f, 26, 22}},
+    {RailControl::compareA, "compare-a-button", "Compare: setting A", {1152, 14.5f, 26, 22}},
+    {RailControl::compareB, "compare-b-button", "Compare: setting B", {1180, 14.5f, 26, 22}},
+    {RailControl::copyComparison, "compare-copy-button", "Copy A to B", {1208, 14.5f, 46, 22}},
 }};
 // clang-format on
+
+inline constexpr const RailRow& railRowOf(RailControl control)
+{
+    return railControls[(size_t) control];
+}
+
+inline constexpr bool railRowsFollowTheEnum()
+{
+    for (size_t i = 0; i < railControls.size(); ++i)
+        if ((size_t) railControls[i].control != i)
+            return false;
+    return true;
+}
+static_assert(railRowsFollowTheEnum());
 
 // ------------------------------------------------------------------ window sizes
 

@@ -52,16 +52,14 @@ juce::Component* VornSchematicPluginAudioProcessorEditor::childComponent(int ind
     return all[index];
 }
 
-juce::Component& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
+vorneditor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
 {
-    switch (control)
-    {
-    case layout::RailControl::previousPreset:
-        return previousPresetButton;
-    case layout::RailControl::nextPreset:
-        break;
-    }
-    return nextPresetButton;
+    // In the order of layout::RailControl.
+    vorneditor::RailButton* const all[] = {&previousPresetButton, &nextPresetButton, &undoButton,
+                                           &redoButton,           &compareAButton,   &compareBButton,
+                                           &copyComparisonButton};
+    static_assert(std::size(all) == layout::railControlCount);
+    return *all[(size_t) control];
 }
 
 VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor(
@@ -119,10 +117,36 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
 
     // The preset browser sets up its display button itself.
     updatePresetDisplay();
+    using Slot = VornSchematicPluginAudioProcessor::ComparisonSlot;
     previousPresetButton.onClick = [this] { presetBrowser.stepPreset(-1); };
     nextPresetButton.onClick = [this] { presetBrowser.stepPreset(1); };
+    undoButton.onClick = [this] { processorRef.getEditHistory().undo(); };
+    redoButton.onClick = [this] { processorRef.getEditHistory().redo(); };
+    compareAButton.onClick = [this] { processorRef.selectComparisonSlot(Slot::a); };
+    compareBButton.onClick = [this] { processorRef.selectComparisonSlot(Slot::b); };
+    copyComparisonButton.onClick = [this]
+    {
+        const auto active = processorRef.getComparisonSlot();
+        processorRef.copyComparisonSlot(active, Comparison::other(active));
+    };
+    compareAButton.setButtonText(Comparison::letter(Slot::a));
+    compareBButton.setButtonText(Comparison::letter(Slot::b));
     for (const auto& row : layout::railControls)
-        addAndMakeVisible(railComponent(row.control));
+    {
+        auto& railButton = railComponent(row.control);
+        railButton.setName(row.componentName);
+        railButton.setTitle(row.tooltip);
+        railButton.setTooltip(row.tooltip);
+        // The display, the lit slot and what can be undone show the click at once, not at the next tick.
+        railButton.onClick = [this, act = std::move(railButton.onClick)]
+        {
+            act();
+            updatePresetDisplay();
+            updateRailStates();
+        };
+        addAndMakeVisible(railButton);
+    }
+    updateRailStates();
 
     oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
     oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
@@ -283,8 +307,28 @@ void VornSchematicPluginAudioProcessorEditor::resized()
         railComponent(row.control).setBounds(transform.toWindow(row.design));
 }
 
+bool VornSchematicPluginAudioProcessorEditor::handleHistoryKey(const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (!mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto letter = juce::CharacterFunctions::toLowerCase((juce::juce_wchar) key.getKeyCode());
+    auto& history = processorRef.getEditHistory();
+    if (letter == 'z' && !mods.isShiftDown())
+        history.undo();
+    else if ((letter == 'z' && mods.isShiftDown()) || (letter == 'y' && !mods.isShiftDown()))
+        history.redo();
+    else
+        return false;
+    updatePresetDisplay();
+    updateRailStates();
+    return true;
+}
+
 bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
 {
+    if (handleHistoryKey(key))
+        return true;
     if (key != juce::KeyPress(juce::KeyPress::spaceKey))
         return false;
     auto* button = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
@@ -308,7 +352,12 @@ void VornSchematicPluginAudioProcessorEditor::parentHierarchyChanged()
 
 bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
-    if (key.getKeyCode() != juce::KeyPress::tabKey || !isShowing())
+    // Undo keys pressed while nothing inside the editor has the focus still reach it.
+    if (!isShowing())
+        return false;
+    if (handleHistoryKey(key))
+        return true;
+    if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
         focused != nullptr && isParentOf(focused))
@@ -345,6 +394,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     }
 
     updatePresetDisplay();
+    updateRailStates();
 
     const auto feedMeter = [](VintageVuMeter& meter, float v)
     {
@@ -380,6 +430,24 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     }
     if (++stableSizeTicks == stableTicksBeforeStoring)
         storeSizeIfChanged();
+}
+
+void VornSchematicPluginAudioProcessorEditor::updateRailStates()
+{
+    const auto& history = processorRef.getEditHistory();
+    undoButton.setEnabled(history.canUndo());
+    redoButton.setEnabled(history.canRedo());
+    const auto active = processorRef.getComparisonSlot();
+    compareAButton.setToggleState(active == Comparison::Slot::a, juce::dontSendNotification);
+    compareBButton.setToggleState(active == Comparison::Slot::b, juce::dontSendNotification);
+    const auto from = juce::String(Comparison::letter(active));
+    const auto to = juce::String(Comparison::letter(Comparison::other(active)));
+    if (copyComparisonButton.getButtonText() != from + to)
+    {
+        copyComparisonButton.setButtonText(from + to);
+        copyComparisonButton.setTooltip("Copy " + from + " to " + to);
+        copyComparisonButton.setTitle(copyComparisonButton.getTooltip());
+    }
 }
 
 // The preset display and its menus belong to the preset browser.

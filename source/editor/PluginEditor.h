@@ -77,7 +77,11 @@ private:
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
     juce::Component* childComponent(int index);
-    juce::Component& railComponent(vorneditor::layout::RailControl control);
+    vorneditor::RailButton& railComponent(vorneditor::layout::RailControl control);
+    // Undo/redo availability, the lit A/B button and the copy button's direction.
+    void updateRailStates();
+    // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y (Cmd on macOS); false for any other key.
+    bool handleHistoryKey(const juce::KeyPress& key);
 
     VornSchematicPluginAudioProcessor& processorRef;
     vorneditor::EditorImages images; // decoded by each editor; declared before everything that draws them
@@ -87,10 +91,11 @@ private:
     juce::TextButton powerButton;
     juce::TextButton smallSizeButton, mediumSizeButton, largeSizeButton;
     vorneditor::PresetBrowser presetBrowser{processorRef, hardwareLookAndFeel};
-    vorneditor::RailButton previousPresetButton{"preset-previous-button",
-                                                vorneditor::RailButton::Glyph::previous, "Previous preset"};
-    vorneditor::RailButton nextPresetButton{"preset-next-button", vorneditor::RailButton::Glyph::next,
-                                            "Next preset"};
+    using Glyph = vorneditor::RailButton::Glyph;
+    vorneditor::RailButton previousPresetButton{Glyph::previous}, nextPresetButton{Glyph::next};
+    vorneditor::RailButton undoButton{Glyph::undo}, redoButton{Glyph::redo};
+    vorneditor::RailButton compareAButton{Glyph::text}, compareBButton{Glyph::text},
+        copyComparisonButton{Glyph::copy};
     vorneditor::HardwareSlider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob, highQKnob,
         highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch, outputKnob;
     juce::TextButton lfExtensionButton;

@@ -60,7 +60,10 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
     juce::PopupMenu menu;
     menu.addItem(presetMenuIds::saveCurrentSettings, "Save Current Settings...");
     if (!userPresets.empty())
+    {
         menu.addItem(presetMenuIds::deleteUserPreset, "Delete User Preset...");
+        menu.addItem(presetMenuIds::renameUserPreset, "Rename User Preset...");
+    }
     menu.addSeparator();
 
     if (!userPresets.empty())
@@ -96,6 +99,14 @@ juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets)
     return menu;
 }
 
+juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets)
+{
+    juce::PopupMenu menu;
+    for (size_t i = 0; i < userPresets.size(); ++i)
+        menu.addItem(presetMenuIds::firstUserPresetToRename + (int) i, userPresets[i].name);
+    return menu;
+}
+
 juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay)
 {
     return juce::PopupMenu::Options()
@@ -120,6 +131,8 @@ PresetMenuChoice interpretPresetMenuResult(int result, int numUserPresets)
         return {Action::openSaveWindow};
     if (result == presetMenuIds::deleteUserPreset)
         return {Action::openDeleteMenu};
+    if (result == presetMenuIds::renameUserPreset)
+        return {Action::openRenameMenu};
     if (result >= presetMenuIds::firstFactoryPreset &&
         result < presetMenuIds::firstFactoryPreset + numFactoryPresets)
         return {Action::recallFactoryPreset, result - presetMenuIds::firstFactoryPreset};
@@ -130,7 +143,14 @@ PresetMenuChoice interpretPresetMenuResult(int result, int numUserPresets)
 
 int userPresetIndexToDelete(int result)
 {
-    return result >= presetMenuIds::firstUserPresetToDelete ? result - presetMenuIds::firstUserPresetToDelete
+    return result >= presetMenuIds::firstUserPresetToDelete && result < presetMenuIds::firstUserPresetToRename
+               ? result - presetMenuIds::firstUserPresetToDelete
+               : -1;
+}
+
+int userPresetIndexToRename(int result)
+{
+    return result >= presetMenuIds::firstUserPresetToRename ? result - presetMenuIds::firstUserPresetToRename
                                                             : -1;
 }
 
@@ -147,6 +167,11 @@ juce::String deleteConfirmationText(const juce::String& presetName)
 juce::String replaceConfirmationText(const juce::String& presetName)
 {
     return "A user preset named \"" + presetName + "\" exists. Replace it with the current settings?";
+}
+
+juce::String renameReplaceConfirmationText(const juce::String& newName, const juce::String& oldName)
+{
+    return "A user preset named \"" + newName + "\" exists. Replace it with \"" + oldName + "\"?";
 }
 
 juce::String writeFailureText(const juce::File& file, const juce::String& reason)
@@ -280,6 +305,9 @@ void PresetBrowser::handlePresetMenuResult(int result)
     case Action::openDeleteMenu:
         showDeleteUserPresetMenu();
         break;
+    case Action::openRenameMenu:
+        showRenameUserPresetMenu();
+        break;
     case Action::recallFactoryPreset:
         recallFactoryPreset(choice.index);
         updatePresetDisplay();
@@ -372,13 +400,22 @@ void PresetBrowser::alertIfNotWritten()
 
 void PresetBrowser::showSaveUserPresetWindow()
 {
-    auto* window = new juce::AlertWindow(
+    showNameWindow(
         "Save User Preset",
-        "Name this preset. It will store the current knob, switch, oversampling, and power settings.",
-        juce::MessageBoxIconType::NoIcon, nullptr);
+        "Name this preset. It will store the current knob, switch, oversampling, and power settings.", {},
+        "Save",
+        [](PresetBrowser& browser, int result, const juce::String& typed)
+        { browser.handleSaveUserPresetWindowResult(result, typed); });
+}
+
+void PresetBrowser::showNameWindow(const juce::String& title, const juce::String& text,
+                                   const juce::String& initialName, const juce::String& confirm,
+                                   std::function<void(PresetBrowser&, int, const juce::String&)> handler)
+{
+    auto* window = new juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, nullptr);
     window->setLookAndFeel(&windowLookAndFeel);
-    window->addTextEditor("presetName", {}, "Preset name");
-    window->addButton("Save", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    window->addTextEditor("presetName", initialName, "Preset name");
+    window->addButton(confirm, 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
 
     // The modal manager owns the window and deletes it after this callback.
@@ -386,11 +423,10 @@ void PresetBrowser::showSaveUserPresetWindow()
         true,
         juce::ModalCallbackFunction::create(
             [browser = SafePointer<PresetBrowser>(this),
-             safeWindow = juce::Component::SafePointer<juce::AlertWindow>(window)](int result)
+             safeWindow = juce::Component::SafePointer<juce::AlertWindow>(window), handler](int result)
             {
                 if (browser != nullptr && safeWindow != nullptr)
-                    browser->handleSaveUserPresetWindowResult(
-                        result, safeWindow->getTextEditorContents("presetName"));
+                    handler(*browser, result, safeWindow->getTextEditorContents("presetName"));
             }),
         true);
     // The buttons come first in focus order, so typing would otherwise go nowhere until the field is
@@ -400,6 +436,7 @@ void PresetBrowser::showSaveUserPresetWindow()
     if (auto* nameField = window->getTextEditor("presetName"))
     {
         nameField->setExplicitFocusOrder(1);
+        nameField->selectAll();
         nameField->grabKeyboardFocus();
     }
 }
@@ -427,6 +464,71 @@ void PresetBrowser::handleReplaceConfirmationResult(int result, const juce::Stri
 {
     if (result == 1)
         saveUserPreset(presetName);
+}
+
+void PresetBrowser::showRenameUserPresetMenu()
+{
+    auto menu = createRenameUserPresetMenu(processorRef.userPresets);
+    menu.setLookAndFeel(&windowLookAndFeel);
+    menu.showMenuAsync(presetMenuOptions(display),
+                       [browser = SafePointer<PresetBrowser>(this)](int result)
+                       {
+                           if (browser != nullptr)
+                               browser->handleRenameUserPresetMenuResult(result);
+                       });
+}
+
+void PresetBrowser::handleRenameUserPresetMenuResult(int result)
+{
+    const auto index = userPresetIndexToRename(result);
+    if (index >= 0 && index < (int) processorRef.userPresets.size())
+        showRenameUserPresetWindow(processorRef.userPresets[(size_t) index].name);
+}
+
+void PresetBrowser::showRenameUserPresetWindow(const juce::String& presetName)
+{
+    showNameWindow("Rename User Preset", "Give the user preset \"" + presetName + "\" a new name.",
+                   presetName, "Rename",
+                   [presetName](PresetBrowser& browser, int result, const juce::String& typed)
+                   { browser.handleRenameWindowResult(result, presetName, typed); });
+}
+
+void PresetBrowser::handleRenameWindowResult(int result, const juce::String& oldName,
+                                             const juce::String& typedName)
+{
+    const auto newName = typedName.trim();
+    if (result != 1 || newName.isEmpty() || newName == oldName)
+        return;
+    const auto* other = findUserPreset(processorRef.userPresets, newName);
+    if (other == nullptr || other->name.equalsIgnoreCase(oldName))
+    {
+        renameUserPreset(oldName, newName);
+        return;
+    }
+    showChoiceWindow("Replace User Preset", renameReplaceConfirmationText(other->name, oldName), "Replace",
+                     "Cancel",
+                     [oldName, newName](PresetBrowser& browser, int choice)
+                     { browser.handleRenameReplaceConfirmationResult(choice, oldName, newName); });
+}
+
+void PresetBrowser::handleRenameReplaceConfirmationResult(int result, const juce::String& oldName,
+                                                          const juce::String& newName)
+{
+    if (result == 1)
+        renameUserPreset(oldName, newName);
+}
+
+void PresetBrowser::renameUserPreset(const juce::String& oldName, const juce::String& newName)
+{
+    // Found by name: the list may have changed while the window was open.
+    const auto& presets = processorRef.userPresets;
+    const auto found = std::find_if(presets.begin(), presets.end(),
+                                    [&oldName](const auto& preset) { return preset.name == oldName; });
+    if (found == presets.end())
+        return;
+    processorRef.renameUserPreset((int) (found - presets.begin()), newName);
+    updatePresetDisplay();
+    alertIfNotWritten();
 }
 
 void PresetBrowser::saveUserPreset(const juce::String& name)

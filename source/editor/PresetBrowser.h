@@ -12,8 +12,10 @@ namespace presetMenuIds
 inline constexpr int firstFactoryPreset = 1; // factory preset i is item i + 1
 inline constexpr int saveCurrentSettings = 10001;
 inline constexpr int deleteUserPreset = 10002;
+inline constexpr int renameUserPreset = 10003;
 inline constexpr int firstUserPreset = 20000;         // recall user preset i: 20000 + i
 inline constexpr int firstUserPresetToDelete = 30000; // in the delete menu: 30000 + i
+inline constexpr int firstUserPresetToRename = 40000; // in the rename menu: 40000 + i
 } // namespace presetMenuIds
 
 inline constexpr int presetMenuMinimumWidth = 210;
@@ -31,11 +33,12 @@ inline constexpr const char* modifiedMark = " *";
 // mark while differsFromActivePreset.
 juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor);
 
-// Save, delete (with user presets), a separator, the "User Presets" submenu and a separator (with user
-// presets), then a submenu per preset category holding its factory presets in table order; the current
+// Save, delete and rename (with user presets), a separator, the "User Presets" submenu and a separator (with
+// user presets), then a submenu per preset category holding its factory presets in table order; the current
 // program and its category are ticked.
 juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex);
 juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets);
+juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets);
 
 // Where stepping from a position of the preset list lands: the factory presets in table order, then the
 // user presets, wrapping at both ends.
@@ -51,6 +54,7 @@ struct PresetMenuChoice
         nothing,
         openSaveWindow,
         openDeleteMenu,
+        openRenameMenu,
         recallFactoryPreset,
         recallUserPreset
     };
@@ -64,8 +68,9 @@ struct PresetMenuChoice
 // What a result of the preset menu asks for, with numUserPresets the length of the list it was built from.
 PresetMenuChoice interpretPresetMenuResult(int result, int numUserPresets);
 
-// The user preset a result of the delete menu names, or -1 for none.
+// The user preset a result of the delete (rename) menu names, or -1 for none.
 int userPresetIndexToDelete(int result);
+int userPresetIndexToRename(int result);
 
 // The name a typed text stores under: trimmed, and "User Preset" when nothing is left.
 juce::String userPresetNameFromTyped(const juce::String& typed);
@@ -73,6 +78,7 @@ juce::String userPresetNameFromTyped(const juce::String& typed);
 // The texts of the browser's confirmations and alerts.
 juce::String deleteConfirmationText(const juce::String& presetName);
 juce::String replaceConfirmationText(const juce::String& presetName);
+juce::String renameReplaceConfirmationText(const juce::String& newName, const juce::String& oldName);
 juce::String writeFailureText(const juce::File& file, const juce::String& reason);
 // Why the user preset file could not be written, as far as the folder shows it.
 juce::String writeProblemOf(const juce::File& file);
@@ -97,19 +103,30 @@ public:
     void showPresetMenu();
     void showDeleteUserPresetMenu();
     void showSaveUserPresetWindow();
-    // What the menus and the save window do with their results; 0 is a dismissed menu.
+    void showRenameUserPresetMenu();
+    void showRenameUserPresetWindow(const juce::String& presetName);
+    // What the menus and the windows do with their results; 0 is a dismissed menu.
     void handlePresetMenuResult(int result);
     void handleDeleteUserPresetMenuResult(int result);
     void handleSaveUserPresetWindowResult(int result, const juce::String& typedName);
     // 1 confirms, anything else cancels.
     void handleDeleteConfirmationResult(int result, const juce::String& presetName);
     void handleReplaceConfirmationResult(int result, const juce::String& presetName);
+    void handleRenameUserPresetMenuResult(int result);
+    void handleRenameWindowResult(int result, const juce::String& oldName, const juce::String& typedName);
+    void handleRenameReplaceConfirmationResult(int result, const juce::String& oldName,
+                                               const juce::String& newName);
 
     juce::TextButton& displayButton() { return display; }
 
 private:
     void recallFactoryPreset(int program);
     void saveUserPreset(const juce::String& name);
+    void renameUserPreset(const juce::String& oldName, const juce::String& newName);
+    // A window with a name field (result 1 for the confirm button) whose typed text goes to the handler.
+    void showNameWindow(const juce::String& title, const juce::String& text, const juce::String& initialName,
+                        const juce::String& confirm,
+                        std::function<void(PresetBrowser&, int, const juce::String&)> handler);
     // A window with the given buttons (result 1 first, then 0); result goes to the handler while this
     // browser exists.
     void showChoiceWindow(const juce::String& title, const juce::String& text, const juce::String& confirm,
