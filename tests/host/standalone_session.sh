@@ -45,6 +45,6 @@ rect() { # rect x y w h (design units) -> ImageMagick geometry on the screen
     'BEGIN { printf "%dx%d+%d+%d", w * 0.75, h * 0.75, ox + x * 0.75, oy + y * 0.75 }'
 }
 shot() { import -window root "$out/$1.png"; }
-changed_pixels() { # changed_pixels <shot a> <shot b> <geometry>
-  compare -metric AE "$out/$1.png[$3]" "$out/$2.png[$3]" null: 2>&1 | cut -d' ' -f1 || true
+changed_pixels() { # changed_pixels <shot a> <shot b> <geometry> [colour tolerance, default 0%]
+  compare -metric AE -fuzz "${4:-0%}" "$out/$1.png[$3]" "$out/$2.png[$3]" null: 2>&1 | cut -d' ' -f1 || true
 }
