@@ -1110,6 +1110,13 @@ TEST_F(PresetBrowserTest, RailButtonsHaveTooltipsAndAreClickableAtTheSmallestSiz
         EXPECT_FALSE(button.getBounds().intersects(presetDisplayOf(*editor).getScreenBounds().translated(
             -editor->getScreenX(), -editor->getScreenY())))
             << name;
+        for (const auto& other : layout::railControls)
+            if (other.control != row.control)
+            {
+                EXPECT_FALSE(
+                    button.getBounds().intersects(railButton(*editor, other.componentName).getBounds()))
+                    << name << " and " << other.componentName;
+            }
     }
 }
 
