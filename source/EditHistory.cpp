@@ -119,6 +119,9 @@ void EditHistory::close()
         undoManager.beginNewTransaction();
     lastStepParameter = single;
     lastStepTime = now;
+    // A step that left the context as it was keeps no copy of it.
+    if (!contextChanged)
+        contextBefore = contextAfter = juce::ValueTree();
     undoManager.perform(
         new Step(*this, std::move(changes), std::move(contextBefore), std::move(contextAfter)));
 }

@@ -60,7 +60,9 @@ private:
     const juce::Array<juce::AudioProcessorParameter*>& parameters;
     CaptureContext captureContext;
     RestoreContext restoreContext;
-    juce::UndoManager undoManager;
+    // Each step counts one unit: a long session keeps its last thousand steps, not every one.
+    static constexpr int maxSteps = 1000;
+    juce::UndoManager undoManager{maxSteps};
 
     std::vector<bool> gestureOpen;
     int openCount = 0; // gestures and scoped steps under way
