@@ -212,7 +212,10 @@ protected:
 TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
 {
     VornSchematicPluginAudioProcessor source;
+    // Setting A kept beside B in use, so that the chunk holds a comparison to damage too.
     source.setCurrentProgram(21);
+    source.selectComparisonSlot(Comparison::Slot::b);
+    source.setCurrentProgram(7);
     source.storedEditorWidth = 1536;
     source.storedEditorHeight = 800;
     juce::MemoryBlock valid;
@@ -237,6 +240,9 @@ TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
         if (processor.parameters.state != stateBefore)
             ++reachedTheTree;
         ASSERT_TRUE(stillSound()) << "iteration " << iteration;
+        // And the other setting of the comparison, whatever the chunk left of it.
+        processor.selectComparisonSlot(Comparison::other(processor.getComparisonSlot()));
+        ASSERT_TRUE(stillSound()) << "iteration " << iteration << ", after switching setting";
     }
     EXPECT_GT(reachedTheTree, iterations / 4) << "too few chunks got past the parser to test anything";
 }
