@@ -716,35 +716,14 @@ void click(Editor& editor, const char* name)
     pumpMessages(20);
 }
 
-void next(Editor& e, VornSchematicPluginAudioProcessor&)
+// A step of a row that clicks a top-rail button.
+struct RailClick
 {
-    click(e, "preset-next-button");
-}
-
-void previous(Editor& e, VornSchematicPluginAudioProcessor&)
-{
-    click(e, "preset-previous-button");
-}
-
-void undo(Editor& e, VornSchematicPluginAudioProcessor&)
-{
-    click(e, "undo-button");
-}
-
-void redo(Editor& e, VornSchematicPluginAudioProcessor&)
-{
-    click(e, "redo-button");
-}
-
-void compareA(Editor& e, VornSchematicPluginAudioProcessor&)
-{
-    click(e, "compare-a-button");
-}
-
-void compareB(Editor& e, VornSchematicPluginAudioProcessor&)
-{
-    click(e, "compare-b-button");
-}
+    const char* name;
+    void operator()(Editor& e, VornSchematicPluginAudioProcessor&) const { click(e, name); }
+};
+const RailClick next{"preset-next-button"}, previous{"preset-previous-button"}, undo{"undo-button"},
+    redo{"redo-button"}, compareA{"compare-a-button"}, compareB{"compare-b-button"};
 
 // The output knob dragged up by the mouse: one gesture of many values.
 void dragOutput(Editor& e, VornSchematicPluginAudioProcessor&)

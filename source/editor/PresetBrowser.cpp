@@ -91,20 +91,25 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
     return menu;
 }
 
-juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets)
+namespace
+{
+juce::PopupMenu userPresetListMenu(const UserPresetList& userPresets, int firstId)
 {
     juce::PopupMenu menu;
     for (size_t i = 0; i < userPresets.size(); ++i)
-        menu.addItem(presetMenuIds::firstUserPresetToDelete + (int) i, userPresets[i].name);
+        menu.addItem(firstId + (int) i, userPresets[i].name);
     return menu;
+}
+} // namespace
+
+juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets)
+{
+    return userPresetListMenu(userPresets, presetMenuIds::firstUserPresetToDelete);
 }
 
 juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets)
 {
-    juce::PopupMenu menu;
-    for (size_t i = 0; i < userPresets.size(); ++i)
-        menu.addItem(presetMenuIds::firstUserPresetToRename + (int) i, userPresets[i].name);
-    return menu;
+    return userPresetListMenu(userPresets, presetMenuIds::firstUserPresetToRename);
 }
 
 juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay)
@@ -284,12 +289,17 @@ void PresetBrowser::showPresetMenu()
     // Another instance may have saved or deleted presets since this list was read.
     processorRef.refreshUserPresets();
     auto menu = createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load());
+    showMenu(std::move(menu), &PresetBrowser::handlePresetMenuResult);
+}
+
+void PresetBrowser::showMenu(juce::PopupMenu menu, void (PresetBrowser::*handler)(int))
+{
     menu.setLookAndFeel(&windowLookAndFeel);
     menu.showMenuAsync(presetMenuOptions(display),
-                       [browser = SafePointer<PresetBrowser>(this)](int result)
+                       [browser = SafePointer<PresetBrowser>(this), handler](int result)
                        {
                            if (browser != nullptr)
-                               browser->handlePresetMenuResult(result);
+                               (browser.getComponent()->*handler)(result);
                        });
 }
 
@@ -324,13 +334,7 @@ void PresetBrowser::handlePresetMenuResult(int result)
 void PresetBrowser::showDeleteUserPresetMenu()
 {
     auto menu = createDeleteUserPresetMenu(processorRef.userPresets);
-    menu.setLookAndFeel(&windowLookAndFeel);
-    menu.showMenuAsync(presetMenuOptions(display),
-                       [browser = SafePointer<PresetBrowser>(this)](int result)
-                       {
-                           if (browser != nullptr)
-                               browser->handleDeleteUserPresetMenuResult(result);
-                       });
+    showMenu(std::move(menu), &PresetBrowser::handleDeleteUserPresetMenuResult);
 }
 
 void PresetBrowser::handleDeleteUserPresetMenuResult(int result)
@@ -469,13 +473,7 @@ void PresetBrowser::handleReplaceConfirmationResult(int result, const juce::Stri
 void PresetBrowser::showRenameUserPresetMenu()
 {
     auto menu = createRenameUserPresetMenu(processorRef.userPresets);
-    menu.setLookAndFeel(&windowLookAndFeel);
-    menu.showMenuAsync(presetMenuOptions(display),
-                       [browser = SafePointer<PresetBrowser>(this)](int result)
-                       {
-                           if (browser != nullptr)
-                               browser->handleRenameUserPresetMenuResult(result);
-                       });
+    showMenu(std::move(menu), &PresetBrowser::handleRenameUserPresetMenuResult);
 }
 
 void PresetBrowser::handleRenameUserPresetMenuResult(int result)

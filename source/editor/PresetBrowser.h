@@ -121,6 +121,8 @@ public:
 
 private:
     void recallFactoryPreset(int program);
+    // Opens a menu at the display; its result goes to handler while this browser exists.
+    void showMenu(juce::PopupMenu menu, void (PresetBrowser::*handler)(int));
     void saveUserPreset(const juce::String& name);
     void renameUserPreset(const juce::String& oldName, const juce::String& newName);
     // A window with a name field (result 1 for the confirm button) whose typed text goes to the handler.
