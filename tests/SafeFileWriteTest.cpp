@@ -2,6 +2,7 @@
 
 #include "SafeFileWrite.h"
 #include "SmallDisk.h"
+#include "TestHelpers.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,23 +15,9 @@ namespace
 {
 using testing_helpers::SmallDisk;
 
-std::map<juce::String, juce::MemoryBlock> folderContents(const juce::File& folder)
+std::map<juce::String, std::string> folderContents(const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
-    // Hidden files count too: the temporary files are hidden.
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
-    {
-        juce::MemoryBlock bytes;
-        struct stat info
-        {
-        };
-        // Only regular files are read: opening a FIFO would wait for a writer.
-        if (::lstat(entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
-            entry.getFile().loadFileAsData(bytes);
-        files[entry.getFile().getFileName()] = bytes;
-    }
-    return files;
+    return testing_helpers::folderContents(folder, false);
 }
 
 struct RefusedCase

@@ -3,7 +3,9 @@
 #include "PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <map>
 #include <string>
+#include <sys/stat.h>
 
 namespace testing_helpers
 {
@@ -24,6 +26,28 @@ inline std::string caseName(const std::string& text)
     while (!name.empty() && name.back() == '_')
         name.pop_back();
     return name.empty() ? "unnamed" : name;
+}
+
+// Every entry in a folder (hidden ones too; below it as well when recursive) by its path relative to the
+// folder, with a regular file's bytes. Other entries are listed without bytes: reading a FIFO would wait
+// for a writer. Bytes as strings: an empty juce::MemoryBlock hands memcpy and memcmp a null pointer.
+inline std::map<juce::String, std::string> folderContents(const juce::File& folder, bool recursive)
+{
+    std::map<juce::String, std::string> files;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, recursive, "*", juce::File::findFilesAndDirectories))
+    {
+        juce::MemoryBlock bytes;
+        struct stat info
+        {
+        };
+        if (::lstat(entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
+            entry.getFile().loadFileAsData(bytes);
+        files[entry.getFile().getRelativePathFrom(folder)] =
+            bytes.isEmpty() ? std::string()
+                            : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    }
+    return files;
 }
 
 inline juce::AudioBuffer<float> makeNoise(int numChannels, int numSamples, float amplitude, int seed = 1)

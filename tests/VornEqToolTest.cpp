@@ -84,22 +84,9 @@ void writeBytes(const juce::File& file, const std::string& bytes)
     std::ofstream(file.getFullPathName().toStdString(), std::ios::binary) << bytes;
 }
 
-std::map<juce::String, juce::MemoryBlock> snapshotFolder(const juce::File& folder)
+std::map<juce::String, std::string> snapshotFolder(const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
-    for (const auto& entry :
-         juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
-    {
-        juce::MemoryBlock bytes;
-        struct stat info
-        {
-        };
-        // Regular files only: reading a FIFO would wait for a writer.
-        if (::lstat(entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
-            entry.getFile().loadFileAsData(bytes);
-        files[entry.getFile().getRelativePathFrom(folder)] = bytes;
-    }
-    return files;
+    return testing_helpers::folderContents(folder, true);
 }
 
 class VornEqTool : public ::testing::Test
@@ -578,14 +565,17 @@ INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqStopped, ::testing::Values(SIGTERM, S
 // (a whole-file buffer for the long one would add over 40 MB).
 TEST_F(VornEqTool, LongFilesAreReadInBoundedChunks)
 {
+    // Both files first: a child's peak counts this process's pages at the fork, so this process must be
+    // the same size when each render starts (under AddressSanitizer, freed buffers stay resident).
+    const auto inputFile = [&](int seconds)
+    { return folder.getChildFile("len" + juce::String(seconds) + ".wav"); };
+    for (const auto seconds : {1, 60})
+        writeWav(inputFile(seconds), testing_helpers::makeNoise(2, 48000 * seconds, 0.2f), 48000.0);
     const auto render = [&](int seconds)
     {
-        const auto file = folder.getChildFile("len" + juce::String(seconds) + ".wav");
-        writeWav(file, testing_helpers::makeNoise(2, 48000 * seconds, 0.2f), 48000.0);
-        const auto result =
-            runTool({"render", file.getFullPathName(), path("rendered.wav"), "--oversampling", "OFF"});
+        const auto result = runTool(
+            {"render", inputFile(seconds).getFullPathName(), path("rendered.wav"), "--oversampling", "OFF"});
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        file.deleteFile();
         rusage usage{};
         ::getrusage(RUSAGE_CHILDREN, &usage);
         return usage.ru_maxrss; // kilobytes, the largest of all children so far
