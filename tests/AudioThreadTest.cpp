@@ -392,6 +392,10 @@ TEST(AudioThread, TheEditorAndTheHostWorkWhileAudioRuns)
             parameter->endChangeGesture();
         }
         processor.setCurrentProgram(round % processor.getNumPrograms());
+        // What the editor's rail does: an A/B switch, and every third round an undo.
+        processor.selectComparisonSlot(round % 2 == 0 ? Comparison::Slot::b : Comparison::Slot::a);
+        if (round % 3 == 2)
+            processor.getEditHistory().undo();
         processor.getStateInformation(state);
         processor.setStateInformation(state.getData(), (int) state.getSize());
         const auto size = sizes[round % 3];
