@@ -141,10 +141,21 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
     }
 
     const auto utf8 = text.toRawUTF8();
-    if (!isXmlNestingWithin({utf8, std::strlen(utf8)}, maxXmlNesting))
+    switch (checkXmlNesting({utf8, std::strlen(utf8)}, maxXmlNesting))
     {
-        reading.problem = "its elements are nested deeper than " + juce::String(maxXmlNesting) +
-                          " levels (or it declares entities)";
+    case XmlNestingCheck::within:
+        break;
+    case XmlNestingCheck::tooDeep:
+        reading.problem = "its elements are nested deeper than " + juce::String(maxXmlNesting) + " levels";
+        return {};
+    case XmlNestingCheck::declarations:
+        reading.problem = "it declares entities or a document type";
+        return {};
+    case XmlNestingCheck::strayAmpersand:
+        reading.problem = "it is not well-formed XML (an '&' that starts no reference)";
+        return {};
+    case XmlNestingCheck::nameBeyondAscii:
+        reading.problem = "it names an element or attribute with characters beyond ASCII";
         return {};
     }
     juce::XmlDocument document(text);

@@ -343,6 +343,60 @@ const HostileDocument hostileDocuments[] = {
      true},
 };
 
+// Text the parser reads differently from how it looks: each of these nests far past the limit in the
+// parser's reading while a scan that took the text at face value saw a few levels at most.
+struct HiddenNesting
+{
+    const char* name;
+    std::string document;
+    bool parsesCleanly; // otherwise the parser recurses as deep, then reports an error and returns nothing
+};
+
+const std::string deepNest = repeated("<PARAM>", 200) + repeated("</PARAM>", 200);
+
+const HiddenNesting hiddenNestings[] = {
+    {"ADocumentTypeSection", "<!DOCTYPE <x y=\" > >" + deepNest + "\">", true},
+    {"AnAmpersandJumpingToASemicolon", "<r>&q <b x=\";" + deepNest + "\"></r>", true},
+    {"ANameBeyondAscii", "<root><r\xe2\x82\xac x=\"" + deepNest + "\"></root>", false},
+    {"ACommentInsideATag", repeated("<a <!----> y=\"</</\">", 100) + repeated("</a>", 100), true},
+    {"AHeaderInTheMiddle", repeated("<a>", 200) + "<?xml version=\"1.0\"?>" + repeated("</a>", 200), true},
+};
+
+int parsedDepth(const std::string& text)
+{
+    const auto root = juce::parseXML(juce::String::fromUTF8(text.data(), (int) text.size()));
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> open;
+    if (root != nullptr)
+        open.emplace_back(root.get(), 1);
+    while (!open.empty())
+    {
+        const auto [element, depth] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const auto* child : element->getChildIterator())
+            open.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+class XmlNesting : public ::testing::TestWithParam<HiddenNesting>
+{
+};
+
+TEST_P(XmlNesting, IsMeasuredAsTheParserReadsIt)
+{
+    const auto& document = GetParam().document;
+    if (GetParam().parsesCleanly)
+    {
+        EXPECT_GT(parsedDepth(document), maxXmlNesting) << "the row no longer nests past the limit";
+    }
+    EXPECT_FALSE(isXmlNestingWithin(document, maxXmlNesting));
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzLoaders, XmlNesting, ::testing::ValuesIn(hiddenNestings),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 class HostileXml : public FuzzLoaders, public ::testing::WithParamInterface<HostileDocument>
 {
 };
