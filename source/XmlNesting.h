@@ -129,8 +129,9 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
         }
         if (startsWith(at, "</"))
         {
+            // The parser skips to the next '>' whatever comes before it.
             depth = depth > 0 ? depth - 1 : 0;
-            at += 2;
+            at = skipPast(at + 2, ">");
             continue;
         }
 
@@ -155,8 +156,13 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
             if (at < text.size() && isBeyondAscii(text[at]))
                 return XmlNestingCheck::nameBeyondAscii;
             at = skipSpaces(at);
-            if (at >= text.size() || text[at] != '=')
+            if (at >= text.size())
                 break;
+            if (text[at] != '=')
+            {
+                ++at; // the parser takes the character it expected to be '=' and reads on from the next
+                break;
+            }
             at = skipSpaces(at + 1);
             if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
                 break;

@@ -359,6 +359,8 @@ const HiddenNesting hiddenNestings[] = {
     {"AnAmpersandJumpingToASemicolon", "<r>&q <b x=\";" + deepNest + "\"></r>", true},
     {"ANameBeyondAscii", "<root><r\xe2\x82\xac x=\"" + deepNest + "\"></root>", false},
     {"ACommentInsideATag", repeated("<a <!----> y=\"</</\">", 100) + repeated("</a>", 100), true},
+    {"AMarkupStartAfterAnAttributeName", "<r><x va<![CDATA[" + deepNest + "</r>", false},
+    {"ACommentInsideAClosingTag", "<root><r></x <!-- >" + deepNest + "--></root>", true},
     {"AHeaderInTheMiddle", repeated("<a>", 200) + "<?xml version=\"1.0\"?>" + repeated("</a>", 200), true},
 };
 
