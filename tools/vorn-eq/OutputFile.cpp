@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,24 @@ void installSignalHandlersOnce()
     }();
     juce::ignoreUnused(installed);
 }
+
+// Holds SIGINT, SIGTERM and SIGHUP back while it exists; one that came meanwhile is delivered after.
+struct StopsHeldBack
+{
+    StopsHeldBack()
+    {
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const auto signalNumber : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&stops, signalNumber);
+        ::pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    }
+    ~StopsHeldBack() { ::pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    StopsHeldBack(const StopsHeldBack&) = delete;
+    StopsHeldBack& operator=(const StopsHeldBack&) = delete;
+
+    sigset_t previous{};
+};
 
 juce::String joinExtensions(const juce::StringArray& extensions)
 {
@@ -111,6 +130,9 @@ OutputFile::~OutputFile()
 vorn::SafeFileWriter& OutputFile::createStream()
 {
     installSignalHandlersOnce();
+    // A stop between creating the temporary file and naming it to the handler would leave the file
+    // behind, so the stop waits until it is named.
+    const StopsHeldBack heldBack;
     writer = std::make_unique<vorn::SafeFileWriter>(targetFile);
     if (const auto opened = writer->open(); opened.failed())
         throw UsageError{opened.getErrorMessage()};
