@@ -2,8 +2,6 @@
 #include "FuzzScratch.h"
 #include "FuzzTargets.h"
 
-#include <cmath>
-
 namespace fuzz_targets
 {
 namespace
@@ -26,6 +24,7 @@ std::string check(const juce::File& file, const std::uint8_t* data, std::size_t 
             return "opened with " + std::to_string(input.numChannels()) + " channels";
         if (!(input.sampleRate() >= vorneq::minSampleRate && input.sampleRate() <= vorneq::maxSampleRate))
             return "opened at " + std::to_string(input.sampleRate()) + " Hz";
+        // Samples are passed on as the file holds them: a float file's NaN is the processor's to guard.
         // A FLAC frame of one repeated value stands for up to 65535 samples in a few bytes.
         const auto mostFrames = 4096 * (juce::int64) size + 65536;
         juce::AudioBuffer<float> block(input.numChannels(), 700);
@@ -34,10 +33,6 @@ std::string check(const juce::File& file, const std::uint8_t* data, std::size_t 
             const auto got = input.read(block, 0, block.getNumSamples());
             if (got < 0 || got > block.getNumSamples())
                 return "a read returned " + std::to_string(got) + " frames";
-            for (int channel = 0; channel < block.getNumChannels(); ++channel)
-                for (int i = 0; i < got; ++i)
-                    if (!std::isfinite(block.getSample(channel, i)))
-                        return "decoded a non-finite sample";
             if (input.framesRead() > mostFrames)
                 return "read " + std::to_string(input.framesRead()) + " frames from " + std::to_string(size) +
                        " bytes";

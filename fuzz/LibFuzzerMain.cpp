@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <juce_events/juce_events.h>
 
+extern "C" int LLVMFuzzerInitialize(int*, char***);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The processor and its parts expect JUCE started, with this thread as the message thread.

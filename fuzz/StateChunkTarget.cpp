@@ -74,8 +74,11 @@ std::string check(const std::uint8_t* data, std::size_t size)
     VornSchematicPluginAudioProcessor reopened;
     reopened.setStateInformation(saved.getData(), (int) saved.getSize());
     const auto reread = hostViewOf(reopened);
-    if (restored.values != reread.values || restored.texts != reread.texts)
-        return "the saved chunk reopens to different values";
+    for (size_t i = 0; i < restored.values.size(); ++i)
+        if (restored.values[i] != reread.values[i] || restored.texts[i] != reread.texts[i])
+            return "the saved chunk reopens '" +
+                   processor.getParameters()[(int) i]->getName(64).toStdString() + "' at " +
+                   reread.texts[i].toStdString() + ", not " + restored.texts[i].toStdString();
     if (restored.program != reread.program)
         return "the saved chunk reopens to program " + std::to_string(reread.program) + ", not " +
                std::to_string(restored.program);

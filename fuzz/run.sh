@@ -22,8 +22,9 @@ findings="$build/fuzz-findings/$target"
 mkdir -p "$work" "$findings"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+# The time limit is wall-clock time: on a machine shared by many builds, raise VORN_FUZZ_TIMEOUT.
 exec nice -n "${VORN_FUZZ_NICE:-15}" "$build/fuzz/vorn-fuzz-$target" \
-    -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=$max_len \
+    -timeout="${VORN_FUZZ_TIMEOUT:-2}" -rss_limit_mb=2048 -malloc_limit_mb=1024 -max_len=$max_len \
     -max_total_time="$seconds" -dict="fuzz/dict/$target.dict" \
     -artifact_prefix="$findings/" -print_final_stats=1 \
     "$@" "$work" "fuzz/corpus/$target"
