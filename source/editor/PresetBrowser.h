@@ -79,9 +79,6 @@ juce::String userPresetNameFromTyped(const juce::String& typed);
 juce::String deleteConfirmationText(const juce::String& presetName);
 juce::String replaceConfirmationText(const juce::String& presetName);
 juce::String renameReplaceConfirmationText(const juce::String& newName, const juce::String& oldName);
-juce::String writeFailureText(const juce::File& file, const juce::String& reason);
-// Why the user preset file could not be written, as far as the folder shows it.
-juce::String writeProblemOf(const juce::File& file);
 
 // Menus and windows in the display's dark glass and gold ink rather than the framework's grey.
 void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel);
