@@ -1,13 +1,12 @@
 #include "UserPresetFile.h"
 
-#include "SafeFileWrite.h"
 #include "StoredNumbers.h"
 #include "Utf8Repair.h"
 #include "XmlNesting.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace
 {
@@ -27,24 +26,24 @@ juce::String tooLargeProblem()
 // What makes the path unusable as a file before any byte is read; empty when it is a file or missing.
 juce::String problemWithPath(const juce::File& file)
 {
-    struct stat info
+    using vorn::platform::FileKind;
+    const auto status = vorn::platform::statusOf(file);
+    switch (status.kind)
     {
-    };
-    if (::stat(file.getFullPathName().toRawUTF8(), &info) != 0)
-    {
-        const auto error = errno;
-        if (error == ENOENT || error == ENOTDIR)
-            return {};
-        return error == ELOOP ? juce::String("it is a symbolic link that loops back on itself")
-                              : "it cannot be reached (" + vorn::describeErrno(error) + ")";
-    }
-    if (S_ISDIR(info.st_mode))
+    case FileKind::missing:
+        return {};
+    case FileKind::unreachable:
+        return status.error == ELOOP
+                   ? juce::String("it is a symbolic link that loops back on itself")
+                   : "it cannot be reached (" + vorn::platform::describeError(status.error) + ")";
+    case FileKind::folder:
         return "it is a folder, not a file";
-    if (!S_ISREG(info.st_mode))
+    case FileKind::other:
         return "it is not a regular file";
-    if ((juce::int64) info.st_size > maxUserPresetFileBytes)
-        return tooLargeProblem();
-    return {};
+    case FileKind::regular:
+        break;
+    }
+    return status.size > maxUserPresetFileBytes ? tooLargeProblem() : juce::String();
 }
 
 // The framework's XML parser can step past the end of text that is not valid UTF-8, so such text is

@@ -1,12 +1,10 @@
 #include "UserPresetStore.h"
 
-#include "FolderLock.h"
 #include "SafeFileWrite.h"
 #include "UserPresetFile.h"
+#include "platform/Platform.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <optional>
 
 UserPresetStore::UserPresetStore(juce::File presetsFile) : file(std::move(presetsFile))
@@ -187,7 +185,7 @@ bool UserPresetStore::writeLocked(const BuildList& build) const
     const auto folder = file.getParentDirectory();
     if (!folder.isDirectory() && !folder.createDirectory())
         return fail("its folder cannot be created");
-    const FolderLock lock(folder, lockTimeoutMilliseconds);
+    const vorn::platform::FolderLock lock(folder, lockTimeoutMilliseconds);
     if (!lock.isLocked())
         return fail(lock.getProblem());
 
@@ -195,12 +193,9 @@ bool UserPresetStore::writeLocked(const BuildList& build) const
     if (reading.keepBeforeWriting)
     {
         const auto backup = userPresetBackupFileFor(file, juce::Time::getCurrentTime());
-        if (::rename(path.toRawUTF8(), backup.getFullPathName().toRawUTF8()) != 0)
-        {
-            const auto error = errno;
+        if (const auto moved = vorn::platform::moveAside(file, backup); moved.failed())
             return fail((reading.problem.isNotEmpty() ? reading.problem : reading.repair) +
-                        ", and it could not be kept aside (" + vorn::describeErrno(error) + ")");
-        }
+                        ", and it could not be kept aside (" + moved.getErrorMessage() + ")");
         lastBackup = backup;
         notice << "The user preset file " << path << " "
                << (reading.problem.isNotEmpty() ? "could not be used: " + reading.problem

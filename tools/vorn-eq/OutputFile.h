@@ -5,14 +5,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <string>
-
 namespace vorneq
 {
 // A file a command writes. It is checked before any work starts, written to a temporary file beside it
 // and moved into place only when complete (vorn::SafeFileWriter), so a failed or interrupted run never
-// leaves a broken target. The temporary file is removed too when the tool is stopped by SIGINT, SIGTERM
-// or SIGHUP meanwhile.
+// leaves a broken target. Nothing is left behind when the tool is stopped meanwhile
+// (vorn::platform::removeTemporariesOnStop).
 class OutputFile
 {
 public:
@@ -33,13 +31,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
 private:
-    void forgetTemporary();
-
     juce::File targetFile;
     std::unique_ptr<vorn::SafeFileWriter> writer;
-    std::string temporaryPath; // what the signal handler unlinks
-    const char* previouslyRegistered = nullptr;
-    bool registered = false;
 };
 
 // Throws UsageError unless file's extension is one of extensions.

@@ -4,10 +4,10 @@
 #include "AudioOutput.h"
 #include "Options.h"
 #include "Presets.h"
+#include "platform/Platform.h"
 
 #include <iostream>
 #include <limits>
-#include <unistd.h>
 
 namespace vorneq
 {
@@ -249,7 +249,7 @@ int runRender(juce::StringArray args)
 
     AudioOutput writer(output, sampleRate, numChannels);
     const auto expected = input.claimedFrames();
-    const auto showProgress = isatty(STDERR_FILENO) && expected > sampleRate * 5.0;
+    const auto showProgress = vorn::platform::standardErrorIsTerminal() && expected > sampleRate * 5.0;
     processStream(
         processor, numChannels, expected, sampleRate, *blockSize, untilQuiet,
         [&](juce::AudioBuffer<float>& block, juce::int64)
