@@ -33,7 +33,7 @@ juce::String SafeFileWriter::problemWithTarget() const
     case platform::FileKind::missing:
         return {};
     case platform::FileKind::regular:
-        return {};
+        return status.writeProtected ? juce::String("it is write-protected") : juce::String();
     case platform::FileKind::folder:
         return "it is a folder";
     case platform::FileKind::other:

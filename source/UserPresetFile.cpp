@@ -129,7 +129,7 @@ UserPresetFileReading readUserPresetFile(const juce::File& file)
     if (reading.problem.isNotEmpty())
     {
         // Too large to read, but its bytes are the user's all the same.
-        reading.keepBeforeWriting = file.existsAsFile();
+        reading.keepBeforeWriting = vorn::platform::statusOf(file).kind == vorn::platform::FileKind::regular;
         return reading;
     }
     if (!file.existsAsFile())

@@ -189,6 +189,10 @@ bool UserPresetStore::writeLocked(const BuildList& build) const
     if (!lock.isLocked())
         return fail(lock.getProblem());
 
+    // What the user said about the file counts before anything is moved aside or written.
+    const auto status = vorn::platform::statusOf(file);
+    if (status.kind == vorn::platform::FileKind::regular && status.writeProtected)
+        return fail("it is write-protected");
     const auto reading = readUserPresetFile(file);
     if (reading.keepBeforeWriting)
     {
@@ -202,9 +206,9 @@ bool UserPresetStore::writeLocked(const BuildList& build) const
                                                 : "was read with " + reading.repair)
                << ". The file as it was is kept, unchanged, as " << backup.getFullPathName() << ".";
     }
-    else if (reading.problem.isNotEmpty() && !file.existsAsFile())
+    else if (reading.problem.isNotEmpty() && status.kind != vorn::platform::FileKind::regular)
     {
-        return fail(reading.problem); // a folder, a symbolic link loop: nothing to write over
+        return fail(reading.problem); // a folder, a device, a link loop: never moved aside or written over
     }
 
     // Through a temporary file beside it, checked complete, then renamed over it.

@@ -46,7 +46,8 @@ int maxPathBytes();
 // can.
 juce::String folderWriteProblem(const juce::File& folder);
 
-// Gives a file a new name in the same folder, keeping its bytes, as one step.
+// Gives a regular file a new name in the same folder, keeping its bytes, as one step. Guarantee: any
+// other kind of file (FIFO, socket, device, folder) is refused and left where it is.
 juce::Result moveAside(const juce::File& file, const juce::File& newName);
 
 // The file a path names once symbolic links are followed; a dangling link gives the file it would create.

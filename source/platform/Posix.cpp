@@ -27,7 +27,7 @@ std::atomic<bool> stopHandlingOn{false};
 std::atomic<const char*> hiddenFileToRemoveOnStop{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
 
-constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int stopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void removeHiddenFileAndDie(int signalNumber)
 {
@@ -104,8 +104,9 @@ FileStatus statusOf(const juce::File& file)
                                           : FileKind::other;
     status.size = (juce::int64) info.st_size;
     if (status.kind == FileKind::regular)
-        status.writeProtected = (info.st_mode & S_IWUSR) == 0 ||
-                                (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM));
+        status.writeProtected =
+            (info.st_mode & S_IWUSR) == 0 || (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 &&
+                                              (errno == EACCES || errno == EPERM));
     return status;
 }
 
@@ -131,13 +132,21 @@ int maxPathBytes()
 
 juce::String folderWriteProblem(const juce::File& folder)
 {
-    if (::access(pathOf(folder).c_str(), W_OK | X_OK) == 0)
+    // As the process's own file-system identity sees it, which is what creating the file will meet.
+    if (::faccessat(AT_FDCWD, pathOf(folder).c_str(), W_OK | X_OK, AT_EACCESS) == 0)
         return {};
     return describeError(errno);
 }
 
 juce::Result moveAside(const juce::File& file, const juce::File& newName)
 {
+    struct stat info
+    {
+    };
+    if (::stat(pathOf(file).c_str(), &info) != 0)
+        return juce::Result::fail(describeError(errno));
+    if (!S_ISREG(info.st_mode))
+        return juce::Result::fail("it is not a regular file");
     if (::rename(pathOf(file).c_str(), pathOf(newName).c_str()) != 0)
         return juce::Result::fail(describeError(errno));
     return juce::Result::ok();
@@ -205,6 +214,15 @@ juce::Result ReplacementFile::create(bool keepPermissionsOfTarget)
     if (keepPermissionsOfTarget && ::stat(targetPath.c_str(), &existing) != 0)
         keepPermissionsOfTarget = false;
 
+    // Unnamed, where the file system allows it: a kill or power cut then leaves nothing behind.
+    if (unnamedFilesAllowed)
+    {
+        handle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (handle >= 0)
+            unnamed = true;
+        else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return juce::Result::fail(describeError(errno));
+    }
     if (handle < 0)
     {
         const StopsHeldBack heldBack;
@@ -403,6 +421,13 @@ void removeTemporariesOnStop()
         sigemptyset(&action.sa_mask);
         for (const auto signalNumber : stopSignals)
             ::sigaction(signalNumber, &action, nullptr);
+        // A write past `ulimit -f` then fails with EFBIG and is reported like a full disk.
+        struct sigaction ignore
+        {
+        };
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGXFSZ, &ignore, nullptr);
         stopHandlingOn = true;
         return true;
     }();

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 
+#include <cmath>
 #include <sndfile.h>
 
 namespace vorneq
@@ -242,17 +243,33 @@ int InputAudio::read(juce::AudioBuffer<float>& destination, int destinationStart
                                                      : "input " + path + " holds no audio"};
             break;
         }
+        // NaN, infinity, and 64-bit values beyond the 32-bit range (which arrive as infinity) would
+        // only reach the model's guards; they are silence here, and counted for the warning.
         for (int ch = 0; ch < destination.getNumChannels(); ++ch)
         {
             const auto source = std::min(ch, channels - 1);
             auto* out = destination.getWritePointer(ch, destinationStart + done);
             for (int i = 0; i < got; ++i)
-                out[i] = interleaved[(size_t) (i * channels + source)];
+            {
+                const auto sample = interleaved[(size_t) (i * channels + source)];
+                const auto finite = std::isfinite(sample);
+                out[i] = finite ? sample : 0.0f;
+                nonFinite += !finite && ch < channels ? 1 : 0;
+            }
         }
         done += got;
         readSoFar += got;
     }
     return done;
+}
+
+juce::String InputAudio::nonFiniteWarning() const
+{
+    if (nonFinite == 0)
+        return {};
+    return "input " + path + ": " + juce::String(nonFinite) +
+           (nonFinite == 1 ? " sample was" : " samples were") +
+           " not a finite 32-bit number (NaN, infinite, or beyond +/-3.4e38); rendered as silence";
 }
 
 juce::String InputAudio::endWarning() const

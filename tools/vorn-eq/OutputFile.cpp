@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <cerrno>
+
 namespace vorneq
 {
 namespace
@@ -32,9 +34,13 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
     const auto path = target.getFullPathName();
     if (target.isDirectory())
         throw UsageError{"output " + path + " is a folder; give a file name"};
-    if (vorn::platform::statusOf(target).kind == vorn::platform::FileKind::other)
+    const auto status = vorn::platform::statusOf(target);
+    if (status.kind == vorn::platform::FileKind::other)
         throw UsageError{"output " + path +
                          " is not a regular file (a FIFO, socket or device); give a file name"};
+    // As cp and the shell's > refuse it: a protected file is the user's word, not an obstacle.
+    if (status.kind == vorn::platform::FileKind::regular && status.writeProtected)
+        throw UsageError{"cannot write " + path + ": it is write-protected"};
     if (input != juce::File() && vorn::platform::sameFile(input, target))
         throw UsageError{"output " + path + " is the input file; give another name"};
     checkExtension(target, extensions);
@@ -52,8 +58,11 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
         throw UsageError{"cannot write " + path + ": its folder does not exist"};
     if (!folder.isDirectory())
         throw UsageError{"cannot write " + path + ": " + folder.getFullPathName() + " is not a folder"};
-    if (vorn::platform::folderWriteProblem(folder).isNotEmpty())
-        throw UsageError{"cannot write " + path + ": the folder is not writable"};
+    if (const auto problem = vorn::platform::folderWriteProblem(folder); problem.isNotEmpty())
+        throw UsageError{"cannot write " + path + ": " +
+                         (problem == vorn::platform::describeError(EROFS)
+                              ? problem
+                              : "the folder is not writable (" + problem + ")")};
 }
 
 OutputFile::~OutputFile() = default; // the writer removes an uncommitted new file

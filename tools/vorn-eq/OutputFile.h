@@ -14,9 +14,10 @@ namespace vorneq
 class OutputFile
 {
 public:
-    // Throws UsageError when target is a folder, a FIFO or a device, does not end in one of extensions
-    // (lower case, without the dot), has a name the file system cannot hold, lies in a missing or
-    // unwritable folder, or is the same file as input (after links are followed).
+    // Throws UsageError when target is a folder, a FIFO, a device or write-protected, does not end in one of
+    // extensions (lower case, without the dot), has a name the file system cannot hold, lies in a missing or
+    // unwritable folder or on a read-only file system, or is the same file as input (after links are
+    // followed).
     OutputFile(const juce::File& target, const juce::StringArray& extensions, const juce::File& input = {});
     ~OutputFile();
 
