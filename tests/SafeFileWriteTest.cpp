@@ -4,11 +4,15 @@
 #include "SmallDisk.h"
 #include "TestHelpers.h"
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -207,6 +211,52 @@ TEST_P(SafeFileWriteBothWays, ReplacesWholeAndLeavesNothingBehind)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeFileWriteBothWays, ::testing::Values(true, false),
                          [](const auto& row) { return std::string(row.param ? "Unnamed" : "HiddenName"); });
+
+// With vorn-eq's stop handling on, a stop signal while the hidden file exists removes it before the process
+// ends as the signal would; the unnamed file needs nothing. Runs in a child process, which the signal ends.
+class SafeFileWriteStopped : public ::testing::TestWithParam<std::pair<bool, int>>
+{
+};
+
+TEST_P(SafeFileWriteStopped, LeavesNothingBehind)
+{
+    const auto [unnamed, signalNumber] = GetParam();
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    folder.createDirectory();
+    const auto target = withGoodFile(folder);
+    const auto before = folderContents(folder);
+
+    const auto pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        vorn::platform::removeTemporariesOnStop();
+        vorn::platform::ReplacementFile::allowUnnamedFiles(unnamed);
+        vorn::SafeFileWriter writer(target);
+        if (writer.open().failed() || writer.writesUnnamed() != unnamed)
+            ::_exit(3);
+        writer.write("partial", 7);
+        writer.flush();
+        ::raise(signalNumber);
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+    EXPECT_EQ(folderContents(folder), before);
+    folder.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeFileWriteStopped,
+                         ::testing::Values(std::pair{false, SIGTERM}, std::pair{false, SIGQUIT},
+                                           std::pair{false, SIGHUP}, std::pair{true, SIGTERM}),
+                         [](const auto& row) {
+                             return std::string(row.param.first ? "Unnamed" : "HiddenName") +
+                                    sigabbrev_np(row.param.second);
+                         });
 
 // libsndfile's encoders seek back to patch their headers and read them again.
 TEST(SafeFileWrite, SeeksAndReadsBackWhatItWrote)
