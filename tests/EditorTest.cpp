@@ -292,9 +292,9 @@ TEST(EditorSize, AStateChunkWithADamagedSizeOpensAtADefaultOrClampedSize)
 TEST(EditorTimer, FirstTickRepaintsEverythingOnce)
 {
     EditorRig rig;
-    EXPECT_EQ(Access::fullRepaintMarker(*rig.editor), -1);
+    EXPECT_FALSE(Access::repaintedSinceOpening(*rig.editor));
     rig.tick();
-    EXPECT_EQ(Access::fullRepaintMarker(*rig.editor), 4);
+    EXPECT_TRUE(Access::repaintedSinceOpening(*rig.editor));
 }
 
 TEST(EditorTimer, MetersFollowReadingsBeyondTheirThresholdsOnly)
@@ -370,23 +370,28 @@ struct GestureCounter : juce::AudioProcessorListener
     int oversamplingIndex = 13, begins = 0, ends = 0;
 };
 
-TEST(EditorTimer, AnOversamplingValueBeyondTheLastChoiceIsPulledBackAsOneGesture)
+TEST(EditorTimer, PushingTheOversamplingSelectorPastItsLastChoiceStopsThereInOneGesturePerMove)
 {
     EditorRig rig;
     GestureCounter gestures;
     rig.processor.addListener(&gestures);
     auto& selector = Access::slider(*rig.editor, Child::oversamplingSwitch);
+    const auto oversampling = [&rig]
+    { return rig.processor.parameters.getRawParameterValue("oversampling")->load(); };
 
+    testing_helpers::dragUp(selector, 2000.0f); // far beyond the end of its travel
     rig.tick();
-    EXPECT_EQ(gestures.begins, 0); // an in-range value is left alone
+    EXPECT_EQ(oversampling(), 4.0f);
+    EXPECT_EQ(selector.getValue(), 4.0);
 
-    selector.setRange(0.0, 8.0, 1.0);
-    selector.setValue(6.0, juce::dontSendNotification);
+    for (auto key : {juce::KeyPress::endKey, juce::KeyPress::upKey, juce::KeyPress::pageUpKey})
+        selector.keyPressed(juce::KeyPress(key));
     rig.tick();
     rig.processor.removeListener(&gestures);
 
-    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("oversampling")->load(), 4.0f);
-    EXPECT_EQ(gestures.begins, 1);
+    EXPECT_EQ(oversampling(), 4.0f);
+    EXPECT_EQ(selector.getMaximum(), 4.0);
+    EXPECT_EQ(gestures.begins, 1); // the drag; the keys at the end change nothing and begin nothing
     EXPECT_EQ(gestures.ends, 1);
 }
 

@@ -2,9 +2,9 @@
 
 #include "EditorTestAccess.h"
 #include "PresetTestHelpers.h"
-#include "editor/HardwareLookAndFeel.h"
 #include "editor/Images.h"
 #include "editor/Palette.h"
+#include "editor/VornLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "editor/InvisibleLinkButton.h"
 
-#include "editor/HardwareLookAndFeel.h"
+#include "editor/VornLookAndFeel.h"
 
 namespace vorneditor
 {

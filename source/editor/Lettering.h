@@ -2,7 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <span>
 #include <vector>
 
 // Engraved and silk-screened panel lettering and the scales around knobs and selectors.
@@ -30,7 +29,7 @@ void drawGainTrimScale(juce::Graphics& g, juce::Rectangle<float> knobArea);
 
 // Ticks and labels around a selector whose positions spread evenly from 140 to 400 degrees
 // (four labels for the usual selectors, seven for the high-frequency one).
-void drawSelectorScale(juce::Graphics& g, juce::Rectangle<float> area, std::span<const char* const> labels,
+void drawSelectorScale(juce::Graphics& g, juce::Rectangle<float> area, const juce::StringArray& labels,
                        float labelPadding);
 
 // The grid arithmetic behind the routines above, shared with the tests.
@@ -41,5 +40,5 @@ std::vector<juce::Rectangle<float>> trackedTextCells(const juce::String& text, j
 float hardwareGroupTitleGap(const juce::String& title);
 float hardwareGroupTitleKerning(const juce::String& title);
 juce::Rectangle<float> selectorLabelBox(juce::Point<float> centre, float radius, juce::Point<float> direction,
-                                        const char* label);
+                                        const juce::String& label);
 } // namespace vorneditor

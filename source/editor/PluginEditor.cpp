@@ -38,35 +38,83 @@ float shownLevel(float left, float right)
 }
 } // namespace
 
-juce::Component* VornSchematicPluginAudioProcessorEditor::childComponent(int index)
+namespace
 {
-    // In the order of layout::Child.
-    juce::Component* const all[] = {
-        &inputKnob,          &lowBoostKnob,        &lowFreqSwitch,        &lowAttenKnob,
-        &bandwidthKnob,      &highQKnob,           &highBoostKnob,        &highFreqSwitch,
-        &highAttenKnob,      &highAttenFreqSwitch, &highAttenSlopeSwitch, &outputKnob,
-        &oversamplingSwitch, &lfExtensionButton,   &powerButton,          &inputVuMeter,
-        &outputVuMeter,      &tubeHeatDisplay,     &smallSizeButton,      &mediumSizeButton,
-        &largeSizeButton,    &presetBrowser,       &websiteLinkButton};
-    static_assert(std::size(all) == layout::childCount);
-    return all[index];
+using Editor = VornSchematicPluginAudioProcessorEditor;
+
+template <auto member> juce::Component& memberOf(Editor& editor)
+{
+    return editor.*member;
+}
+
+template <typename Key> struct MemberRow
+{
+    Key key;
+    juce::Component& (*of)(Editor&);
+};
+
+// Each row names its key, so a table out of step with its enum does not compile.
+template <typename Key, size_t n> constexpr bool rowsFollowTheEnum(const MemberRow<Key> (&rows)[n])
+{
+    for (size_t i = 0; i < n; ++i)
+        if ((size_t) rows[i].key != i)
+            return false;
+    return true;
+}
+} // namespace
+
+juce::Component& VornSchematicPluginAudioProcessorEditor::childComponent(Child which)
+{
+    static constexpr MemberRow<Child> rows[] = {
+        {Child::inputKnob, memberOf<&Editor::inputKnob>},
+        {Child::lowBoostKnob, memberOf<&Editor::lowBoostKnob>},
+        {Child::lowFreqSwitch, memberOf<&Editor::lowFreqSwitch>},
+        {Child::lowAttenKnob, memberOf<&Editor::lowAttenKnob>},
+        {Child::bandwidthKnob, memberOf<&Editor::bandwidthKnob>},
+        {Child::highQKnob, memberOf<&Editor::highQKnob>},
+        {Child::highBoostKnob, memberOf<&Editor::highBoostKnob>},
+        {Child::highFreqSwitch, memberOf<&Editor::highFreqSwitch>},
+        {Child::highAttenKnob, memberOf<&Editor::highAttenKnob>},
+        {Child::highAttenFreqSwitch, memberOf<&Editor::highAttenFreqSwitch>},
+        {Child::highAttenSlopeSwitch, memberOf<&Editor::highAttenSlopeSwitch>},
+        {Child::outputKnob, memberOf<&Editor::outputKnob>},
+        {Child::oversamplingSwitch, memberOf<&Editor::oversamplingSwitch>},
+        {Child::lfExtensionButton, memberOf<&Editor::lfExtensionButton>},
+        {Child::powerButton, memberOf<&Editor::powerButton>},
+        {Child::inputVuMeter, memberOf<&Editor::inputVuMeter>},
+        {Child::outputVuMeter, memberOf<&Editor::outputVuMeter>},
+        {Child::tubeHeatDisplay, memberOf<&Editor::tubeHeatDisplay>},
+        {Child::smallSizeButton, memberOf<&Editor::smallSizeButton>},
+        {Child::mediumSizeButton, memberOf<&Editor::mediumSizeButton>},
+        {Child::largeSizeButton, memberOf<&Editor::largeSizeButton>},
+        {Child::presetDisplayButton, memberOf<&Editor::presetBrowser>},
+        {Child::websiteLinkButton, memberOf<&Editor::websiteLinkButton>},
+    };
+    static_assert(std::size(rows) == layout::childCount && rowsFollowTheEnum(rows));
+    return rows[(size_t) which].of(*this);
 }
 
 vorneditor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
 {
-    // In the order of layout::RailControl.
-    vorneditor::RailButton* const all[] = {&previousPresetButton, &nextPresetButton, &undoButton,
-                                           &redoButton,           &compareAButton,   &compareBButton,
-                                           &copyComparisonButton};
-    static_assert(std::size(all) == layout::railControlCount);
-    return *all[(size_t) control];
+    using Rail = layout::RailControl;
+    static constexpr MemberRow<Rail> rows[] = {
+        {Rail::previousPreset, memberOf<&Editor::previousPresetButton>},
+        {Rail::nextPreset, memberOf<&Editor::nextPresetButton>},
+        {Rail::undo, memberOf<&Editor::undoButton>},
+        {Rail::redo, memberOf<&Editor::redoButton>},
+        {Rail::compareA, memberOf<&Editor::compareAButton>},
+        {Rail::compareB, memberOf<&Editor::compareBButton>},
+        {Rail::copyComparison, memberOf<&Editor::copyComparisonButton>},
+    };
+    static_assert(std::size(rows) == layout::railControlCount && rowsFollowTheEnum(rows));
+    return static_cast<vorneditor::RailButton&>(rows[(size_t) control].of(*this));
 }
 
 VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor(
     VornSchematicPluginAudioProcessor& p)
     : AudioProcessorEditor(&p), processorRef(p)
 {
-    const auto child = [this](Child c) { return childComponent((int) c); };
+    const auto child = [this](Child c) { return &childComponent(c); };
     const auto slider = [&](Child c) { return dynamic_cast<juce::Slider*>(child(c)); };
     const auto button = [&](Child c) { return dynamic_cast<juce::Button*>(child(c)); };
 
@@ -239,7 +287,7 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
     storeSizeIfChanged();
 
     for (auto c : layout::knobSliders)
-        childComponent((int) c)->setLookAndFeel(nullptr);
+        childComponent(c).setLookAndFeel(nullptr);
     for (auto* c :
          std::initializer_list<juce::Component*>{&oversamplingSwitch, &lfExtensionButton, &powerButton,
                                                  &smallSizeButton, &mediumSizeButton, &largeSizeButton})
@@ -264,9 +312,9 @@ void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider
 void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
 {
     for (const auto& size : layout::skinSizes)
-        dynamic_cast<juce::Button*>(childComponent((int) size.button))
-            ->setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
-                             juce::dontSendNotification);
+        dynamic_cast<juce::Button&>(childComponent(size.button))
+            .setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
+                            juce::dontSendNotification);
 }
 
 void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Button& toggle, Param which)
@@ -302,7 +350,7 @@ void VornSchematicPluginAudioProcessorEditor::resized()
     updateSizeButtonStates();
     const auto transform = layout::DesignTransform::forWindow(getWidth(), getHeight());
     for (const auto& row : layout::children)
-        childComponent((int) row.child)->setBounds(transform.toWindow(row.design));
+        childComponent(row.child).setBounds(transform.toWindow(row.design));
     for (const auto& row : layout::railControls)
         railComponent(row.control).setBounds(transform.toWindow(row.design));
 }
@@ -363,8 +411,7 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
         focused != nullptr && isParentOf(focused))
         return false;
     const auto backwards = key.getModifiers().isShiftDown();
-    childComponent((int) (backwards ? layout::focusOrder.back() : layout::focusOrder.front()))
-        ->grabKeyboardFocus();
+    childComponent(backwards ? layout::focusOrder.back() : layout::focusOrder.front()).grabKeyboardFocus();
     return true;
 }
 
@@ -377,20 +424,10 @@ void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
 
 void VornSchematicPluginAudioProcessorEditor::timerCallback()
 {
-    if (fullRepaintMarker != repaintedAfterOpening)
+    if (!repaintedSinceOpening)
     {
-        fullRepaintMarker = repaintedAfterOpening;
+        repaintedSinceOpening = true;
         repaint();
-    }
-
-    if (auto* oversampling = processorRef.parameters.getParameter(idOf(Param::oversampling)))
-    {
-        if (juce::roundToInt(oversamplingSwitch.getValue()) > lastOversamplingChoice)
-        {
-            oversampling->beginChangeGesture();
-            oversampling->setValueNotifyingHost(oversampling->convertTo0to1((float) lastOversamplingChoice));
-            oversampling->endChangeGesture();
-        }
     }
 
     updatePresetDisplay();

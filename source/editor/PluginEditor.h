@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "editor/HardwareLookAndFeel.h"
 #include "editor/HardwareSlider.h"
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
@@ -9,6 +8,7 @@
 #include "editor/RailButton.h"
 #include "editor/TubeHeatDisplay.h"
 #include "editor/VintageVuMeter.h"
+#include "editor/VornLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +22,9 @@ struct EditorTestAccess;
 
 namespace vorneditor::layout
 {
+enum class Child;
 enum class RailControl;
-}
+} // namespace vorneditor::layout
 
 class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                 private juce::Timer,
@@ -76,7 +77,7 @@ private:
     void updateSizeButtonStates();
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
-    juce::Component* childComponent(int index);
+    juce::Component& childComponent(vorneditor::layout::Child which);
     vorneditor::RailButton& railComponent(vorneditor::layout::RailControl control);
     // Undo/redo availability, the lit A/B button and the copy button's direction.
     void updateRailStates();
@@ -106,9 +107,8 @@ private:
     // One per parameter with a control, made in registration order; released before the controls.
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
-    // Goes to repaintedAfterOpening on the first tick, which repaints the whole editor once.
-    static constexpr int repaintedAfterOpening = 4;
-    int fullRepaintMarker = -1;
+    // The first tick repaints the whole editor once.
+    bool repaintedSinceOpening = false;
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;
 

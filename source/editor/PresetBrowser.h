@@ -83,9 +83,6 @@ juce::String writeFailureText(const juce::File& file, const juce::String& reason
 // Why the user preset file could not be written, as far as the folder shows it.
 juce::String writeProblemOf(const juce::File& file);
 
-// Menus and windows in the display's dark glass and gold ink rather than the framework's grey.
-void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel);
-
 // The preset display and what it opens: a button showing the active preset's name, the preset menu,
 // the delete menu and the save window. Menus and window act on the processor only while this
 // browser (and so its editor) still exists.

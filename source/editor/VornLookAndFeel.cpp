@@ -1,4 +1,4 @@
-#include "editor/HardwareLookAndFeel.h"
+#include "editor/VornLookAndFeel.h"
 
 #include "editor/Images.h"
 #include "editor/Layout.h"
