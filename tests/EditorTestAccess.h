@@ -26,6 +26,11 @@ struct EditorTestAccess
     static juce::LookAndFeel& lookAndFeel(Editor& editor) { return editor.hardwareLookAndFeel; }
     static vorneditor::EditorImages& pictures(Editor& editor) { return editor.images; }
     static vorneditor::PresetBrowser& presetBrowser(Editor& editor) { return editor.presetBrowser; }
+    static vorneditor::RailButton& rail(Editor& editor, vorneditor::layout::RailControl which)
+    {
+        return editor.railComponent(which);
+    }
+    static void showFocusMarks(Editor& editor, bool shown) { editor.showFocusMarks(shown); }
     static bool repaintedSinceOpening(const Editor& editor) { return editor.repaintedSinceOpening; }
     static int stableSizeTicks(const Editor& editor) { return editor.stableSizeTicks; }
     // Ticks then come only from the test.

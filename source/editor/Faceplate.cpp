@@ -60,13 +60,14 @@ struct ShadowedControl
 {
     Child control;
     const ShadowSet& set;
+    float reach; // the shadow ends this far from the knob's centre, inside the scale printed round it
 };
 
 const ShadowedControl shadowedControls[] = {
-    {Child::lowBoostKnob, mainKnobShadow},  {Child::lowAttenKnob, mainKnobShadow},
-    {Child::bandwidthKnob, mainKnobShadow}, {Child::highBoostKnob, mainKnobShadow},
-    {Child::highAttenKnob, mainKnobShadow}, {Child::highQKnob, mainKnobShadow},
-    {Child::inputKnob, rackKnobShadow},     {Child::outputKnob, rackKnobShadow},
+    {Child::lowBoostKnob, mainKnobShadow, 55.0f},  {Child::lowAttenKnob, mainKnobShadow, 55.0f},
+    {Child::bandwidthKnob, mainKnobShadow, 55.0f}, {Child::highBoostKnob, mainKnobShadow, 55.0f},
+    {Child::highAttenKnob, mainKnobShadow, 55.0f}, {Child::highQKnob, mainKnobShadow, 55.0f},
+    {Child::inputKnob, rackKnobShadow, 49.0f},     {Child::outputKnob, rackKnobShadow, 49.0f},
 };
 
 // The lamp's glass within the power button's area: its shadow is the glass's, not the bezel's.
@@ -120,12 +121,17 @@ const TrackedLegend productLettering[] = {
 };
 
 const TrackedLegend transformerSwitchTitle[] = {
-    {"XFMR", {152, 478, 88, 18}, 12.5f, juce::Justification::centred, withAlphaByte(hardwareInk, 0xE0), 2.6f},
+    {"XFMR",
+     {152, 478, 88, 18},
+     legibleHeight(12.5f),
+     juce::Justification::centred,
+     withAlphaByte(hardwareInk, 0xE0),
+     2.6f},
 };
 
 const TrackedLegend brandLine{"VORN AUDIO   <>   HANDCRAFTED ANALOG CHARACTER",
                               {500, 0, 540, 14},
-                              11.0f,
+                              legibleHeight(11.0f),
                               juce::Justification::centred,
                               withAlphaByte(accentGold, 0xC7),
                               6.1f};
@@ -187,7 +193,7 @@ const std::vector<EngravedLegend>& engravedLegends()
 
 // The toggle's two positions, STD over the left half of the switch and EXT over the right.
 const Rect transformerSwitchPositionAreas[] = {{137, 522, 54, 18}, {201, 522, 54, 18}};
-constexpr float transformerSwitchPositionHeight = 11.0f;
+constexpr float transformerSwitchPositionHeight = legibleHeight(11.0f);
 static_assert(std::size(transformerSwitchPositionAreas) == layout::lfExtensionPanelWords.size());
 
 struct GroupTitle
@@ -213,8 +219,10 @@ struct RackLabel
 };
 
 const RackLabel rackLabels[] = {
-    {"INPUT", {102, 576, 110, 22}, 16.5f, 5.0f},        {"INPUT", {456, 570, 86, 18}, 11.5f, 4.0f},
-    {"OUTPUT", {995, 570, 92, 18}, 11.5f, 4.0f},        {"OUTPUT", {1320, 576, 110, 22}, 16.5f, 5.0f},
+    {"INPUT", {102, 576, 110, 22}, 16.5f, 5.0f},
+    {"INPUT", {456, 570, 86, 18}, legibleHeight(11.5f), 4.0f},
+    {"OUTPUT", {995, 570, 92, 18}, legibleHeight(11.5f), 4.0f},
+    {"OUTPUT", {1320, 576, 110, 22}, 16.5f, 5.0f},
     {"OVERSAMPLING", {675, 594, 186, 22}, 16.0f, 5.0f},
 };
 
@@ -301,7 +309,7 @@ void drawElevenTickRing(juce::Graphics& g, juce::Point<float> centre)
 
 void drawCutNumerals(juce::Graphics& g, Rect selector)
 {
-    g.setFont(juce::Font(12.5f));
+    g.setFont(juce::Font(legibleHeight(12.5f)));
     g.setColour(withAlphaByte(hardwareInk, 0xE0));
     const auto labels = positionLegends(Param::highAttenFreq);
     static_assert(std::size(cutNumeralDirections) == (size_t) parameterInfo(Param::highAttenFreq).end + 1);
@@ -512,7 +520,8 @@ void drawOversamplingLegend(juce::Graphics& g)
         const auto p = centre + juce::Point<float>(std::cos(angle), std::sin(angle)) * 42.0f;
         const auto boxWidth = oversamplingLabelWidths[(size_t) i];
         const Rect box{p.x - boxWidth / 2.0f, p.y - 8.0f, boxWidth, 16.0f};
-        drawSilkScreened(g, oversamplingChoices[(size_t) i], box, 12.5f, 1.0f, 1.0f, scaleCream);
+        drawSilkScreened(g, oversamplingChoices[(size_t) i], box, legibleHeight(12.5f), 1.0f, 1.0f,
+                         scaleCream);
     }
 }
 
@@ -607,7 +616,15 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
     drawRackPanel(g, images, layout);
 
     for (const auto& control : shadowedControls)
-        drawSoftShadow(g, designOf(control.control), control.set);
+    {
+        // Numerals and dots stay on the bare plate, where they read.
+        const juce::Graphics::ScopedSaveState clip(g);
+        const auto area = designOf(control.control);
+        juce::Path reach;
+        reach.addEllipse(Rect(2.0f * control.reach, 2.0f * control.reach).withCentre(area.getCentre()));
+        g.reduceClipRegion(reach);
+        drawSoftShadow(g, area, control.set);
+    }
     drawSoftShadow(g, lampGlass, lampShadow);
 
     if (images.realisticLogo.isValid())

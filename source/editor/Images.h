@@ -56,6 +56,11 @@ std::span<const EditorImageResource> editorImageResources();
 // The logo as dark-brown ink: bright parts become opaque ink, dark parts vanish.
 juce::Image recolourLogo(const juce::Image& logo);
 
+// The LED-ring strip with every light out, for a unit switched off. Each frame keeps its own cap and
+// pointer and takes the ring from frame 0, whose only lit light (the first, at 140 degrees) is covered by
+// the dark light two places along, turned back onto it. Null for a strip that is not 128 square frames.
+juce::Image unlitLedRingStrip(const juce::Image& strip);
+
 // Half the size, each pixel the mean of the four it covers (edge pixels repeat for odd sizes).
 juce::Image halvedImage(const juce::Image& image);
 

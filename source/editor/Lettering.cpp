@@ -182,9 +182,10 @@ void drawGainTrimScale(juce::Graphics& g, juce::Rectangle<float> knobArea)
     };
     for (const auto& label : labels)
     {
-        drawTrackedText(g, label.text, label.box.translated(0.0f, 1.1f), 12.0f, juce::Justification::centred,
-                        shadow, 0.9f, 0.0f);
-        drawTrackedText(g, label.text, label.box, 12.0f, juce::Justification::centred, cream, 0.9f, 0.0f);
+        drawTrackedText(g, label.text, label.box.translated(0.0f, 1.1f), legibleHeight(12.0f),
+                        juce::Justification::centred, shadow, 0.9f, 0.0f);
+        drawTrackedText(g, label.text, label.box, legibleHeight(12.0f), juce::Justification::centred, cream,
+                        0.9f, 0.0f);
     }
 }
 
@@ -200,7 +201,7 @@ void drawSelectorScale(juce::Graphics& g, juce::Rectangle<float> area, const juc
                        float labelPadding)
 {
     g.setColour(withAlphaByte(hardwareInk, 0xBD));
-    g.setFont(juce::Font(12.5f));
+    g.setFont(juce::Font(legibleHeight(12.5f)));
     const auto size = std::min(area.getWidth(), area.getHeight());
     const auto centre = area.getCentre();
     const auto inner = 0.22f * size;

@@ -2,12 +2,23 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <vector>
 
 // Engraved and silk-screened panel lettering and the scales around knobs and selectors.
 // Everything works in design units; each routine sets the colour and font it needs.
 namespace vorneditor
 {
+// Lettering is never smaller than this many pixels high, at the smallest window size.
+inline constexpr float minimumLetteringPixels = 8.0f;
+inline constexpr float smallestEditorScale = 960.0f / 1536.0f;
+
+// A design height raised only as far as the smallest window needs to keep it legible.
+constexpr float legibleHeight(float designHeight)
+{
+    return std::max(designHeight, minimumLetteringPixels / smallestEditorScale);
+}
+
 // Letter-spaced single line on a fixed per-character grid (not the font's own metrics), so the
 // spacing looks the same with any typeface. igKerning pulls an "IG" pair closer.
 void drawTrackedText(juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area,

@@ -3,6 +3,7 @@
 #include "editor/Faceplate.h"
 #include "editor/Layout.h"
 #include "editor/Palette.h"
+#include "editor/VornLookAndFeel.h"
 
 #ifndef JucePlugin_ManufacturerWebsite
 #define JucePlugin_ManufacturerWebsite "http://vorn.audio"
@@ -248,7 +249,12 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     websiteLinkButton.onClick = [this] { openWebsite(websiteAddress); };
     websiteLinkButton.setTitle("Open " + websiteAddress.getDomain());
 
-    // Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the ring means keys.
+    // Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the mark means keys.
+    // The editor itself takes the window's focus, so the focus never falls to the first control (the
+    // logo's link) unasked, and a click on the empty plate takes it from whichever control had it.
+    setWantsKeyboardFocus(true);
+    showFocusMarks(false);
+    addMouseListener(this, true);
     for (size_t i = 0; i < layout::focusOrder.size(); ++i)
     {
         auto* control = child(layout::focusOrder[i]);
@@ -273,7 +279,12 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     // The toggles tell screen readers and tooltips their value in words.
     lfExtensionButton.onStateChange = [this]
     { updateToggleDescription(lfExtensionButton, Param::lfExtension); };
-    powerButton.onStateChange = [this] { updateToggleDescription(powerButton, Param::power); };
+    powerButton.onStateChange = [this]
+    {
+        updateToggleDescription(powerButton, Param::power);
+        showPowerState();
+    };
+    showPowerState();
     updateToggleDescription(lfExtensionButton, Param::lfExtension);
     updateToggleDescription(powerButton, Param::power);
 
@@ -322,11 +333,26 @@ void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Butt
     auto* parameter = processorRef.parameters.getParameter(idOf(which));
     if (parameter == nullptr)
         return;
-    const auto text = parameter->getText(toggle.getToggleState() ? 1.0f : 0.0f, 64);
+    const auto position = toggle.getToggleState() ? 1 : 0;
+    auto text = parameter->getText((float) position, 64);
+    // The panel's word first, then the name hosts and typed values use.
+    if (which == Param::lfExtension)
+        text = juce::String(layout::lfExtensionPanelWords[(size_t) position]) + " (" + text + ")";
     if (toggle.getDescription() == text)
         return;
     toggle.setDescription(text);
     toggle.setTooltip(toggle.getTitle() + ": " + text);
+}
+
+void VornSchematicPluginAudioProcessorEditor::showPowerState()
+{
+    const auto on = powerButton.getToggleState();
+    if (hardwareLookAndFeel.isPowered() == on)
+        return;
+    hardwareLookAndFeel.setPowered(on);
+    inputVuMeter.powered = on;
+    outputVuMeter.powered = on;
+    repaint();
 }
 
 void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
@@ -377,13 +403,42 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
 {
     if (handleHistoryKey(key))
         return true;
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        // The framework moves the focus once no one takes the key; the mark shows where it lands.
+        showFocusMarks(true);
+        if (juce::Component::getCurrentlyFocusedComponent() != this)
+            return false;
+        childComponent(key.getModifiers().isShiftDown() ? layout::focusOrder.back()
+                                                        : layout::focusOrder.front())
+            .grabKeyboardFocus();
+        return true;
+    }
     if (key != juce::KeyPress(juce::KeyPress::spaceKey))
         return false;
+    // Space is a host's transport key: it presses only a button the user can see has the focus.
     auto* button = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
-    if (button == nullptr || !isParentOf(button))
+    if (button == nullptr || !isParentOf(button) || !vorneditor::hardware::showsFocusMark(*button))
         return false;
     button->triggerClick();
     return true;
+}
+
+void VornSchematicPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
+{
+    showFocusMarks(false);
+}
+
+void VornSchematicPluginAudioProcessorEditor::showFocusMarks(bool shown)
+{
+    auto& editorProperties = getProperties();
+    const auto* current = editorProperties.getVarPointer(vorneditor::hardware::focusMarksShownProperty);
+    if (current != nullptr && (bool) *current == shown)
+        return;
+    editorProperties.set(vorneditor::hardware::focusMarksShownProperty, shown);
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && isParentOf(focused))
+        focused->repaint();
 }
 
 void VornSchematicPluginAudioProcessorEditor::parentHierarchyChanged()
@@ -407,8 +462,9 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
         return true;
     if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
+    showFocusMarks(true);
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        focused != nullptr && isParentOf(focused))
+        focused != nullptr && (focused == this || isParentOf(focused)))
         return false;
     const auto backwards = key.getModifiers().isShiftDown();
     childComponent(backwards ? layout::focusOrder.back() : layout::focusOrder.front()).grabKeyboardFocus();

@@ -39,6 +39,8 @@ public:
     // Space presses a focused button or switch (Return does so in the button itself).
     bool keyPressed(const juce::KeyPress& key) override;
     void parentHierarchyChanged() override;
+    // Any click in the editor hides the focus marks until the keyboard moves the focus again.
+    void mouseDown(const juce::MouseEvent& e) override;
     // Public so that offline snapshots and tests can run a tick without a message loop.
     void timerCallback() override;
 
@@ -74,6 +76,9 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     juce::Component::SafePointer<juce::Component> windowListenedTo;
 
+    void showFocusMarks(bool shown);
+    // The lamp, the knobs' lights and the meters' faces follow the power switch.
+    void showPowerState();
     void updateSizeButtonStates();
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
