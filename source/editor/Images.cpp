@@ -69,22 +69,72 @@ std::span<const EditorImageResource> editorImageResources()
     return resources;
 }
 
-EditorImages EditorImages::decode()
+namespace
 {
-    EditorImages images;
-    for (const auto& resource : resources)
-    {
-        auto& image = images.*resource.image;
-        image = juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size);
-        if (resource.image == &EditorImages::realisticLogo && image.isValid())
-            image = recolourLogo(image);
-    }
+// What the faceplate draws when every picture decodes; the rest stand in for a picture that failed.
+bool drawnWhenAllDecode(juce::Image EditorImages::*member)
+{
+    for (auto drawn : {&EditorImages::realisticBottomPanel, &EditorImages::realisticFaceplateTop,
+                       &EditorImages::realisticKnobLarge, &EditorImages::realisticLogo,
+                       &EditorImages::realisticPilotLight, &EditorImages::realisticSwitchFrequency,
+                       &EditorImages::realisticVuMeter, &EditorImages::realisticVuMeterAlt,
+                       &EditorImages::ledRingFilmstrip, &EditorImages::lfExtensionSwitchImage})
+        if (member == drawn)
+            return true;
+    return false;
+}
+
+void decodeInto(EditorImages& images, const EditorImageResource& resource)
+{
+    auto& image = images.*resource.image;
+    image = juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size);
+    if (resource.image == &EditorImages::realisticLogo && image.isValid())
+        image = recolourLogo(image);
+}
+
+void makeLogoLevels(EditorImages& images)
+{
     for (auto level = images.realisticLogo; level.isValid() && level.getWidth() > 16;)
     {
         level = halvedImage(level);
         images.logoLevels.push_back(level);
     }
+}
+} // namespace
+
+EditorImages EditorImages::decode()
+{
+    EditorImages images;
+    for (const auto& resource : resources)
+        decodeInto(images, resource);
+    makeLogoLevels(images);
     return images;
+}
+
+EditorImages EditorImages::decodeDrawn()
+{
+    EditorImages images;
+    auto allDecoded = true;
+    for (const auto& resource : resources)
+        if (drawnWhenAllDecode(resource.image))
+        {
+            decodeInto(images, resource);
+            allDecoded = allDecoded && (images.*resource.image).isValid();
+        }
+    if (!allDecoded)
+        for (const auto& resource : resources)
+            if (!drawnWhenAllDecode(resource.image))
+                decodeInto(images, resource);
+    makeLogoLevels(images);
+    return images;
+}
+
+EditorImages EditorImages::shared()
+{
+    // Decoded by the first editor of the process and never changed after: later editors copy the
+    // handles, not the pixels.
+    static const EditorImages store = decodeDrawn();
+    return store;
 }
 
 void EditorImages::clear()

@@ -7,7 +7,7 @@
 
 namespace vorneditor
 {
-// The decoded pictures of the embedded PNG resources. Each editor owns one set, which everything it
+// The decoded pictures of the embedded PNG resources. Each editor holds one set, which everything it
 // draws reads; a resource that fails to decode leaves a null image, and the painters fall back.
 struct EditorImages
 {
@@ -36,6 +36,13 @@ struct EditorImages
     // Every resource decoded into its member, in table order; the logo is recoloured right after it
     // is loaded.
     static EditorImages decode();
+
+    // The pictures the faceplate draws, and the stand-ins only when one of those failed to decode.
+    static EditorImages decodeDrawn();
+
+    // The process's one decodeDrawn() set, shared by every editor (copies share the pixels, which
+    // nothing changes).
+    static EditorImages shared();
 
     // Releases every picture, leaving null images (the state of a build whose resources all failed
     // to decode).

@@ -122,7 +122,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
 
-    images = vorneditor::EditorImages::decode();
+    images = vorneditor::EditorImages::shared();
 
     setResizable(true, true);
     setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
@@ -368,7 +368,30 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
 
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    vorneditor::paintFaceplate(g, images, getWidth(), getHeight(), powerButton.getToggleState());
+    const auto width = getWidth(), height = getHeight();
+    const auto powerOn = powerButton.getToggleState();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelWidth = juce::roundToInt((float) width * scale),
+               pixelHeight = juce::roundToInt((float) height * scale);
+    if (width <= 0 || height <= 0 || pixelWidth <= 0 || pixelHeight <= 0)
+        return;
+    auto& layer = plateLayer;
+    if (!layer.image.isValid() || layer.width != width || layer.height != height || layer.scale != scale ||
+        layer.powerOn != powerOn)
+    {
+        layer = {juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, false), width, height, scale,
+                 powerOn};
+        juce::Graphics plate(layer.image);
+        plate.addTransform(juce::AffineTransform::scale((float) pixelWidth / (float) width,
+                                                        (float) pixelHeight / (float) height));
+        vorneditor::paintFaceplate(plate, images, width, height, powerOn);
+    }
+    if (pixelWidth == width && pixelHeight == height)
+        g.drawImageAt(layer.image, 0, 0);
+    else
+        g.drawImageTransformed(layer.image,
+                               juce::AffineTransform::scale((float) width / (float) pixelWidth,
+                                                            (float) height / (float) pixelHeight));
 }
 
 void VornSchematicPluginAudioProcessorEditor::resized()

@@ -64,7 +64,11 @@ public:
     using InvisibleLinkButton = vorneditor::InvisibleLinkButton;
 
     // The pictures this editor draws with; offline snapshots may take them away.
-    vorneditor::EditorImages& pictures() { return images; }
+    vorneditor::EditorImages& pictures()
+    {
+        plateLayer = {};
+        return images;
+    }
 
 private:
     friend struct EditorTestAccess;
@@ -112,6 +116,16 @@ private:
     // One per parameter with a control, made in registration order; released before the controls.
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
+    // The faceplate as last painted: it moves only with the size, the screen's scale and the lamp, so the
+    // meters' repaints copy it instead of painting it again.
+    struct PlateLayer
+    {
+        juce::Image image;
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        bool powerOn = false;
+    };
+    PlateLayer plateLayer;
     // The first tick repaints the whole editor once.
     bool repaintedSinceOpening = false;
     int lastWidth = 0, lastHeight = 0;
