@@ -1273,8 +1273,9 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
 {
     ASSERT_TRUE(folder.file().deleteFile());
     ASSERT_TRUE(folder.file().createDirectory());
-    EXPECT_EQ(writeProblemOf(folder.file()), "a folder of that name is in the way");
-    EXPECT_TRUE(writeFailureText(folder.file(), "why").contains(folder.file().getFullPathName()));
+    EXPECT_EQ(UserPresetStore::writeProblemOf(folder.file()), "a folder of that name is in the way");
+    EXPECT_TRUE(
+        UserPresetStore::writeFailureText(folder.file(), "why").contains(folder.file().getFullPathName()));
 
     auto& browser = EditorTestAccess::presetBrowser(*editor);
     browser.handleSaveUserPresetWindowResult(1, "Unsaved Mix");

@@ -213,26 +213,6 @@ juce::String renameReplaceConfirmationText(const juce::String& newName, const ju
     return "A user preset named \"" + newName + "\" exists. Replace it with \"" + oldName + "\"?";
 }
 
-juce::String writeFailureText(const juce::File& file, const juce::String& reason)
-{
-    return "The user preset file could not be written:\n" + file.getFullPathName() + "\n\nReason: " + reason +
-           ".\n\nThe change is kept in this window's list and written again the next time the list changes.";
-}
-
-juce::String writeProblemOf(const juce::File& file)
-{
-    if (file.isDirectory())
-        return "a folder of that name is in the way";
-    auto folder = file.getParentDirectory();
-    while (!folder.exists() && folder != folder.getParentDirectory())
-        folder = folder.getParentDirectory();
-    if (!folder.isDirectory())
-        return "its folder cannot be created";
-    if (!folder.hasWriteAccess() || (file.exists() && !file.hasWriteAccess()))
-        return "there is no permission to write there";
-    return "the disk refused the write (it may be full)";
-}
-
 PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
                              juce::LookAndFeel& displayLookAndFeel)
     : processorRef(processor)
@@ -434,11 +414,7 @@ void PresetBrowser::alertIfNotWritten()
     const auto& store = processorRef.getUserPresetStore();
     if (store.hasUnsavedChanges())
     {
-        const auto file = processorRef.getUserPresetsFile();
-        const auto reason = store.getLastWriteProblem();
-        showChoiceWindow("User Preset Not Saved",
-                         writeFailureText(file, reason.isNotEmpty() ? reason : writeProblemOf(file)), {},
-                         "OK", nullptr);
+        showChoiceWindow("User Preset Not Saved", store.describeWriteFailure(), {}, "OK", nullptr);
     }
     else if (notice.isNotEmpty())
     {

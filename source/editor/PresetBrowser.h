@@ -80,9 +80,6 @@ juce::String userPresetNameFromTyped(const juce::String& typed);
 juce::String deleteConfirmationText(const juce::String& presetName);
 juce::String replaceConfirmationText(const juce::String& presetName);
 juce::String renameReplaceConfirmationText(const juce::String& newName, const juce::String& oldName);
-juce::String writeFailureText(const juce::File& file, const juce::String& reason);
-// Why the user preset file could not be written, as far as the folder shows it.
-juce::String writeProblemOf(const juce::File& file);
 
 // The preset display and what it opens: a button showing the active preset's name, the preset menu,
 // the delete menu and the save window. Menus and window act on the processor only while this

@@ -7,6 +7,7 @@
 #include "Response.h"
 #include "SnapshotCommand.h"
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -30,6 +31,21 @@ void printUsage(std::ostream& out)
            "Numbers: decimal, with an optional sign, fraction and exponent (48000, -0.5, 1e5).\n"
            "Oversampling: OFF, 2x, 4x, 8x or 16x (letter case ignored), or the factor 2, 4, 8 or 16.\n";
 }
+
+// The argument with each byte that is not printable ASCII shown as \xNN.
+std::string shownBytes(const char* text)
+{
+    std::string shown;
+    for (const auto* c = text; *c != 0; ++c)
+    {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte >= 0x20 && byte < 0x7f)
+            shown += *c;
+        else
+            shown += "\\x" + juce::String::toHexString((int) byte).paddedLeft('0', 2).toStdString();
+    }
+    return shown;
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -37,14 +53,24 @@ int main(int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+    {
+        // Paths are held as text, which cannot carry such a byte: it would name another file.
+        if (!juce::CharPointer_UTF8::isValidString(argv[i], (int) std::strlen(argv[i])))
+        {
+            std::cerr << "vorn-eq: '" << shownBytes(argv[i])
+                      << "' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only (rename the file)"
+                      << std::endl;
+            return 1;
+        }
         args.add(juce::String::fromUTF8(argv[i]));
+    }
 
     if (args.isEmpty())
     {
         printUsage(std::cerr);
         return 1;
     }
-    if (args.contains("--help") || args.contains("-h") || args[0] == "help")
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
     {
         printUsage(std::cout);
         return 0;
@@ -73,6 +99,11 @@ int main(int argc, char* argv[])
         if (command == "demo")
             return vorneq::runDemo(args);
         throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
+    }
+    catch (const vorneq::HelpRequested&)
+    {
+        printUsage(std::cout);
+        return 0;
     }
     catch (const vorneq::UsageError& error)
     {
