@@ -6,6 +6,7 @@
 #include "Render.h"
 #include "Response.h"
 #include "SnapshotCommand.h"
+#include "Version.h"
 
 #include <iostream>
 
@@ -25,7 +26,8 @@ void printUsage(std::ostream& out)
            "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
            "  vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--levels IN,OUT] [--heat H] [--missing-images]   the editor as a picture\n"
-           "  vorn-eq demo DIR   render a generated demo signal through a few settings\n\n"
+           "  vorn-eq demo DIR   render a generated demo signal through a few settings\n"
+           "  vorn-eq --version | -V   print the version\n\n"
            "Sample rates (render's input, response's --rate): 8000 to 384000 Hz.\n"
            "Numbers: decimal, with an optional sign, fraction and exponent (48000, -0.5, 1e5).\n"
            "Oversampling: OFF, 2x, 4x, 8x or 16x (letter case ignored), or the factor 2, 4, 8 or 16.\n";
@@ -49,6 +51,9 @@ int main(int argc, char* argv[])
         printUsage(std::cout);
         return 0;
     }
+
+    if (args[0] == "--version" || args[0] == "-V")
+        return vorneq::runVersion();
 
     const auto command = args[0];
     args.remove(0);
