@@ -34,9 +34,14 @@ for file in usr/bin/vorn-eq usr/bin/VornPassiveTubeEQ \
             usr/share/applications/vorn-passive-tube-eq.desktop \
             usr/share/icons/hicolor/256x256/apps/vorn-passive-tube-eq.png \
             usr/share/man/man1/vorn-eq.1.gz usr/share/man/man1/VornPassiveTubeEQ.1.gz \
-            "$doc/copyright" "$doc/changelog.gz" "$doc/README.md" "$doc/CHANGELOG.md"; do
+            "$doc/copyright" "$doc/changelog.gz" "$doc/README.md" "$doc/CHANGELOG.md" "$doc/manual.md"; do
   [ -f "$root/$file" ] || fail "the package lacks /$file"
 done
+# Every picture the manual shows is in the package beside it.
+for picture in $(grep -o 'manual/[A-Za-z0-9_.-]*\.png' "$root/$doc/manual.md" | sort -u); do
+  [ -f "$root/$doc/$picture" ] || fail "the manual's $picture is not in the package"
+done
+
 # The archive: the same files.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/deb.files"
 tar -tzf "$tarball" | grep -v '/$' | sed 's|^\./||' | sort >"$work/tar.files"

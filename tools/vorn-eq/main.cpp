@@ -1,6 +1,7 @@
 // vorn-eq: the equaliser as a command-line tool, for offline and batch use.
 
 #include "Assets.h"
+#include "Harmonics.h"
 #include "Options.h"
 #include "Presets.h"
 #include "Render.h"
@@ -21,6 +22,9 @@ void printUsage(std::ostream& out)
            "                 OUT: .wav (32-bit float), .aif/.aiff (32-bit) or .flac (24-bit)\n"
            "  vorn-eq response --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--rate R] [--oversampling C]\n"
+           "  vorn-eq harmonics --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
+           "                 [--rate R] [--oversampling C] [--tone HZ]\n"
+           "                 levels of the 2nd to 5th harmonics of a tone (1000 Hz) against input level\n"
            "  vorn-eq params     list the parameters\n"
            "  vorn-eq presets    list the factory and user presets\n"
            "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
@@ -75,6 +79,8 @@ int main(int argc, char* argv[])
             return vorneq::runAssetsCommand(args);
         if (command == "snapshot")
             return vorneq::runSnapshot(args);
+        if (command == "harmonics")
+            return vorneq::runHarmonics(args);
         if (command == "demo")
             return vorneq::runDemo(args);
         throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
