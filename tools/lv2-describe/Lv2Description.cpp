@@ -106,6 +106,7 @@ void mendMailBox(juce::String& ttl)
         ttl = ttl.substring(0, addressStart) + "mailto:" + ttl.substring(addressStart);
     }
 }
+
 // lv2:Plugin is a doap:Project, but validators that do not read the class tree want it said.
 void declareProject(juce::String& ttl)
 {
@@ -198,7 +199,7 @@ juce::String describeParameter(const juce::RangedAudioParameter& parameter)
     // plain values (the choice index), not normalised ones.
     if (!steps.empty())
     {
-        // lv2core gives lv2:portProperty the domain lv2:Port, but hosts (jalv, JUCE's LV2 hosting)
+        // lv2core gives lv2:portProperty the domain lv2:Port, but hosts such as JUCE's LV2 hosting
         // read lv2:enumeration on a parameter as "show the labels": it stays, and is the one
         // statement the validator is allowed to question. Integer and toggle follow from the type.
         ttl << " ;\n\tlv2:portProperty lv2:enumeration ;\n\tlv2:scalePoint";
