@@ -1,11 +1,13 @@
 // vorn-eq: the equaliser as a command-line tool, for offline and batch use.
 
 #include "Assets.h"
+#include "Harmonics.h"
 #include "Options.h"
 #include "Presets.h"
 #include "Render.h"
 #include "Response.h"
 #include "SnapshotCommand.h"
+#include "Version.h"
 
 #include <cstring>
 #include <iostream>
@@ -21,12 +23,16 @@ void printUsage(std::ostream& out)
            "                 OUT: .wav (32-bit float), .aif/.aiff (32-bit) or .flac (24-bit)\n"
            "  vorn-eq response --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--rate R] [--oversampling C]\n"
+           "  vorn-eq harmonics --out FILE.csv|FILE.png [--set id=value]... [--preset NAME|INDEX]\n"
+           "                 [--rate R] [--oversampling C] [--tone HZ]\n"
+           "                 levels of the 2nd to 5th harmonics of a tone (1000 Hz) against input level\n"
            "  vorn-eq params     list the parameters\n"
            "  vorn-eq presets    list the factory and user presets\n"
            "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
            "  vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--levels IN,OUT] [--heat H] [--missing-images]   the editor as a picture\n"
-           "  vorn-eq demo DIR   render a generated demo signal through a few settings\n\n"
+           "  vorn-eq demo DIR   render a generated demo signal through a few settings\n"
+           "  vorn-eq --version | -V   print the version\n\n"
            "Sample rates (render's input, response's --rate): 8000 to 384000 Hz.\n"
            "Numbers: decimal, with an optional sign, fraction and exponent (48000, -0.5, 1e5).\n"
            "Oversampling: OFF, 2x, 4x, 8x or 16x (letter case ignored), or the factor 2, 4, 8 or 16.\n";
@@ -76,6 +82,9 @@ int main(int argc, char* argv[])
         return 0;
     }
 
+    if (args[0] == "--version" || args[0] == "-V")
+        return vorneq::runVersion();
+
     const auto command = args[0];
     args.remove(0);
     try
@@ -96,6 +105,8 @@ int main(int argc, char* argv[])
             return vorneq::runAssetsCommand(args);
         if (command == "snapshot")
             return vorneq::runSnapshot(args);
+        if (command == "harmonics")
+            return vorneq::runHarmonics(args);
         if (command == "demo")
             return vorneq::runDemo(args);
         throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
