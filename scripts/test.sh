@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 # Every C++ file of ours, formatted as .clang-format says; JUCE's sources are not ours to format.
-find source tools tests bench -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 |
+find source tools tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.inc' \) -print0 |
     xargs -0 clang-format --dry-run -Werror
 
 build=build

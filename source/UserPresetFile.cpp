@@ -98,6 +98,9 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
     case XmlNestingCheck::nameBeyondAscii:
         reading.problem = "it names an element or attribute with characters beyond ASCII";
         return {};
+    case XmlNestingCheck::instructionInContent:
+        reading.problem = "it holds a processing instruction inside an element";
+        return {};
     }
     juce::XmlDocument document(text);
     auto root = document.getDocumentElement();

@@ -15,16 +15,19 @@
 // - entity declarations and document type sections, which can expand into elements or hide them;
 // - an '&' that does not start one of the five named references or a numeric one ending in ';': the
 //   parser jumps from any other '&' to the next ';', wherever it is;
-// - a name with bytes beyond ASCII, which the parser may or may not read as part of the name.
+// - a name with bytes beyond ASCII, which the parser may or may not read as part of the name;
+// - a processing instruction inside an element's content: the parser skips it, meets text, steps back
+//   before it to read the text and stops at its '<' again, for ever.
 inline constexpr int maxXmlNesting = 64;
 
 enum class XmlNestingCheck
 {
     within,
     tooDeep,
-    declarations,    // entity declarations or a document type section
-    strayAmpersand,  // an '&' that starts no reference the parser reads in place
-    nameBeyondAscii, // a tag or attribute name with bytes beyond ASCII
+    declarations,         // entity declarations or a document type section
+    strayAmpersand,       // an '&' that starts no reference the parser reads in place
+    nameBeyondAscii,      // a tag or attribute name with bytes beyond ASCII
+    instructionInContent, // a processing instruction between an element's tags
 };
 
 inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
@@ -119,6 +122,8 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
         }
         if (startsWith(at, "<?"))
         {
+            if (depth > 0)
+                return XmlNestingCheck::instructionInContent;
             at = skipPast(at + 2, "?>");
             continue;
         }

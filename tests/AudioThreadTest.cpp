@@ -416,6 +416,8 @@ TEST(AudioThread, TheEditorAndTheHostWorkWhileAudioRuns)
     dispatchMessages();
     const auto choice = juce::roundToInt(processor.parameters.getRawParameterValue("oversampling")->load());
     EXPECT_EQ(processor.getLatencySamples(), latencyOf(choice));
+    // As a host closes it: the processor lets go of the editor before it is deleted.
+    processor.editorBeingDeleted(editor.get());
     editor.reset();
 }
 } // namespace

@@ -324,6 +324,9 @@ const HostileDocument hostileDocuments[] = {
          return "<!DOCTYPE d [<!ENTITY e \"" + repeated("<a>", 100) + "\">]><USER_PRESETS>&e;</USER_PRESETS>";
      },
      false},
+    // The parser skips the instruction, steps back before it to read the text after it, and loops.
+    {"InstructionInsideAnElement", [] { return std::string("<USER_PRESETS><?x?>b</USER_PRESETS>"); }, false},
+    {"StateInstructionInsideAnElement", [] { return std::string("<PARAMETERS><?x?>b</PARAMETERS>"); }, false},
     {"AtTheLimit", [] { return presetsNestedTo(maxXmlNesting); }, true},
     {"StateAtTheLimit", [] { return stateNestedTo(maxXmlNesting); }, true},
     {"TagsInsideAQuotedValue",

@@ -34,6 +34,9 @@ juce::String fourCC(juce::InputStream& in)
 {
     char id[4]{};
     in.read(id, 4);
+    // Any byte may stand here; chunk names are ASCII, so others never match one.
+    for (auto& c : id)
+        c = (unsigned char) c < 0x80 ? c : '?';
     return juce::String(id, 4);
 }
 

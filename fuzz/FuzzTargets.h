@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Each target feeds one input to the real code and returns what went wrong, empty when nothing did.
+// The libFuzzer build stops at the first fault; the test suite replays the committed corpora through the
+// same functions, built with the normal compiler.
+namespace fuzz_targets
+{
+// The bytes as a host's state chunk: restored into a fresh processor, saved, and the saved chunk restored
+// and saved again.
+std::string checkStateChunk(const std::uint8_t* data, std::size_t size);
+// The bytes as the user preset file: read by the real store, then a preset saved on top of it.
+std::string checkPresetFile(const std::uint8_t* data, std::size_t size);
+// The bytes as an input audio file for vorn-eq: decoded to the end, and its header measured on its own.
+std::string checkAudioInput(const std::uint8_t* data, std::size_t size);
+} // namespace fuzz_targets
