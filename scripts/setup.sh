@@ -11,6 +11,7 @@ default_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv serdi jackd2 xvfb xauth fonts-dejavu-core xdotool imagemagick
   ardour
+  liblilv-dev calf-plugins zam-plugins
 )
 if [ $# -gt 0 ]; then
   packages=("$@")
