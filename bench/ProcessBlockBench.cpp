@@ -2,17 +2,25 @@
 // floor measured in the same run: JUCE's own oversampler round trip (up and down, nothing between)
 // at the same factor and block. The machine may be busy with other work, so the repetitions are
 // interleaved at random and the summary compares medians; the ratio to the floor is the figure
-// that carries over between runs. Defaults: 9 repetitions of at least 0.2 s each; any
+// that carries over between runs. Built with lilv, the same run also measures two LV2 peers at their
+// default settings (Debian's calf-plugins tape simulator and zam-plugins' ZamTube, two instances of
+// it for stereo) and gives each choice's cost as a multiple of the tape simulator's. Defaults: 9 repetitions
+// of at least 0.2 s each; any
 // --benchmark_* flag given on the command line takes precedence.
 
 #include "PluginProcessor.h"
 #include "dsp/HalfBandOversampler.h"
 
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
 #include <map>
+
+#if VORN_BENCH_PEERS
+#include "PeerPlugins.h"
+#endif
 
 namespace
 {
@@ -106,6 +114,36 @@ void halfBandRoundTripAt(benchmark::State& state)
     state.SetLabel(labelOf(choice));
 }
 
+#if VORN_BENCH_PEERS
+struct Peer
+{
+    const char* name;
+    const char* uri;
+};
+constexpr std::array<Peer, 2> peers{{{"tape simulator", "http://calf.sourceforge.net/plugins/TapeSimulator"},
+                                     {"ZamTube", "urn:zamaudio:ZamTube"}}};
+
+void peerAt(benchmark::State& state)
+{
+    const auto& peer = peers[(size_t) state.range(0)];
+    auto plugin = PeerPlugin::load(peer.uri, 2, sampleRate, blockSize);
+    if (plugin == nullptr)
+    {
+        state.SkipWithError((std::string(peer.uri) + " is not installed").c_str());
+        return;
+    }
+    const auto input = noiseBlock();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    for (auto _ : state)
+    {
+        refill(buffer, input);
+        plugin->process(buffer.getArrayOfWritePointers(), blockSize);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetLabel(peer.name);
+}
+#endif
+
 // Keeps the console output and collects each benchmark's median CPU time per block (µs).
 class SummaryReporter : public benchmark::ConsoleReporter
 {
@@ -135,6 +173,19 @@ public:
                         processBlock, floor, processBlock / floor, 100.0 * processBlock / blockMicroseconds,
                         blockMicroseconds / processBlock, ours, ours / floor);
         }
+#if VORN_BENCH_PEERS
+        const auto tape = find("peerAt", 0);
+        for (int p = 0; p < (int) peers.size(); ++p)
+        {
+            const auto cost = find("peerAt", p);
+            std::printf("%-15s %8.1f us %9.1f x realtime\n", peers[(size_t) p].name, cost,
+                        blockMicroseconds / cost);
+        }
+        std::printf("processBlock as a multiple of the tape simulator:");
+        for (int choice = 0; choice < numChoices; ++choice)
+            std::printf(" %s %.2f", labelOf(choice), find("processBlockAt", choice) / tape);
+        std::printf("\n");
+#endif
     }
 
 private:
@@ -151,6 +202,9 @@ private:
 BENCHMARK(processBlockAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(juceRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(halfBandRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
+#if VORN_BENCH_PEERS
+BENCHMARK(peerAt)->DenseRange(0, (int) peers.size() - 1)->Unit(benchmark::kMicrosecond);
+#endif
 
 int main(int argc, char** argv)
 {

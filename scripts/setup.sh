@@ -12,6 +12,7 @@ default_packages=(
   lilv-utils jalv serdi jackd2 xvfb xauth fonts-dejavu-core xdotool imagemagick
   ardour
   dpkg-dev file fakeroot lintian man-db sordi
+  liblilv-dev calf-plugins zam-plugins
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

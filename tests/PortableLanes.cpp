@@ -4,8 +4,8 @@
 
 #define TUBEEQ_FORCE_PORTABLE_LANES 1
 
+// The designs are built once for every kind of lane; only the per-sample code is built again here.
 #include "dsp/ChannelModel.cpp"
-#include "dsp/Filters.cpp"
 #include "dsp/HalfBandOversampler.cpp"
 
 #include "LaneRuns.h"

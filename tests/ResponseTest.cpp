@@ -5,6 +5,7 @@
 #include "Response.h"
 #include "TestHelpers.h"
 #include "dsp/ChannelModel.h"
+#include "dsp/ModelFit.h"
 
 #include <complex>
 #include <gtest/gtest.h>

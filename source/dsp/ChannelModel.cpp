@@ -1,5 +1,7 @@
 #include "ChannelModel.h"
 
+#include "ModelFit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -9,209 +11,6 @@ namespace tubeeq
 {
 inline namespace TUBEEQ_LANES_NAMESPACE
 {
-namespace
-{
-template <size_t N> float lookUp(const std::array<float, N>& table, int index) noexcept
-{
-    return table[(size_t) std::clamp(index, 0, (int) N - 1)];
-}
-
-// A gain of 0 dB (or below -100 dB) in the trims' sense.
-float trimGain(float db) noexcept
-{
-    return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
-}
-
-// The constants below are the model's fit to the unit it follows: corners, gains per dB of knob, Qs and
-// stage laws chosen so its curves and its colouring match. ResponseTest and ModelTest pin what they give.
-
-// Low section of the passive network, biquads 0-5.
-struct LowNetworkFit
-{
-    // 0: the broad boost shelf at the chosen corner.
-    static constexpr float boostDbPerDb = 1.873f;
-    static constexpr double boostQ = 0.29;
-    // 1: the dip under the boost, at a share of the corner; none at 20 Hz, full at 100 Hz.
-    static constexpr float dipCorner = 0.456f, dipDbPerDb = -0.492f;
-    static constexpr double dipQ = 0.77;
-    // 2: the broad cut shelf, at a share of the corner.
-    static constexpr float cutCorner = 0.535f, cutDbPerDb = -2.71f;
-    static constexpr double cutQ = 0.106;
-    // 3-5: the curve that boost and cut make together, in full once both are at half travel.
-    static constexpr float interactionShelfHz = 57.4f, interactionShelfDb = 15.8f;
-    static constexpr double interactionShelfQ = 0.179;
-    static constexpr float interactionDipHz = 725.0f, interactionDipDb = -5.91f;
-    static constexpr double interactionDipQ = 0.49;
-    static constexpr float interactionLiftHz = 1569.0f, interactionLiftDb = 3.97f;
-    static constexpr double interactionLiftQ = 1.32;
-};
-
-// High section of the passive network, biquads 6-9 and the cut cascade. Pairs run from the narrowest
-// bandwidth to the broadest.
-struct HighNetworkFit
-{
-    // How HF Q widens the three boost filters (the Q knob runs opposite to qScale).
-    static constexpr float qLowNarrow = 0.86f, qLowBroad = 1.18f;
-    static constexpr float qHighNarrow = 0.84f, qHighBroad = 1.12f;
-    // 6: a dip below the boost, at a share of the boost frequency; a cut per dB of boost.
-    static constexpr float dipCornerNarrow = 0.8f, dipCornerBroad = 0.86f;
-    static constexpr float dipCutNarrow = 0.26f, dipCutBroad = 0.14f;
-    static constexpr float dipQNarrow = 0.98f, dipQBroad = 0.56f;
-    // 7: the resonant boost itself.
-    static constexpr float boostDbPerDb = 1.2f;
-    static constexpr float boostQNarrow = 1.95f, boostQBroad = 0.52f;
-    // 8: a small lift above the boost, kept below a share of the model rate.
-    static constexpr float liftCornerNarrow = 1.42f, liftCornerBroad = 1.30f, liftCornerLimit = 0.21f;
-    static constexpr float liftDbNarrow = 0.08f, liftDbBroad = 0.04f;
-    static constexpr float liftQNarrow = 0.96f, liftQBroad = 0.68f;
-    // 9: the cut shelf; the cascade's corner slides down to a share of the cut frequency at full cut.
-    static constexpr float cutShelfDbPerDb = -1.07f;
-    static constexpr double cutShelfQ = 0.4;
-    static constexpr float cascadeCornerAtFullCut = 0.9f;
-};
-
-// The input and output transformers: a leaky envelope of the high-passed signal tilts the core, and
-// the drive into the tanh rises with the input gain.
-struct TransformerFit
-{
-    static constexpr float highPassHz = 3.0f, highPassHzWithoutExtension = 5.5f;
-    static constexpr float lowPassHz = 360000.0f;
-    static constexpr float envelopeKeep = 0.992f, envelopeTake = 0.0035f, envelopeShare = 0.0055f;
-    static constexpr float driveDepth = 0.18f;
-    static constexpr float inputDriveBase = 0.08f, inputDrivePerDb = 0.025f;
-    static constexpr float outputDriveBase = 0.1f, outputDrivePerDb = 0.018f;
-};
-
-// The coupling around the padded network.
-struct CouplingFit
-{
-    static constexpr float highPassHz = 2.0f, highPassHzWithoutExtension = 5.0f;
-    static constexpr float lowPassHz = 520000.0f;
-};
-
-// The make-up amplifier: a fixed high shelf and two biased tube stages.
-struct TubeFit
-{
-    static constexpr float shelfHz = 11200.0f, shelfDb = 1.25f;
-    static constexpr double shelfQ = 0.58;
-    static constexpr float envelopeKeep = 0.9982f, envelopeTake = 0.00018f, envelopeShare = 0.035f;
-    static constexpr float slewPerSecond = 24000.0f;
-    // shaped = tanh(softDrive v + bias) - hardShare tanh(hardDrive v - hardOffset)
-    static constexpr float softDrive = 1.45f, hardDrive = 3.9f, hardOffset = 0.35f, hardShare = 0.08f;
-    // The shaped share rises with k above the knee.
-    static constexpr float mixBase = 0.06f, mixPerK = 0.12f, mixKnee = 1.1f, mixMost = 0.32f;
-    static constexpr float kPerDriveDb = 0.045f;
-    struct Stage
-    {
-        float highPassHz, lowPassHz, kAtNoDrive, bias, gain;
-    };
-    static constexpr Stage first{4.0f, 320000.0f, 1.24f, 0.08f, 5.5f};
-    static constexpr Stage second{5.0f, 300000.0f, 1.08f, 0.03f, 1.5310875177383423f}; // +3.7 dB
-};
-
-// The trims around the unit, and the heat the tube display shows.
-struct LevelFit
-{
-    static constexpr float inputPadDb = 10.0f, outputLiftDb = 1.05f;
-    static constexpr float heatFromShelf = 0.34f, heatFromOutput = 0.1f, heatPerDriveDb = 0.008f;
-    static constexpr float heatKeep = 0.92f, heatTake = 0.08f;
-};
-} // namespace
-
-float drivePresence(const ChannelSettings& s) noexcept
-{
-    return std::clamp(0.02f * s.lowBoost + 0.014f * s.lowAtten + 0.022f * s.highBoost + 0.014f * s.highAtten +
-                          0.018f * std::max(s.inputDb, 0.0f),
-                      0.0f, 1.0f);
-}
-
-float designLimitHz(double sampleRate) noexcept
-{
-    return 0.45f * static_cast<float>(sampleRate);
-}
-
-float lerp(float a, float b, float t) noexcept
-{
-    return a + (b - a) * t;
-}
-
-HighNetworkShape highNetworkShape(const ChannelSettings& s) noexcept
-{
-    HighNetworkShape shape;
-    shape.broad = std::clamp(s.bandwidth / 10.0f, 0.0f, 1.0f);
-    const float q = std::clamp(s.highQ, 0.55f, 1.85f);
-    shape.qScale = q <= 1.0f ? 1.85f - (q - 0.55f) * (1.85f - 1.0f) / (1.0f - 0.55f)
-                             : 1.0f - (q - 1.0f) * (1.0f - 0.55f) / (1.85f - 1.0f);
-    shape.qLow = lerp(HighNetworkFit::qLowNarrow, HighNetworkFit::qLowBroad, (shape.qScale - 0.55f) / 1.3f);
-    shape.qHigh =
-        lerp(HighNetworkFit::qHighNarrow, HighNetworkFit::qHighBroad, (shape.qScale - 0.55f) / 1.3f);
-    shape.cutAmount = std::clamp(s.highAtten / 14.0f, 0.0f, 1.0f);
-    shape.stageCount = std::clamp(s.highAttenSlope, 0, 3) + 1;
-    return shape;
-}
-
-std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSettings& s, double fs)
-{
-    std::array<BiquadCoefficients, networkBiquadCount> d;
-
-    const float lowHz = lookUp(lowFrequencies, s.lowFreqIndex);
-    const float boostAmount = std::clamp(s.lowBoost / 14.0f, 0.0f, 1.0f);
-    const float attenAmount = std::clamp(s.lowAtten / 14.0f, 0.0f, 1.0f);
-    const float interaction = std::clamp(2.0f * std::min(boostAmount, attenAmount), 0.0f, 1.0f);
-    const float lowFreqWeight = std::clamp((lowHz - 20.0f) / 80.0f, 0.0f, 1.0f);
-
-    // Each frequency stays below the design limit, so that low host rates degrade gracefully
-    // instead of producing unstable filters.
-    const auto at = [limitHz = designLimitHz(fs)](float hz) { return std::min(hz, limitHz); };
-
-    using Low = LowNetworkFit;
-    d[0] = designLowShelf(fs, at(lowHz), Low::boostDbPerDb * s.lowBoost, Low::boostQ);
-    d[1] = designLowShelf(fs, at(Low::dipCorner * lowHz), Low::dipDbPerDb * s.lowBoost * lowFreqWeight,
-                          Low::dipQ);
-    d[2] = designLowShelf(fs, at(Low::cutCorner * lowHz), Low::cutDbPerDb * s.lowAtten, Low::cutQ);
-    d[3] = designLowShelf(fs, at(Low::interactionShelfHz), Low::interactionShelfDb * interaction,
-                          Low::interactionShelfQ);
-    d[4] = designPeaking(fs, at(Low::interactionDipHz), Low::interactionDipDb * interaction,
-                         Low::interactionDipQ);
-    d[5] = designPeaking(fs, at(Low::interactionLiftHz), Low::interactionLiftDb * interaction,
-                         Low::interactionLiftQ);
-
-    const auto shape = highNetworkShape(s);
-    const float boostHz = lookUp(highBoostFrequencies, s.highFreqIndex);
-    const float cutHz = lookUp(highAttenFrequencies, s.highAttenFreqIndex);
-    const float broad = shape.broad;
-    using High = HighNetworkFit;
-    const float topHz = std::min(High::liftCornerLimit * static_cast<float>(fs),
-                                 lerp(High::liftCornerNarrow, High::liftCornerBroad, broad) * boostHz);
-
-    d[6] = designPeaking(fs, at(lerp(High::dipCornerNarrow, High::dipCornerBroad, broad) * boostHz),
-                         -lerp(High::dipCutNarrow, High::dipCutBroad, broad) * s.highBoost,
-                         lerp(High::dipQNarrow, High::dipQBroad, broad) * shape.qLow);
-    d[7] = designPeaking(fs, at(boostHz), High::boostDbPerDb * s.highBoost,
-                         lerp(High::boostQNarrow, High::boostQBroad, broad) * shape.qScale);
-    d[8] = designPeaking(fs, topHz, lerp(High::liftDbNarrow, High::liftDbBroad, broad) * s.highBoost,
-                         lerp(High::liftQNarrow, High::liftQBroad, broad) * shape.qHigh);
-    d[9] = designHighShelf(fs, at(cutHz), High::cutShelfDbPerDb * s.highAtten, High::cutShelfQ);
-    return d;
-}
-
-BiquadCoefficients designFixedShelf(double sampleRate)
-{
-    return designHighShelf(sampleRate, std::min(TubeFit::shelfHz, designLimitHz(sampleRate)),
-                           TubeFit::shelfDb, TubeFit::shelfQ);
-}
-
-float tubeMix(float k) noexcept
-{
-    return std::clamp(TubeFit::mixBase + TubeFit::mixPerK * std::max(0.0f, k - TubeFit::mixKnee),
-                      TubeFit::mixBase, TubeFit::mixMost);
-}
-
-float tubeSlewLimit(double sampleRate) noexcept
-{
-    return TubeFit::slewPerSecond / static_cast<float>(sampleRate);
-}
-
 template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRate)
 {
     fs = sampleRate;
@@ -238,30 +37,32 @@ template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRa
 }
 
 template <typename Lanes>
-template <typename Visit>
-void BasicChannelModel<Lanes>::visitState(Visit&& visit) noexcept
+template <typename Visit, typename... Same>
+void BasicChannelModel<Lanes>::visitStates(Visit&& visit, Same&... models) noexcept
 {
-    for (auto* t : {&inputTransformer, &outputTransformer})
+    using HighPass = OnePoleHighPass<F>;
+    using LowPass = OnePoleLowPass<F>;
+    for (auto transformer : {&BasicChannelModel::inputTransformer, &BasicChannelModel::outputTransformer})
     {
-        t->highPass.visitState(visit);
-        t->lowPass.visitState(visit);
-        visit(t->envelope);
+        HighPass::visitStates(visit, (models.*transformer).highPass...);
+        LowPass::visitStates(visit, (models.*transformer).lowPass...);
+        visit((models.*transformer).envelope...);
     }
-    couplingHighPass.visitState(visit);
-    couplingLowPass.visitState(visit);
-    for (auto& b : network)
-        b.visitState(visit);
-    for (auto& stage : highCut)
-        stage.visitState(visit);
-    fixedShelf.visitState(visit);
-    for (auto* t : {&tube1, &tube2})
+    HighPass::visitStates(visit, models.couplingHighPass...);
+    LowPass::visitStates(visit, models.couplingLowPass...);
+    for (size_t i = 0; i < networkBiquadCount; ++i)
+        Biquad<F, D>::visitStates(visit, models.network[i]...);
+    for (size_t i = 0; i < std::tuple_size_v<decltype(highCut)>; ++i)
+        LowPass::visitStates(visit, models.highCut[i]...);
+    Biquad<F, D>::visitStates(visit, models.fixedShelf...);
+    for (auto tube : {&BasicChannelModel::tube1, &BasicChannelModel::tube2})
     {
-        t->highPass.visitState(visit);
-        t->lowPass.visitState(visit);
-        visit(t->slewState);
-        visit(t->envelope);
+        HighPass::visitStates(visit, (models.*tube).highPass...);
+        LowPass::visitStates(visit, (models.*tube).lowPass...);
+        visit((models.*tube).slewState...);
+        visit((models.*tube).envelope...);
     }
-    visit(heat);
+    visit(models.heat...);
 }
 
 template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
@@ -269,7 +70,7 @@ template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
     glideSamplesLeft = 0;
     applyTrims(settings.inputDb, settings.outputDb);
     playedSinceReset = false;
-    visitState([](auto& state) { state = {}; });
+    visitStates([](auto& state) { state = {}; }, *this);
     settleToSilence();
 }
 
@@ -297,36 +98,18 @@ template <typename Lanes> void BasicChannelModel<Lanes>::settleToSilence() noexc
 template <typename Lanes> bool BasicChannelModel<Lanes>::hasNonFiniteState(int lane) noexcept
 {
     bool finite = true;
-    visitState([&](auto& state) { finite = finite && laneIsFinite(state, lane); });
+    visitStates([&](auto& state) { finite = finite && laneIsFinite(state, lane); }, *this);
     return !finite;
 }
 
 template <typename Lanes> void BasicChannelModel<Lanes>::resetLane(int lane) noexcept
 {
     // Both lanes share settings and coefficients, so a settled copy holds that lane's resting state.
+    // The two models are walked together, so there is no list of states to size or bound.
     auto settled = *this;
     settled.reset();
-    constexpr size_t maxStates = 128;
-    std::array<F, maxStates> floats{};
-    std::array<D, maxStates> doubles{};
-    size_t floatCount = 0, doubleCount = 0;
-    settled.visitState(
-        [&](auto& state)
-        {
-            if constexpr (std::is_same_v<std::decay_t<decltype(state)>, F>)
-                floats[floatCount++] = state;
-            else
-                doubles[doubleCount++] = state;
-        });
-    floatCount = doubleCount = 0;
-    visitState(
-        [&](auto& state)
-        {
-            if constexpr (std::is_same_v<std::decay_t<decltype(state)>, F>)
-                replaceLane(state, floats[floatCount++], lane);
-            else
-                replaceLane(state, doubles[doubleCount++], lane);
-        });
+    visitStates([lane](auto& state, const auto& resting) { replaceLane(state, resting, lane); }, *this,
+                settled);
 }
 
 template <typename Lanes>
@@ -391,31 +174,25 @@ void BasicChannelModel<Lanes>::applyShape(const ChannelSettings& newSettings) no
     for (size_t i = 0; i < network.size(); ++i)
         network[i].setCoefficients(designs[i]);
 
-    const auto shape = highNetworkShape(settings);
-    const float cutHz = lookUp(highAttenFrequencies, settings.highAttenFreqIndex);
-    const float cutCornerHz = std::min(
-        lerp(1.0f, HighNetworkFit::cascadeCornerAtFullCut, shape.cutAmount) * cutHz, designLimitHz(fs));
+    const auto cut = designHighCut(settings, fs);
     for (auto& stage : highCut)
-        stage.setCoefficient(onePoleLowPassCoefficient(fs, static_cast<double>(cutCornerHz)));
-    highCutStages = shape.stageCount;
-    highCutBlend = shape.cutAmount;
+        stage.setCoefficient(cut.coefficient);
+    highCutStages = cut.stageCount;
+    highCutBlend = cut.blend;
 }
 
 template <typename Lanes> void BasicChannelModel<Lanes>::applyTrims(float inputDb, float outputDb) noexcept
 {
-    const float driveDb = std::max(inputDb, 0.0f);
-    drive = F(driveDb);
-    inputGain = F(trimGain(inputDb - LevelFit::inputPadDb));
-    outputGain = F(trimGain(outputDb + LevelFit::outputLiftDb));
-    using T = TransformerFit;
-    inputTransformer.k = F(1.0f + T::driveDepth * (T::inputDriveBase + T::inputDrivePerDb * driveDb));
-    outputTransformer.k = F(1.0f + T::driveDepth * (T::outputDriveBase + T::outputDrivePerDb * driveDb));
-    const float k1 = TubeFit::first.kAtNoDrive + TubeFit::kPerDriveDb * driveDb;
-    const float k2 = TubeFit::second.kAtNoDrive + TubeFit::kPerDriveDb * driveDb;
-    tube1.k = F(k1);
-    tube1.mix = F(tubeMix(k1));
-    tube2.k = F(k2);
-    tube2.mix = F(tubeMix(k2));
+    const auto trims = designTrims(inputDb, outputDb);
+    drive = F(trims.driveDb);
+    inputGain = F(trims.inputGain);
+    outputGain = F(trims.outputGain);
+    inputTransformer.k = F(trims.inputTransformerK);
+    outputTransformer.k = F(trims.outputTransformerK);
+    tube1.k = F(trims.tube1K);
+    tube1.mix = F(trims.tube1Mix);
+    tube2.k = F(trims.tube2K);
+    tube2.mix = F(trims.tube2Mix);
 }
 
 template <typename Lanes>

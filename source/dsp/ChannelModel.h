@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ChannelSettings.h"
 #include "FastTanh.h"
 #include "Filters.h"
+#include "ModelDesign.h"
 #include "Tables.h"
 
 #include <array>
@@ -18,50 +20,6 @@ namespace tubeeq
 {
 inline namespace TUBEEQ_LANES_NAMESPACE
 {
-struct ChannelSettings
-{
-    float inputDb = 0.0f;
-    float lowBoost = 0.0f;
-    float lowAtten = 0.0f;
-    int lowFreqIndex = 2;
-    float highBoost = 0.0f;
-    float bandwidth = 5.0f;
-    float highQ = 1.0f;
-    int highFreqIndex = 3;
-    float highAtten = 0.0f;
-    int highAttenFreqIndex = 1;
-    int highAttenSlope = 0;
-    float outputDb = 0.0f;
-    bool lfExtension = true;
-};
-
-inline constexpr int networkBiquadCount = 10;
-inline constexpr float networkPad = 0.327001690864563f; // -9.709 dB
-
-// Values derived from the settings at each block update; kept for inspection.
-struct HighNetworkShape
-{
-    float broad = 0.5f, qScale = 1.0f, qLow = 0.0f, qHigh = 0.0f, cutAmount = 0.0f;
-    int stageCount = 1;
-};
-
-// How hard the settings alone drive the unit, 0...1: the share of the tube-heat reading that does not
-// come from the audio itself.
-float drivePresence(const ChannelSettings& settings) noexcept;
-
-float lerp(float a, float b, float t) noexcept;
-// Highest frequency any filter of the model is designed at. Cookbook designs turn unstable once w0
-// passes pi and lose their shape close to it; at host rates of 44.1 kHz and up nothing reaches it.
-float designLimitHz(double sampleRate) noexcept;
-HighNetworkShape highNetworkShape(const ChannelSettings& settings) noexcept;
-// Designs of the ten network biquads (0-5 low section, 6-9 high section) at a model rate.
-std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSettings& settings,
-                                                                 double sampleRate);
-BiquadCoefficients designFixedShelf(double sampleRate);
-float tubeMix(float k) noexcept;
-// Largest step of a tube stage's slew limiter per sample: 24000 per second, in single precision.
-float tubeSlewLimit(double sampleRate) noexcept;
-
 // One channel of the equaliser, run at the oversampled rate. Lanes picks one channel
 // (ScalarLanes) or a stereo pair in SIMD lanes (StereoLanes) with the same arithmetic.
 template <typename Lanes> class BasicChannelModel
@@ -142,11 +100,13 @@ private:
     void runShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
     void runTube(TubeStage& stage, F* samples, int numSamples) noexcept;
     F runOutputStages(F* samples, const F* shelfOutput, int numSamples) noexcept;
-    template <typename Visit> void visitState(Visit&& visit) noexcept;
+    // Visits every running state variable of one or more models, the same variable of each at once.
+    template <typename Visit, typename... Same>
+    static void visitStates(Visit&& visit, Same&... models) noexcept;
     void settleToSilence() noexcept;
     // Everything the settings set except what the trims drive.
     void applyShape(const ChannelSettings& newSettings) noexcept;
-    // The gains and drive of the two trims.
+    // The gains and drives of the two trims.
     void applyTrims(float inputDb, float outputDb) noexcept;
     // Moves a running glide on by up to maxSamples and returns how many samples the new trims hold.
     int advanceGlide(int maxSamples) noexcept;

@@ -1,26 +1,12 @@
 #pragma once
 
+#include "FilterDesign.h"
 #include "Lanes.h"
 
 namespace tubeeq
 {
 inline namespace TUBEEQ_LANES_NAMESPACE
 {
-// Coefficients of a biquad, already divided by a0.
-struct BiquadCoefficients
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-};
-
-// Cookbook designs with alpha = sin(w0) / (2Q) for all three, the shelves included.
-// A gain of exactly 0 dB gives the identity filter.
-BiquadCoefficients designPeaking(double sampleRate, float frequencyHz, float gainDb, double q);
-BiquadCoefficients designLowShelf(double sampleRate, float frequencyHz, float gainDb, double q);
-BiquadCoefficients designHighShelf(double sampleRate, float frequencyHz, float gainDb, double q);
-
-float onePoleHighPassCoefficient(double sampleRate, double cornerHz);
-float onePoleLowPassCoefficient(double sampleRate, double cornerHz);
-
 // Direct form I in double precision. The value handed on is rounded to float, or 0 when not finite;
 // the state keeps y as computed.
 template <typename F, typename D> struct Biquad
@@ -52,12 +38,14 @@ template <typename F, typename D> struct Biquad
         return finiteOrZero(y);
     }
 
-    template <typename Visit> void visitState(Visit&& visit) noexcept
+    // Visits each state variable of one or more biquads together (the same member of each at once).
+    template <typename Visit, typename... Same>
+    static void visitStates(Visit&& visit, Same&... biquads) noexcept
     {
-        visit(x1);
-        visit(x2);
-        visit(y1);
-        visit(y2);
+        visit(biquads.x1...);
+        visit(biquads.x2...);
+        visit(biquads.y1...);
+        visit(biquads.y2...);
     }
 };
 
@@ -79,10 +67,11 @@ template <typename F> struct OnePoleHighPass
         return y;
     }
 
-    template <typename Visit> void visitState(Visit&& visit) noexcept
+    template <typename Visit, typename... Same>
+    static void visitStates(Visit&& visit, Same&... filters) noexcept
     {
-        visit(xPrev);
-        visit(yPrev);
+        visit(filters.xPrev...);
+        visit(filters.yPrev...);
     }
 };
 
@@ -104,7 +93,11 @@ template <typename F> struct OnePoleLowPass
         return s;
     }
 
-    template <typename Visit> void visitState(Visit&& visit) noexcept { visit(s); }
+    template <typename Visit, typename... Same>
+    static void visitStates(Visit&& visit, Same&... filters) noexcept
+    {
+        visit(filters.s...);
+    }
 };
 } // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

@@ -1,10 +1,8 @@
-#include "Filters.h"
+#include "FilterDesign.h"
 
 #include <cmath>
 
 namespace tubeeq
-{
-inline namespace TUBEEQ_LANES_NAMESPACE
 {
 namespace
 {
@@ -72,5 +70,4 @@ float onePoleLowPassCoefficient(double sampleRate, double cornerHz)
 {
     return static_cast<float>(std::exp(-twoPi * cornerHz / sampleRate));
 }
-} // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq
