@@ -8,3 +8,7 @@
 // the LV2 wrapper tells the host only the values its listener hears. The stored values, and so the
 // sound, do not change.
 void announceStoredParameterValues(juce::AudioProcessorValueTreeState& tree);
+
+// Sets a parameter to a real value as one host-recordable gesture: begin, value, end. Unknown IDs are
+// ignored.
+void setParameterAsGesture(juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value);

@@ -1,6 +1,7 @@
 #include "FactoryPresets.h"
 #include "ParameterAnnouncement.h"
 #include "PluginProcessor.h"
+#include "StateTree.h"
 #include "StoredNumbers.h"
 #include "XmlNesting.h"
 
@@ -10,20 +11,7 @@
 
 namespace
 {
-const juce::Identifier editorWidthProperty("editorWidth");
-const juce::Identifier editorHeightProperty("editorHeight");
-const juce::Identifier idProperty("id");
-const juce::Identifier valueProperty("value");
-// The preset in use when saved: a factory program index, and a user preset's name when one was active.
-// Both optional, so that chunks without them restore as they always did.
-const juce::Identifier presetProgramProperty("presetProgram");
-const juce::Identifier userPresetProperty("userPreset");
-// A/B, also optional: the letter of the setting in use, and the other setting as a child holding its
-// values and preset (absent until the comparison is first used).
-const juce::Identifier comparisonSlotProperty("comparisonSlot");
-const juce::Identifier comparisonType("COMPARISON");
-const juce::Identifier paramType("PARAM");
-const juce::Identifier editContextType("EDIT_CONTEXT");
+using namespace stateTree;
 
 // The tree hands each child's "value" to the parameter named by the child's "id", whatever the child's
 // type. It would let "nan" and "inf" through the range clamping and give a parameter without a child its
@@ -51,7 +39,7 @@ void keepCurrentValuesWhereTheStateHasNone(juce::ValueTree& state, juce::AudioPr
         const auto* current = tree.getRawParameterValue(id);
         if (current == nullptr || state.getChildWithProperty(idProperty, juce::String(id)).isValid())
             continue;
-        juce::ValueTree param("PARAM");
+        juce::ValueTree param(paramType);
         param.setProperty(idProperty, juce::String(id), nullptr);
         param.setProperty(valueProperty, current->load(), nullptr);
         state.appendChild(param, nullptr);
@@ -98,15 +86,6 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
     return juce::parseXML(juce::String::fromUTF8(text, length));
 }
 
-int readStoredProgram(const juce::ValueTree& state)
-{
-    if (!state.hasProperty(presetProgramProperty))
-        return -1;
-    const auto value = readStoredNumber(state.getProperty(presetProgramProperty).toString());
-    const auto program = std::isfinite(value) ? std::round(value) : -1.0;
-    return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
-}
-
 Comparison::Slot readComparisonSlot(const juce::ValueTree& tree)
 {
     return tree.getProperty(comparisonSlotProperty).toString() == Comparison::letter(Comparison::Slot::b)
@@ -122,7 +101,7 @@ juce::ValueTree readKeptComparison(const juce::ValueTree& state)
     if (!stored.isValid())
         return {};
     juce::ValueTree kept(comparisonType);
-    if (const auto program = readStoredProgram(stored); program >= 0)
+    if (const auto program = readProgram(stored); program >= 0)
         kept.setProperty(presetProgramProperty, program, nullptr);
     if (const auto name = stored.getProperty(userPresetProperty).toString().trim(); name.isNotEmpty())
         kept.setProperty(userPresetProperty, name, nullptr);
@@ -145,171 +124,33 @@ juce::ValueTree readKeptComparison(const juce::ValueTree& state)
 }
 } // namespace
 
-void announceStoredParameterValues(juce::AudioProcessorValueTreeState& tree)
+int stateTree::readProgram(const juce::ValueTree& state)
 {
-    for (auto* parameter : tree.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        const auto* stored =
-            ranged != nullptr ? tree.getRawParameterValue(ranged->getParameterID()) : nullptr;
-        if (stored == nullptr)
-            continue;
-        const auto exact = ranged->convertTo0to1(stored->load());
-        if (ranged->getValue() != exact)
-            ranged->setValueNotifyingHost(exact);
-        else
-            ranged->sendValueChangedMessageToListeners(exact);
-    }
-}
-
-void VornSchematicPluginAudioProcessor::setActiveUserPresetName(const juce::String& name)
-{
-    userPresetStore.setActiveName(name);
-    const juce::ScopedLock lock(activePresetLock);
-    activeUserPresetNameForState = name;
-}
-
-juce::String VornSchematicPluginAudioProcessor::getActiveUserPresetNameForState() const
-{
-    const juce::ScopedLock lock(activePresetLock);
-    return activeUserPresetNameForState;
-}
-
-void VornSchematicPluginAudioProcessor::restoreActivePreset(int program, const juce::String& userPresetName)
-{
-    if (program >= 0)
-        currentProgramIndex.store(program);
-    {
-        const juce::ScopedLock lock(activePresetLock);
-        restoredUserPresetName = userPresetName;
-        restoredAfterProgramChanges = programChangeCount.load();
-    }
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-        applyRestoredActivePreset();
-    else
-        restoredPresetNamer.triggerAsyncUpdate();
-}
-
-void VornSchematicPluginAudioProcessor::applyRestoredActivePreset()
-{
-    juce::String name;
-    {
-        const juce::ScopedLock lock(activePresetLock);
-        // A program the host chose after the restore wins over the restored name.
-        if (restoredAfterProgramChanges != programChangeCount.load())
-            return;
-        name = restoredUserPresetName;
-    }
-    nameActivePreset(name);
-}
-
-void VornSchematicPluginAudioProcessor::nameActivePreset(const juce::String& userPresetName)
-{
-    setActiveUserPresetName(userPresetName);
-    programChangesSeenByName = programChangeCount.load();
-}
-
-//==============================================================================
-juce::ValueTree VornSchematicPluginAudioProcessor::captureComparisonSetting() const
-{
-    juce::ValueTree setting(comparisonType);
-    setting.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
-    if (activeUserPresetName.isNotEmpty())
-        setting.setProperty(userPresetProperty, activeUserPresetName, nullptr);
-    for (const auto& info : parameterTable)
-    {
-        if (!Comparison::holds(info))
-            continue;
-        juce::ValueTree param(paramType);
-        param.setProperty(idProperty, juce::String(info.id), nullptr);
-        param.setProperty(valueProperty, parameters.getRawParameterValue(info.id)->load(), nullptr);
-        setting.appendChild(param, nullptr);
-    }
-    return setting;
-}
-
-void VornSchematicPluginAudioProcessor::applyComparisonSetting(const juce::ValueTree& setting)
-{
-    for (const auto& info : parameterTable)
-    {
-        const auto param = setting.getChildWithProperty(idProperty, juce::String(info.id));
-        if (!Comparison::holds(info) || !param.isValid())
-            continue;
-        const auto value = (float) param.getProperty(valueProperty);
-        if (parameters.getRawParameterValue(info.id)->load() != value)
-            setParameterAsGesture(info.id, value);
-    }
-    if (const auto program = readStoredProgram(setting); program >= 0)
-        currentProgramIndex.store(program);
-    nameActivePreset(setting.getProperty(userPresetProperty).toString());
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
-}
-
-void VornSchematicPluginAudioProcessor::selectComparisonSlot(ComparisonSlot slot)
-{
-    if (slot == comparison.getActive())
-        return;
-    const EditHistory::ScopedStep step(editHistory);
-    const auto live = captureComparisonSetting();
-    const auto kept = comparison.getKept();
-    comparison.set(slot, live);
-    applyComparisonSetting(kept.isValid() ? kept : live);
-}
-
-void VornSchematicPluginAudioProcessor::copyComparisonSlot(ComparisonSlot from, ComparisonSlot to)
-{
-    if (from == to)
-        return;
-    const EditHistory::ScopedStep step(editHistory);
-    if (from == comparison.getActive())
-        comparison.set(from, captureComparisonSetting());
-    else if (const auto kept = comparison.getKept(); kept.isValid())
-        applyComparisonSetting(kept);
-}
-
-juce::ValueTree VornSchematicPluginAudioProcessor::captureEditContext() const
-{
-    juce::ValueTree context(editContextType);
-    context.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
-    context.setProperty(userPresetProperty, activeUserPresetName, nullptr);
-    context.setProperty(comparisonSlotProperty, Comparison::letter(comparison.getActive()), nullptr);
-    if (auto kept = comparison.getKept(); kept.isValid())
-        context.appendChild(kept, nullptr);
-    return context;
-}
-
-void VornSchematicPluginAudioProcessor::restoreEditContext(const juce::ValueTree& context)
-{
-    const auto program = readStoredProgram(context);
-    const auto programChanged = program >= 0 && program != currentProgramIndex.load();
-    if (program >= 0)
-        currentProgramIndex.store(program);
-    nameActivePreset(context.getProperty(userPresetProperty).toString());
-    comparison.set(readComparisonSlot(context), context.getChildWithName(comparisonType));
-    if (programChanged)
-        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+    if (!state.hasProperty(presetProgramProperty))
+        return -1;
+    const auto value = readStoredNumber(state.getProperty(presetProgramProperty).toString());
+    const auto program = std::isfinite(value) ? std::round(value) : -1.0;
+    return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
 }
 
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    const auto width = storedEditorWidth.load();
-    const auto height = storedEditorHeight.load();
-    if (width > 0 && height > 0)
+    auto state = parameterTree.copyState();
+    if (const auto size = storedEditorSize.get(); size.isStored())
     {
-        state.setProperty(editorWidthProperty, width, nullptr);
-        state.setProperty(editorHeightProperty, height, nullptr);
+        state.setProperty(editorWidthProperty, size.width, nullptr);
+        state.setProperty(editorHeightProperty, size.height, nullptr);
     }
-    state.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
-    if (const auto name = getActiveUserPresetNameForState(); name.isNotEmpty())
-        state.setProperty(userPresetProperty, name, nullptr);
+    const auto [program, userPresetName] = activePreset.get();
+    state.setProperty(presetProgramProperty, program, nullptr);
+    if (userPresetName.isNotEmpty())
+        state.setProperty(userPresetProperty, userPresetName, nullptr);
     else
         state.removeProperty(userPresetProperty, nullptr);
     state.removeChild(state.getChildWithName(comparisonType), nullptr);
-    if (const auto kept = comparison.getKept(); kept.isValid())
+    if (const auto [slot, kept] = comparison.getState(); kept.isValid())
     {
-        state.setProperty(comparisonSlotProperty, Comparison::letter(comparison.getActive()), nullptr);
+        state.setProperty(comparisonSlotProperty, Comparison::letter(slot), nullptr);
         state.appendChild(kept, nullptr);
     }
     destData.reset();
@@ -333,22 +174,18 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
          stored = state.getChildWithName(comparisonType))
         state.removeChild(stored, nullptr);
     state.removeProperty(comparisonSlotProperty, nullptr);
-    keepCurrentValuesWhereTheStateHasNone(state, parameters);
+    keepCurrentValuesWhereTheStateHasNone(state, parameterTree);
 
-    storedEditorWidth.store(readStoredSize(state.getProperty(editorWidthProperty)));
-    storedEditorHeight.store(readStoredSize(state.getProperty(editorHeightProperty)));
-    const auto program = readStoredProgram(state);
+    storedEditorSize.set({readStoredSize(state.getProperty(editorWidthProperty)),
+                          readStoredSize(state.getProperty(editorHeightProperty))});
+    const auto program = readProgram(state);
     const auto userPresetName = state.getProperty(userPresetProperty).toString().trim();
-    parameters.replaceState(state);
-    announceStoredParameterValues(parameters);
+    parameterTree.replaceState(state);
+    announceStoredParameterValues(parameterTree);
     // Without a kept setting, the comparison starts afresh, as it did before chunks held one.
-    comparison.set(keptComparison.isValid() ? comparisonSlot : Comparison::Slot::a, keptComparison);
+    comparison.setState(keptComparison.isValid() ? comparisonSlot : Comparison::Slot::a, keptComparison);
     // Steps recorded before the restore would take back values the chunk replaced.
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-        editHistory.clear();
-    else
-        historyClearer.triggerAsyncUpdate();
+    editHistory.clearFromAnyThread();
     if (program >= 0 || userPresetName.isNotEmpty())
-        restoreActivePreset(program, userPresetName);
+        activePreset.restoreState(program, userPresetName);
 }

@@ -48,8 +48,7 @@ struct StateFixture : testing::Test
         setRealValue(source, "input", 3.3f);
         setRealValue(source, "oversampling", 4.0f);
         setRealValue(source, "power", 0.0f);
-        source.storedEditorWidth = 1536;
-        source.storedEditorHeight = 800;
+        source.getStoredEditorSize().set({1536, 800});
     }
 
     PresetFolder folder;
@@ -84,39 +83,34 @@ TEST_F(StateFixture, RoundTripRestoresEveryParameterAndTheEditorSize)
     restore(restored, chunk);
 
     EXPECT_EQ(currentValues(restored), currentValues(source));
-    EXPECT_EQ(restored.storedEditorWidth.load(), 1536);
-    EXPECT_EQ(restored.storedEditorHeight.load(), 800);
+    EXPECT_EQ(restored.getStoredEditorSize().get(), (StoredEditorSize::Size{1536, 800}));
     EXPECT_EQ(restored.getCurrentProgram(), 21) << "the active program travels with the state";
     EXPECT_EQ(source.getCurrentProgram(), 21);
 }
 
 TEST_F(StateFixture, WithoutAStoredSizeTheChunkHasNoneAndRestoringClearsIt)
 {
-    source.storedEditorWidth = 0;
+    source.getStoredEditorSize().set({0, 800});
     const auto chunk = chunkOf(source);
     const auto xml = xmlOf(chunk);
     EXPECT_FALSE(xml->hasAttribute("editorWidth"));
     EXPECT_FALSE(xml->hasAttribute("editorHeight"));
 
     VornSchematicPluginAudioProcessor restored;
-    restored.storedEditorWidth = 1000;
-    restored.storedEditorHeight = 520;
+    restored.getStoredEditorSize().set({1000, 520});
     restore(restored, chunk);
     EXPECT_EQ(currentValues(restored), currentValues(source));
-    EXPECT_EQ(restored.storedEditorWidth.load(), 0);
-    EXPECT_EQ(restored.storedEditorHeight.load(), 0);
+    EXPECT_EQ(restored.getStoredEditorSize().get(), (StoredEditorSize::Size{0, 0}));
 }
 
 TEST_F(StateFixture, ARestoredSizeIsSavedAgainUntilTheEditorStoresANewOne)
 {
     VornSchematicPluginAudioProcessor restored;
     restore(restored, chunkOf(source));
-    restored.storedEditorWidth = 0;
-    restored.storedEditorHeight = 0;
+    restored.getStoredEditorSize().set({0, 0});
     EXPECT_EQ(xmlOf(chunkOf(restored))->getIntAttribute("editorWidth"), 1536);
 
-    restored.storedEditorWidth = 1200;
-    restored.storedEditorHeight = 625;
+    restored.getStoredEditorSize().set({1200, 625});
     const auto xml = xmlOf(chunkOf(restored));
     EXPECT_EQ(xml->getIntAttribute("editorWidth"), 1200);
     EXPECT_EQ(xml->getIntAttribute("editorHeight"), 625);
@@ -150,7 +144,7 @@ TEST_P(StateActivePreset, RestoresTheNameNotTheValues)
     restore(restored, chunkFromXml(*xml));
 
     EXPECT_EQ(restored.getCurrentProgram(), c.expectedProgram);
-    EXPECT_EQ(restored.activeUserPresetName, c.expectedUserPreset);
+    EXPECT_EQ(restored.getActivePreset().getUserPresetName(), c.expectedUserPreset);
     EXPECT_EQ(currentValues(restored), currentValues(source)) << "the chunk's values, not the preset's";
 }
 
@@ -189,7 +183,7 @@ TEST_F(StateFixture, AFactoryProgramSavedAfterAUserPresetIsNotSavedAsTheUserPres
     source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
     VornSchematicPluginAudioProcessor restored;
     restore(restored, chunkOf(source));
-    ASSERT_EQ(restored.activeUserPresetName, "Mix Print");
+    ASSERT_EQ(restored.getActivePreset().getUserPresetName(), "Mix Print");
 
     restored.setCurrentProgram(3);
     const auto xml = xmlOf(chunkOf(restored));
@@ -197,9 +191,9 @@ TEST_F(StateFixture, AFactoryProgramSavedAfterAUserPresetIsNotSavedAsTheUserPres
     EXPECT_EQ(xml->getIntAttribute("presetProgram"), 3);
 }
 
-// Hosts restore on their own threads; the name is written on the message thread, and a program the host
-// chose after the restore wins.
-TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetOnTheMessageThread)
+// Hosts restore on their own threads; the preset is named at once, its values are looked up on the message
+// thread, and a program the host chose after the restore wins.
+TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetAndAProgramChosenAfterItWins)
 {
     source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
     const auto chunk = chunkOf(source);
@@ -213,12 +207,98 @@ TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetOnTheMessageThread)
         });
     host.join();
     EXPECT_EQ(restored.getCurrentProgram(), 21);
-    EXPECT_TRUE(restored.activeUserPresetName.isEmpty()) << "not written off the message thread";
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(restored.activeUserPresetName, "Mix Print");
-    EXPECT_TRUE(overtaken.activeUserPresetName.isEmpty());
+    EXPECT_EQ(restored.getActivePreset().getUserPresetName(), "Mix Print");
+    EXPECT_TRUE(overtaken.getActivePreset().getUserPresetName().isEmpty());
     EXPECT_EQ(overtaken.getCurrentProgram(), 5);
 }
+
+//==============================================================================
+// Hosts restore a session and choose a program in either order, or choose one alone. A program change
+// that only repeats the program the restored state names keeps the restored edit; a different program,
+// or a later change of the same one, applies the program. The editor's own choice always applies.
+struct ProgramOrder
+{
+    const char* name;
+    std::function<void(VornSchematicPluginAudioProcessor&, const juce::MemoryBlock& state)> host;
+    float expectedHighBoost;
+    int expectedProgram;
+};
+
+class StateAndProgramOrder : public testing::TestWithParam<ProgramOrder>
+{
+protected:
+    PresetFolder folder;
+};
+
+TEST_P(StateAndProgramOrder, TheRestoredEditSurvivesOnlyARepeatedProgram)
+{
+    constexpr int bassDiRoundLow = 11; // High Boost 0.4 dB
+    VornSchematicPluginAudioProcessor source;
+    source.setCurrentProgram(bassDiRoundLow);
+    setRealValue(source, "high_boost", 7.0f);
+    const auto state = chunkOf(source);
+
+    VornSchematicPluginAudioProcessor restored;
+    GetParam().host(restored, state);
+    EXPECT_NEAR(restored.getParameterTree().getRawParameterValue("high_boost")->load(),
+                GetParam().expectedHighBoost, 1.0e-5f);
+    EXPECT_EQ(restored.getCurrentProgram(), GetParam().expectedProgram);
+}
+
+INSTANTIATE_TEST_SUITE_P(State, StateAndProgramOrder,
+                         testing::Values(ProgramOrder{"StateThenTheSameProgram",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.setCurrentProgram(11);
+                                                      },
+                                                      7.0f, 11},
+                                         ProgramOrder{"StateThenTheSameProgramFromAHostThread",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          std::thread host(
+                                                              [&]
+                                                              {
+                                                                  restore(p, state);
+                                                                  p.setCurrentProgram(11);
+                                                              });
+                                                          host.join();
+                                                      },
+                                                      7.0f, 11},
+                                         ProgramOrder{"ProgramThenState",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          p.setCurrentProgram(11);
+                                                          restore(p, state);
+                                                      },
+                                                      7.0f, 11},
+                                         ProgramOrder{"ProgramAloneAtLoad",
+                                                      [](auto& p, const auto&) { p.setCurrentProgram(11); },
+                                                      0.4f, 11},
+                                         ProgramOrder{"StateThenTheSameProgramTwice",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.setCurrentProgram(11);
+                                                          p.setCurrentProgram(11);
+                                                      },
+                                                      0.4f, 11},
+                                         ProgramOrder{"StateThenAnotherProgram",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.setCurrentProgram(12);
+                                                      },
+                                                      0.7f, 12},
+                                         ProgramOrder{"StateThenTheSameProgramChosenInTheEditor",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.chooseProgram(11);
+                                                      },
+                                                      0.4f, 11}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 //==============================================================================
 struct Rejected
@@ -262,15 +342,13 @@ TEST_P(StateRejection, LeavesParametersAndEditorSizeUntouched)
     VornSchematicPluginAudioProcessor target;
     setRealValue(target, "input", -4.0f);
     setRealValue(target, "power", 0.0f);
-    target.storedEditorWidth = 1000;
-    target.storedEditorHeight = 520;
+    target.getStoredEditorSize().set({1000, 520});
     const auto before = currentValues(target);
 
     restore(target, GetParam().damage(valid));
 
     EXPECT_EQ(currentValues(target), before);
-    EXPECT_EQ(target.storedEditorWidth.load(), 1000);
-    EXPECT_EQ(target.storedEditorHeight.load(), 520);
+    EXPECT_EQ(target.getStoredEditorSize().get(), (StoredEditorSize::Size{1000, 520}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,7 +396,7 @@ TEST_F(StateFixture, AChunkAtTheCapStillLoads)
 {
     VornSchematicPluginAudioProcessor restored;
     restore(restored, chunkWithTextBytes(stateChunkCap));
-    EXPECT_EQ(restored.parameters.getRawParameterValue("input")->load(), 3.0f);
+    EXPECT_EQ(restored.getParameterTree().getRawParameterValue("input")->load(), 3.0f);
 }
 
 TEST_F(StateFixture, ARootWithAnotherTagStillReplacesTheState)
@@ -418,8 +496,8 @@ std::vector<float> exactValuesInForce(VornSchematicPluginAudioProcessor& process
 {
     std::vector<float> values;
     for (const auto* id : presetParameterIds)
-        values.push_back(processor.parameters.getParameter(id)->convertTo0to1(
-            processor.parameters.getRawParameterValue(id)->load()));
+        values.push_back(processor.getParameterTree().getParameter(id)->convertTo0to1(
+            processor.getParameterTree().getRawParameterValue(id)->load()));
     return values;
 }
 

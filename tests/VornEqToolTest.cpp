@@ -508,7 +508,8 @@ TEST_F(VornEqTool, OversamplingTakesLabelsAndFactors)
             else
                 settings.oversampling = c.text;
             vorneq::applyProcessorSettings(processor, settings);
-            EXPECT_EQ(processor.parameters.getRawParameterValue("oversampling")->load(), (float) c.index)
+            EXPECT_EQ(processor.getParameterTree().getRawParameterValue("oversampling")->load(),
+                      (float) c.index)
                 << c.text << (viaSet ? " via --set" : "");
         }
 }

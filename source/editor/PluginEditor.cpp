@@ -79,8 +79,8 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
     getConstrainer()->setFixedAspectRatio(layout::aspectRatio);
 
-    const auto initial =
-        layout::initialSize(processorRef.storedEditorWidth.load(), processorRef.storedEditorHeight.load());
+    const auto stored = processorRef.getStoredEditorSize().get();
+    const auto initial = layout::initialSize(stored.width, stored.height);
     setSize(initial.x, initial.y);
     lastWidth = initial.x;
     lastHeight = initial.y;
@@ -167,7 +167,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
             toggle->setColour(id, juce::Colours::transparentBlack);
     }
 
-    auto& tree = processorRef.parameters;
+    auto& tree = processorRef.getParameterTree();
     for (const auto& info : parameterTable)
     {
         const auto c = layout::childAttachedTo(info.which);
@@ -271,7 +271,7 @@ void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
 
 void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Button& toggle, Param which)
 {
-    auto* parameter = processorRef.parameters.getParameter(idOf(which));
+    auto* parameter = processorRef.getParameterTree().getParameter(idOf(which));
     if (parameter == nullptr)
         return;
     const auto text = parameter->getText(toggle.getToggleState() ? 1.0f : 0.0f, 64);
@@ -286,10 +286,8 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
     const auto width = getWidth(), height = getHeight();
     if (width <= 0 || height <= 0)
         return;
-    if (width == processorRef.storedEditorWidth.load() && height == processorRef.storedEditorHeight.load())
-        return;
-    processorRef.storedEditorWidth.exchange(width);
-    processorRef.storedEditorHeight.exchange(height);
+    if (processorRef.getStoredEditorSize().get() != StoredEditorSize::Size{width, height})
+        processorRef.getStoredEditorSize().set({width, height});
 }
 
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
@@ -383,7 +381,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
         repaint();
     }
 
-    if (auto* oversampling = processorRef.parameters.getParameter(idOf(Param::oversampling)))
+    if (auto* oversampling = processorRef.getParameterTree().getParameter(idOf(Param::oversampling)))
     {
         if (juce::roundToInt(oversamplingSwitch.getValue()) > lastOversamplingChoice)
         {

@@ -37,7 +37,8 @@ int parseOversamplingChoice(const juce::String& text)
 void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::String& id,
                  const juce::String& text)
 {
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processor.parameters.getParameter(id));
+    auto* parameter =
+        dynamic_cast<juce::RangedAudioParameter*>(processor.getParameterTree().getParameter(id));
     if (parameter == nullptr)
         throw UsageError{"unknown parameter ID '" + id + "' (see 'vorn-eq params')"};
 
