@@ -7,6 +7,7 @@
 #include "LatencyReporter.h"
 #include "MeterReadings.h"
 #include "OversamplerBank.h"
+#include "ParameterAnnouncement.h"
 #include "Parameters.h"
 #include "ProcessorParameters.h"
 #include "StoredEditorSize.h"
@@ -131,6 +132,7 @@ private:
     EditHistory editHistory{*this, [this] { return captureEditContext(); },
                             [this](const juce::ValueTree& context) { restoreEditContext(context); }};
     StoredEditorSize storedEditorSize;
+    RestoredValuesReport restoredValuesReport;
     LatencyReporter latencyReporter{*this};
 
     OversamplerBank oversamplers;

@@ -35,6 +35,8 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
     if (!oversamplers.isPrepared())
         return;
 
+    if (wrapperType == wrapperType_VST3)
+        restoredValuesReport.sendIfRequested(*this);
     updateOversamplingChoice();
 
     for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)

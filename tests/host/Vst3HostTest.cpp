@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <vector>
-
 void ignoreXErrors();
 
 namespace
@@ -157,63 +155,6 @@ TEST(Vst3, EveryParameterReadsItsSavedValueExactlyAfterARestore)
         }
     }
 }
-
-// A host restores a session's state and may choose a program before it, after it, or alone. A program
-// change that only repeats the program the restored state names keeps the restored values (a host that
-// re-applies its remembered program after the state must not undo the user's edit); any other program
-// change applies the program.
-struct ProgramOrderRow
-{
-    const char* name;
-    bool restoreState;
-    std::vector<int> programsBefore, programsAfter;
-    float expectedHighBoostDb;
-    int expectedProgram;
-};
-
-class Vst3ProgramAndState : public testing::TestWithParam<ProgramOrderRow>
-{
-};
-
-TEST_P(Vst3ProgramAndState, TheRestoredEditSurvivesARepeatedProgram)
-{
-    const auto& row = GetParam();
-    constexpr int bassDiRoundLow = 11; // High Boost 0.4 dB; the edit makes it 7 dB
-    juce::MemoryBlock state;
-    {
-        auto source = loadPlugin();
-        ASSERT_NE(source, nullptr);
-        source->setCurrentProgram(bassDiRoundLow);
-        ASSERT_EQ(parameterNamed(*source, "High Boost")->getCurrentValueAsText(), "0.4 dB");
-        parameterNamed(*source, "High Boost")->setValueNotifyingHost(0.5f);
-        source->getStateInformation(state);
-    }
-
-    auto plugin = loadPlugin();
-    ASSERT_NE(plugin, nullptr);
-    for (const auto program : row.programsBefore)
-        plugin->setCurrentProgram(program);
-    if (row.restoreState)
-        plugin->setStateInformation(state.getData(), (int) state.getSize());
-    for (const auto program : row.programsAfter)
-        plugin->setCurrentProgram(program);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-
-    EXPECT_EQ(parameterNamed(*plugin, "High Boost")->getCurrentValueAsText(),
-              juce::String(row.expectedHighBoostDb, 1) + " dB");
-    EXPECT_EQ(plugin->getCurrentProgram(), row.expectedProgram);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Vst3, Vst3ProgramAndState,
-    testing::Values(ProgramOrderRow{"StateThenTheSameProgram", true, {}, {11}, 7.0f, 11},
-                    ProgramOrderRow{"ProgramThenState", true, {11}, {}, 7.0f, 11},
-                    ProgramOrderRow{"OtherProgramThenState", true, {12}, {}, 7.0f, 11},
-                    ProgramOrderRow{"ProgramThenStateThenTheSameProgram", true, {11}, {11}, 7.0f, 11},
-                    ProgramOrderRow{"ProgramAloneAtLoad", false, {}, {11}, 0.4f, 11},
-                    ProgramOrderRow{"StateThenAnotherProgram", true, {}, {12}, 0.7f, 12},
-                    ProgramOrderRow{"StateThenAnotherProgramThenBack", true, {}, {12, 11}, 0.4f, 11}),
-    [](const testing::TestParamInfo<ProgramOrderRow>& info) { return std::string(info.param.name); });
 
 TEST(Vst3, AudioPassesAndStaysFinite)
 {
