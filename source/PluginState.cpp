@@ -5,6 +5,7 @@
 #include "StoredNumbers.h"
 #include "XmlNesting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,46 +14,111 @@ namespace
 {
 using namespace stateTree;
 
-// The tree hands each child's "value" to the parameter named by the child's "id", whatever the child's
-// type. It would let "nan" and "inf" through the range clamping and give a parameter without a child its
-// default. So every such value is read here: a finite one is stored back as a number, a child without one
-// is dropped, and each parameter left without a child gets one holding its current value.
-void keepCurrentValuesWhereTheStateHasNone(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
-{
-    for (int i = state.getNumChildren(); --i >= 0;)
-    {
-        auto child = state.getChild(i);
-        if (tree.getParameter(child.getProperty(idProperty).toString()) == nullptr)
-            continue;
-        const auto value = child.hasProperty(valueProperty)
-                               ? readStoredNumber(child.getProperty(valueProperty).toString())
-                               : std::numeric_limits<double>::quiet_NaN();
-        if (fitsFiniteFloat(value))
-            child.setProperty(valueProperty, value, nullptr);
-        else
-            state.removeChild(i, nullptr);
-    }
+// The chunk's shape. A chunk without a version is of version 1 too: it had the same fields. A later
+// version's chunk loads the fields this one knows.
+constexpr int stateVersion = 1;
+const juce::Identifier versionProperty("version");
 
-    for (const auto& info : parameterTable)
-    {
-        const auto* id = info.id;
-        const auto* current = tree.getRawParameterValue(id);
-        if (current == nullptr || state.getChildWithProperty(idProperty, juce::String(id)).isValid())
-            continue;
-        juce::ValueTree param(paramType);
-        param.setProperty(idProperty, juce::String(id), nullptr);
-        param.setProperty(valueProperty, current->load(), nullptr);
-        state.appendChild(param, nullptr);
-    }
+// What a chunk holds that this plug-in reads; everything else in it is dropped.
+struct StoredState
+{
+    std::array<std::optional<float>, parameterTable.size()> values;
+    StoredEditorSize::Size editorSize;
+    int program = -1;
+    juce::String userPresetName;
+    Comparison::Slot comparisonSlot = Comparison::Slot::a;
+    juce::ValueTree keptComparison;
+};
+
+// A finite float, or nothing: "nan" and "inf" would pass the parameters' range clamping.
+std::optional<float> readValue(const juce::XmlElement& param)
+{
+    if (!param.hasAttribute(valueProperty.toString()))
+        return std::nullopt;
+    const auto value = readStoredNumber(param.getStringAttribute(valueProperty.toString()));
+    return fitsFiniteFloat(value) ? std::optional<float>((float) value) : std::nullopt;
 }
 
-int readStoredSize(const juce::var& property)
+int readStoredSize(const juce::String& text)
 {
-    const auto value = readStoredNumber(property.toString());
+    const auto value = readStoredNumber(text);
     if (!std::isfinite(value))
         return 0;
     return static_cast<int>(std::clamp(value, (double) std::numeric_limits<int>::min(),
                                        (double) std::numeric_limits<int>::max()));
+}
+
+int readStoredProgram(const juce::XmlElement& element)
+{
+    if (!element.hasAttribute(presetProgramProperty.toString()))
+        return -1;
+    const auto value = readStoredNumber(element.getStringAttribute(presetProgramProperty.toString()));
+    const auto program = std::isfinite(value) ? std::round(value) : -1.0;
+    return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
+}
+
+// For each parameter, the first PARAM child naming it with a usable value wins, as the framework's own
+// look-up found the first; later duplicates are dropped.
+template <typename Holds>
+void readParams(const juce::XmlElement& element, Holds&& holds,
+                std::array<std::optional<float>, parameterTable.size()>& values)
+{
+    for (const auto* child : element.getChildWithTagNameIterator(paramType.toString()))
+    {
+        const auto id = child->getStringAttribute(idProperty.toString());
+        const auto* info = std::find_if(parameterTable.begin(), parameterTable.end(),
+                                        [&id](const auto& row) { return id == row.id; });
+        if (info == parameterTable.end() || !holds(*info))
+            continue;
+        auto& value = values[(size_t) (info - parameterTable.begin())];
+        if (!value.has_value())
+            value = readValue(*child);
+    }
+}
+
+// A kept comparison setting, with only what applying it can use: finite values of the parameters a
+// comparison holds, and a valid preset. Invalid when there is none.
+juce::ValueTree readKeptComparison(const juce::XmlElement& root)
+{
+    const auto* stored = root.getChildByName(comparisonType.toString());
+    if (stored == nullptr)
+        return {};
+    juce::ValueTree kept(comparisonType);
+    if (const auto program = readStoredProgram(*stored); program >= 0)
+        kept.setProperty(presetProgramProperty, program, nullptr);
+    if (const auto name = cleanPresetName(stored->getStringAttribute(userPresetProperty.toString()));
+        name.isNotEmpty())
+        kept.setProperty(userPresetProperty, name, nullptr);
+    std::array<std::optional<float>, parameterTable.size()> values;
+    readParams(
+        *stored, [](const ParameterInfo& info) { return Comparison::holds(info); }, values);
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+    {
+        if (!values[i].has_value())
+            continue;
+        juce::ValueTree param(paramType);
+        param.setProperty(idProperty, juce::String(parameterTable[i].id), nullptr);
+        param.setProperty(valueProperty, *values[i], nullptr);
+        kept.appendChild(param, nullptr);
+    }
+    return kept;
+}
+
+StoredState readState(const juce::XmlElement& root)
+{
+    StoredState stored;
+    readParams(
+        root, [](const ParameterInfo&) { return true; }, stored.values);
+    stored.editorSize = {readStoredSize(root.getStringAttribute(editorWidthProperty.toString())),
+                         readStoredSize(root.getStringAttribute(editorHeightProperty.toString()))};
+    stored.program = readStoredProgram(root);
+    stored.userPresetName = cleanPresetName(root.getStringAttribute(userPresetProperty.toString()));
+    stored.keptComparison = readKeptComparison(root);
+    // Without a kept setting, the comparison starts afresh, as it did before chunks held one.
+    if (stored.keptComparison.isValid() &&
+        root.getStringAttribute(comparisonSlotProperty.toString()) == Comparison::letter(Comparison::Slot::b))
+        stored.comparisonSlot = Comparison::Slot::b;
+    return stored;
 }
 
 // A real chunk holds about two kilobytes of text. A hostile one of tens of megabytes would take seconds
@@ -83,44 +149,13 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
     const auto textLength = end != nullptr ? static_cast<size_t>(end - text) : static_cast<size_t>(length);
     if (!isXmlNestingWithin({text, textLength}, maxXmlNesting))
         return {};
-    return juce::parseXML(juce::String::fromUTF8(text, length));
-}
-
-Comparison::Slot readComparisonSlot(const juce::ValueTree& tree)
-{
-    return tree.getProperty(comparisonSlotProperty).toString() == Comparison::letter(Comparison::Slot::b)
-               ? Comparison::Slot::b
-               : Comparison::Slot::a;
-}
-
-// A kept comparison setting from a chunk, with only what applying it can use: finite values of the
-// parameters a comparison holds, and a valid preset. Invalid when there is none.
-juce::ValueTree readKeptComparison(const juce::ValueTree& state)
-{
-    const auto stored = state.getChildWithName(comparisonType);
-    if (!stored.isValid())
+    // The parser accepts a document cut short after its root's opening; a whole one ends with '>'.
+    auto last = textLength;
+    while (last > 0 && juce::CharacterFunctions::isWhitespace(text[last - 1]))
+        --last;
+    if (last == 0 || text[last - 1] != '>')
         return {};
-    juce::ValueTree kept(comparisonType);
-    if (const auto program = readProgram(stored); program >= 0)
-        kept.setProperty(presetProgramProperty, program, nullptr);
-    if (const auto name = stored.getProperty(userPresetProperty).toString().trim(); name.isNotEmpty())
-        kept.setProperty(userPresetProperty, name, nullptr);
-    for (const auto& info : parameterTable)
-    {
-        if (!Comparison::holds(info))
-            continue;
-        const auto param = stored.getChildWithProperty(idProperty, juce::String(info.id));
-        const auto value = param.isValid() && param.hasProperty(valueProperty)
-                               ? readStoredNumber(param.getProperty(valueProperty).toString())
-                               : std::numeric_limits<double>::quiet_NaN();
-        if (!fitsFiniteFloat(value))
-            continue;
-        juce::ValueTree keptParam(paramType);
-        keptParam.setProperty(idProperty, juce::String(info.id), nullptr);
-        keptParam.setProperty(valueProperty, value, nullptr);
-        kept.appendChild(keptParam, nullptr);
-    }
-    return kept;
+    return juce::parseXML(juce::String::fromUTF8(text, length));
 }
 } // namespace
 
@@ -133,9 +168,11 @@ int stateTree::readProgram(const juce::ValueTree& state)
     return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
 }
 
+// Written in one order, with only the fields below, whatever the restored chunk held.
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = parameterTree.copyState();
+    juce::ValueTree state(parametersType);
+    state.setProperty(versionProperty, stateVersion, nullptr);
     if (const auto size = storedEditorSize.get(); size.isStored())
     {
         state.setProperty(editorWidthProperty, size.width, nullptr);
@@ -145,14 +182,18 @@ void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& d
     state.setProperty(presetProgramProperty, program, nullptr);
     if (userPresetName.isNotEmpty())
         state.setProperty(userPresetProperty, userPresetName, nullptr);
-    else
-        state.removeProperty(userPresetProperty, nullptr);
-    state.removeChild(state.getChildWithName(comparisonType), nullptr);
-    if (const auto [slot, kept] = comparison.getState(); kept.isValid())
-    {
+    const auto [slot, kept] = comparison.getState();
+    if (kept.isValid())
         state.setProperty(comparisonSlotProperty, Comparison::letter(slot), nullptr);
-        state.appendChild(kept, nullptr);
+    for (const auto& info : parameterTable)
+    {
+        juce::ValueTree param(paramType);
+        param.setProperty(idProperty, juce::String(info.id), nullptr);
+        param.setProperty(valueProperty, parameterTree.getRawParameterValue(info.id)->load(), nullptr);
+        state.appendChild(param, nullptr);
     }
+    if (kept.isValid())
+        state.appendChild(kept, nullptr);
     destData.reset();
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
@@ -163,29 +204,28 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
     const auto xml = readChunkXml(data, sizeInBytes);
     if (xml == nullptr)
         return;
+    const auto stored = readState(*xml);
 
-    auto state = juce::ValueTree::fromXml(*xml);
-    if (!state.isValid())
-        return;
-    const auto keptComparison = readKeptComparison(state);
-    const auto comparisonSlot = readComparisonSlot(state);
-    // Not left in the tree, where the next chunk would carry it whatever the comparison becomes.
-    for (auto stored = state.getChildWithName(comparisonType); stored.isValid();
-         stored = state.getChildWithName(comparisonType))
-        state.removeChild(stored, nullptr);
-    state.removeProperty(comparisonSlotProperty, nullptr);
-    keepCurrentValuesWhereTheStateHasNone(state, parameterTree);
+    // The tree takes exactly the fifteen parameters; one the chunk has no usable value for keeps its
+    // current value (the framework alone would give it its default).
+    juce::ValueTree state(parametersType);
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+    {
+        const auto* id = parameterTable[i].id;
+        juce::ValueTree param(paramType);
+        param.setProperty(idProperty, juce::String(id), nullptr);
+        param.setProperty(valueProperty,
+                          stored.values[i].value_or(parameterTree.getRawParameterValue(id)->load()), nullptr);
+        state.appendChild(param, nullptr);
+    }
 
-    storedEditorSize.set({readStoredSize(state.getProperty(editorWidthProperty)),
-                          readStoredSize(state.getProperty(editorHeightProperty))});
-    const auto program = readProgram(state);
-    const auto userPresetName = state.getProperty(userPresetProperty).toString().trim();
+    storedEditorSize.set(stored.editorSize);
     parameterTree.replaceState(state);
     announceStoredParameterValues(parameterTree);
-    // Without a kept setting, the comparison starts afresh, as it did before chunks held one.
-    comparison.setState(keptComparison.isValid() ? comparisonSlot : Comparison::Slot::a, keptComparison);
+    restoredValuesReport.request();
+    comparison.setState(stored.comparisonSlot, stored.keptComparison);
     // Steps recorded before the restore would take back values the chunk replaced.
     editHistory.clearFromAnyThread();
-    if (program >= 0 || userPresetName.isNotEmpty())
-        activePreset.restoreState(program, userPresetName);
+    if (stored.program >= 0 || stored.userPresetName.isNotEmpty())
+        activePreset.restoreState(stored.program, stored.userPresetName);
 }
