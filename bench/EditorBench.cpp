@@ -27,8 +27,18 @@ void BM_EditorConstruction(benchmark::State& state)
 }
 BENCHMARK(BM_EditorConstruction)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The parts of construction that dominate it: decoding every picture (the logo's recolouring
-// included), and the recolouring alone.
+// What the first editor of a process adds to the construction above (later ones share its pictures):
+// decoding the pictures the faceplate draws, the logo's recolouring included.
+void BM_FirstEditorPictures(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(vorneditor::EditorImages::decodeDrawn().realisticLogo.getWidth());
+}
+BENCHMARK(BM_FirstEditorPictures)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Decoding every picture, stand-ins included (the logo's recolouring included), and the recolouring
+// alone.
 void BM_DecodeEditorImages(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -75,6 +85,27 @@ void BM_EditorFullPaint(benchmark::State& state)
 BENCHMARK(BM_EditorFullPaint)
     ->Args({1536, 800})
     ->Args({960, 500})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The first paint at a new size, which paints the faceplate layer again: the two sizes alternate.
+void BM_EditorFullPaintAfterResize(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    VornSchematicPluginAudioProcessor processor;
+    auto editor = openEditor(processor);
+    dynamic_cast<VornSchematicPluginAudioProcessorEditor&>(*editor).timerCallback();
+    auto large = true;
+    for (auto _ : state)
+    {
+        editor->setSize(large ? 1536 : 1535, large ? 800 : 799);
+        large = !large;
+        auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        benchmark::DoNotOptimize(image.getPixelData());
+    }
+}
+BENCHMARK(BM_EditorFullPaintAfterResize)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

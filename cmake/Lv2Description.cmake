@@ -1,6 +1,7 @@
-# LV2 description: after JUCE writes the bundle's dsp.ttl, vorn-lv2-describe rewrites its
-# parameter part from the processor's own parameters (labels, units, scale points), then the
-# bundle is checked with serdi, lv2ls and lv2info. A bundle they reject fails the build.
+# LV2 description: after JUCE writes the bundle, vorn-lv2-describe rewrites dsp.ttl's parameter part
+# from the processor's own parameters (labels, units, typed ranges, scale points) and mends JUCE's
+# ui.ttl; then the bundle is checked with serdi, lv2ls and lv2info. A bundle they reject fails the
+# build. (lv2_validate runs in the tests: Lv2Host.ValidatorFindsNoErrorInTheBundle.)
 find_program(VORN_SERDI serdi REQUIRED)
 find_program(VORN_LV2LS lv2ls REQUIRED)
 find_program(VORN_LV2INFO lv2info REQUIRED)
@@ -16,7 +17,7 @@ add_dependencies(VornPassiveTubeEQ_LV2 vorn-lv2-describe)
 # Relink (and so rewrite) the bundle when the generator changes, not only when the plug-in does.
 set_property(TARGET VornPassiveTubeEQ_LV2 APPEND PROPERTY LINK_DEPENDS "$<TARGET_FILE:vorn-lv2-describe>")
 add_custom_command(TARGET VornPassiveTubeEQ_LV2 POST_BUILD
-    COMMAND vorn-lv2-describe "${vorn_lv2_bundle}/dsp.ttl" "${vorn_lv2_bundle}/dsp.ttl"
+    COMMAND vorn-lv2-describe "${vorn_lv2_bundle}"
     COMMAND "${CMAKE_COMMAND}"
         "-Dbundle=${vorn_lv2_bundle}" "-Duri=${VORN_LV2_URI}"
         "-Dserdi=${VORN_SERDI}" "-Dlv2ls=${VORN_LV2LS}" "-Dlv2info=${VORN_LV2INFO}"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds the plug-in (VST3, LV2, Standalone), installs it into the user's plug-in
-# folders, and runs the vorn-eq renderer on a generated demo.
+# The main job: builds the plug-in (VST3, LV2, Standalone) with link-time optimisation, installs it
+# into the user's plug-in folders, packages the same build as a Debian package and a .tar.gz in
+# dist/ (checked with lintian), and runs the vorn-eq renderer on a generated demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,11 +17,26 @@ mkdir -p "$HOME/.local/bin"
 cp "$build/VornPassiveTubeEQ_artefacts/Release/Standalone/VornPassiveTubeEQ" "$HOME/.local/bin/"
 cp "$build/tools/vorn-eq/vorn-eq" "$HOME/.local/bin/"
 
+# The release: cpack works in the build folder; only the finished files go to dist/.
+rm -rf "$build/cpack"
+cpack --config "$build/CPackConfig.cmake" -B "$build/cpack" >"$build/cpack.log" ||
+    { cat "$build/cpack.log"; exit 1; }
+mkdir -p dist
+deb=$(ls "$build"/cpack/*.deb)
+tarball=$(ls "$build"/cpack/*.tar.gz)
+rm -f dist/vorn-passive-tube-eq_*
+cp "$deb" "$tarball" dist/
+# Errors fail the job; the warnings kept are listed and explained in README ("The package").
+lintian --fail-on error "dist/$(basename "$deb")"
+
 echo
 echo "Installed:"
 echo "  VST3        $HOME/.vst3/VornPassiveTubeEQ.vst3"
 echo "  LV2         $HOME/.lv2/VornPassiveTubeEQ.lv2"
 echo "  Standalone  $HOME/.local/bin/VornPassiveTubeEQ"
 echo "  vorn-eq     $HOME/.local/bin/vorn-eq"
+echo "Packaged:"
+echo "  dist/$(basename "$deb")"
+echo "  dist/$(basename "$tarball")"
 echo
 "$build/tools/vorn-eq/vorn-eq" demo out/demo

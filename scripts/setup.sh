@@ -11,6 +11,7 @@ default_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv serdi jackd2 xvfb xauth fonts-dejavu-core xdotool imagemagick
   ardour
+  dpkg-dev file fakeroot lintian man-db sordi
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "platform/Platform.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
 
 namespace vorn
 {
-// Writes a file the user owns so that a failure never leaves it broken: the bytes go to a hidden
-// temporary file beside the target, which replaces the target only once it is flushed, synced,
-// closed and as long on disk as what was written. On any failure the temporary file is removed,
+// Writes a file the user owns so that a failure never leaves it broken: the bytes go to a new file
+// beside the target (platform::ReplacementFile), which replaces the target only once it is flushed,
+// synced, closed and as long on disk as what was written. On any failure the new file is removed,
 // the target stays byte for byte as it was, and the result names the file and the reason.
 //
 // An existing target keeps its permission bits; a symbolic link is followed, so the file it points
-// to is replaced and the link stays; a folder, FIFO or device is refused.
+// to is replaced and the link stays; a folder, FIFO or device is refused, and so is a write-protected
+// file (checked again just before it is replaced).
 //
 // The writer is a juce::OutputStream, so JUCE's image and text writers can write through it; it
 // records the first error and ignores what comes after, and commit() reports it.
@@ -30,8 +33,9 @@ public:
     const juce::File& target() const noexcept { return requestedTarget; }
     // The file that is actually replaced (the target after symbolic links are followed).
     const juce::File& resolvedTarget() const noexcept { return finalTarget; }
-    // Empty when none exists; a signal handler may unlink it.
-    const std::string& temporaryPath() const noexcept { return tempPath; }
+    // The new file's hidden name while it has one (see platform::ReplacementFile).
+    const std::string& temporaryPath() const noexcept;
+    bool writesUnnamed() const noexcept { return replacement != nullptr && replacement->isUnnamed(); }
     bool failed() const noexcept { return error.isNotEmpty(); }
 
     // juce::OutputStream
@@ -50,11 +54,12 @@ public:
 private:
     bool flushBuffer();
     void fail(const juce::String& reason);
-    void closeAndRemoveTemporary();
+    // Why the target may not be replaced now; empty when it may.
+    juce::String problemWithTarget() const;
 
     juce::File requestedTarget, finalTarget;
-    std::string tempPath;
-    int fd = -1;
+    std::unique_ptr<platform::ReplacementFile> replacement;
+    bool opened = false;
     juce::int64 position = 0;   // where the next byte goes
     juce::int64 highestEnd = 0; // the file's length as written
     juce::HeapBlock<char> buffer;
@@ -67,7 +72,4 @@ private:
 // The whole file in one call.
 juce::Result writeFileSafely(const juce::File& target, const void* data, size_t numBytes);
 juce::Result writeFileSafely(const juce::File& target, const juce::String& utf8Text);
-
-// "no space left on device": strerror's text in the words of a sentence.
-juce::String describeErrno(int errorNumber);
 } // namespace vorn

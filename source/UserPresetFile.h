@@ -1,8 +1,22 @@
 #pragma once
 
-#include "UserPresetStore.h"
-
+#include <juce_core/juce_core.h>
+#include <map>
 #include <optional>
+#include <vector>
+
+// The user preset file's XML: reading it into a list, with what was wrong or mended, and writing a list.
+
+// One named user preset: parameter ID to real value. A preset read from the file keeps every ID the file
+// lists, also IDs that name no parameter.
+struct UserPreset
+{
+    juce::String name;
+    std::map<juce::String, float> values;
+};
+
+// Real preset files hold tens of kilobytes; a larger one is refused unread, like a damaged one.
+inline constexpr juce::int64 maxUserPresetFileBytes = 8 * 1024 * 1024;
 
 // What reading the user preset file found, for the store and for tools that tell the user about it.
 struct UserPresetFileReading
@@ -25,3 +39,6 @@ UserPresetFileReading readUserPresetFile(const juce::File& file);
 // Where an unreadable file is kept: beside it, "User Presets.unreadable-YYYYMMDD-HHMMSS.xml", with a
 // number added when a backup of that second exists already.
 juce::File userPresetBackupFileFor(const juce::File& file, juce::Time when);
+
+// The whole document for a list, in list order, each preset's values in ID order.
+juce::String createUserPresetsText(const std::vector<UserPreset>& presets);

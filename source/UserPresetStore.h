@@ -1,18 +1,11 @@
 #pragma once
 
+#include "UserPresetFile.h"
 #include <functional>
+
 #include <juce_core/juce_core.h>
-#include <map>
 #include <optional>
 #include <vector>
-
-// One named user preset: parameter ID to real value. A preset read from the file keeps every ID the file
-// lists, also IDs that name no parameter.
-struct UserPreset
-{
-    juce::String name;
-    std::map<juce::String, float> values;
-};
 
 // The user preset list of one file, which every instance of the plug-in and vorn-eq share. Each change is
 // applied to what the file holds now, read and written under a lock on the file's folder, so that no
@@ -21,8 +14,7 @@ struct UserPreset
 class UserPresetStore
 {
 public:
-    // Real preset files hold tens of kilobytes; a larger one is refused unread, like a damaged one.
-    static constexpr juce::int64 maxFileBytes = 8 * 1024 * 1024;
+    static constexpr juce::int64 maxFileBytes = maxUserPresetFileBytes;
     // Another process holds the lock only while it rewrites the file, a few milliseconds.
     static constexpr int lockTimeoutMilliseconds = 5000;
 
@@ -62,6 +54,12 @@ public:
     const juce::File& getLastBackup() const noexcept { return lastBackup; }
     // Why the last write failed; empty after a good one.
     const juce::String& getLastWriteProblem() const noexcept { return lastWriteProblem; }
+    // The "not saved" alert's text for the last failed write: the file, why, and that the change is kept.
+    juce::String describeWriteFailure() const;
+
+    static juce::String writeFailureText(const juce::File& file, const juce::String& reason);
+    // Why the file could not be written, as far as its folder shows it, for a failure that gave no reason.
+    static juce::String writeProblemOf(const juce::File& file);
 
 private:
     // Builds the list to write from what the file holds (nothing when it cannot be read).

@@ -290,9 +290,9 @@ TEST(EditorSize, AStateChunkWithADamagedSizeOpensAtADefaultOrClampedSize)
 TEST(EditorTimer, FirstTickRepaintsEverythingOnce)
 {
     EditorRig rig;
-    EXPECT_EQ(Access::fullRepaintMarker(*rig.editor), -1);
+    EXPECT_FALSE(Access::repaintedSinceOpening(*rig.editor));
     rig.tick();
-    EXPECT_EQ(Access::fullRepaintMarker(*rig.editor), 4);
+    EXPECT_TRUE(Access::repaintedSinceOpening(*rig.editor));
 }
 
 TEST(EditorTimer, MetersFollowReadingsBeyondTheirThresholdsOnly)
@@ -368,23 +368,28 @@ struct GestureCounter : juce::AudioProcessorListener
     int oversamplingIndex = 13, begins = 0, ends = 0;
 };
 
-TEST(EditorTimer, AnOversamplingValueBeyondTheLastChoiceIsPulledBackAsOneGesture)
+TEST(EditorTimer, PushingTheOversamplingSelectorPastItsLastChoiceStopsThereInOneGesturePerMove)
 {
     EditorRig rig;
     GestureCounter gestures;
     rig.processor.addListener(&gestures);
     auto& selector = Access::slider(*rig.editor, Child::oversamplingSwitch);
+    const auto oversampling = [&rig]
+    { return rig.processor.getParameterTree().getRawParameterValue("oversampling")->load(); };
 
+    testing_helpers::dragUp(selector, 2000.0f); // far beyond the end of its travel
     rig.tick();
-    EXPECT_EQ(gestures.begins, 0); // an in-range value is left alone
+    EXPECT_EQ(oversampling(), 4.0f);
+    EXPECT_EQ(selector.getValue(), 4.0);
 
-    selector.setRange(0.0, 8.0, 1.0);
-    selector.setValue(6.0, juce::dontSendNotification);
+    for (auto key : {juce::KeyPress::endKey, juce::KeyPress::upKey, juce::KeyPress::pageUpKey})
+        selector.keyPressed(juce::KeyPress(key));
     rig.tick();
     rig.processor.removeListener(&gestures);
 
-    EXPECT_EQ(rig.processor.getParameterTree().getRawParameterValue("oversampling")->load(), 4.0f);
-    EXPECT_EQ(gestures.begins, 1);
+    EXPECT_EQ(oversampling(), 4.0f);
+    EXPECT_EQ(selector.getMaximum(), 4.0);
+    EXPECT_EQ(gestures.begins, 1); // the drag; the keys at the end change nothing and begin nothing
     EXPECT_EQ(gestures.ends, 1);
 }
 
@@ -481,6 +486,48 @@ TEST(HardwareHabits, TheLogoLinkOpensTheMakersSiteAndNamesItsHost)
     EXPECT_EQ(opened, juce::StringArray("http://vorn.audio"));
 }
 
+// Every editor of the process draws from one decoded set, which holds only what the faceplate draws.
+TEST(EditorImages, EditorsShareOneSetWithoutTheStandIns)
+{
+    const auto first = vorneditor::EditorImages::shared(), second = vorneditor::EditorImages::shared();
+    ASSERT_TRUE(first.ledRingFilmstrip.isValid());
+    EXPECT_EQ(first.ledRingFilmstrip.getPixelData(), second.ledRingFilmstrip.getPixelData());
+    EXPECT_EQ(first.realisticLogo.getPixelData(), second.realisticLogo.getPixelData());
+    EXPECT_FALSE(first.logoLevels.empty());
+    for (auto standIn :
+         {&vorneditor::EditorImages::hardwarePartsSheet, &vorneditor::EditorImages::realisticKnobSmall,
+          &vorneditor::EditorImages::realisticVuMeterReference,
+          &vorneditor::EditorImages::vornKnobBodyNoMarker, &vorneditor::EditorImages::chickenheadFilmstrip})
+        EXPECT_FALSE((first.*standIn).isValid());
+}
+
+// The faceplate is painted once per size and lamp state and copied after; the copy follows the lamp.
+TEST(EditorPaint, TheKeptFaceplateFollowsThePowerSwitch)
+{
+    EditorRig rig;
+    const auto picture = [&rig]
+    { return rig.editor->createComponentSnapshot(rig.editor->getLocalBounds(), true, 1.0f); };
+    const auto same = [](const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                    return false;
+        return true;
+    };
+    const auto on = picture();
+    EXPECT_TRUE(same(on, picture()));
+    testing_helpers::setParameter(rig.processor, "power", 0.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    const auto off = picture();
+    const auto lamp =
+        layout::DesignTransform::forWindow(1152, 600).toWindow(layout::rowOf(Child::powerButton).design);
+    EXPECT_FALSE(same(on.getClippedImage(lamp), off.getClippedImage(lamp)));
+    testing_helpers::setParameter(rig.processor, "power", 1.0f);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    EXPECT_TRUE(same(on, picture()));
+}
+
 // The logo is drawn from a halved level near its size: its rings come out smooth, not jagged, and its
 // ink is the same amount.
 TEST(EditorImages, TheSmallLogoIsDrawnFromASmoothedLevel)
@@ -525,15 +572,19 @@ TEST(EditorImages, TheSmallLogoIsDrawnFromASmoothedLevel)
     EXPECT_NEAR(smoothInk, sampledInk, 0.25 * sampledInk);
 }
 
-TEST(EditorImages, EachEditorDecodesItsOwnPicturesAndInksTheLogo)
+TEST(EditorImages, EachEditorHoldsItsOwnSetOfTheSharedPicturesAndInksTheLogo)
 {
     EditorRig first;
     Access::pictures(*first.editor).clear();
     EditorRig second;
-    for (const auto& resource : vorneditor::editorImageResources())
-        EXPECT_TRUE((Access::pictures(*second.editor).*resource.image).isValid()) << resource.identifier;
+    using vorneditor::EditorImages;
+    for (auto drawn :
+         {&EditorImages::realisticFaceplateTop, &EditorImages::realisticBottomPanel,
+          &EditorImages::realisticLogo, &EditorImages::realisticVuMeter, &EditorImages::ledRingFilmstrip,
+          &EditorImages::lfExtensionSwitchImage, &EditorImages::realisticPilotLight})
+        EXPECT_TRUE((Access::pictures(*second.editor).*drawn).isValid());
     EXPECT_FALSE(Access::pictures(*first.editor).realisticLogo.isValid())
-        << "one editor's pictures are its own";
+        << "taking one editor's pictures away leaves the others'";
 
     // Every opaque logo pixel is the ink colour.
     const auto& logo = Access::pictures(*second.editor).realisticLogo;

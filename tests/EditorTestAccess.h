@@ -10,7 +10,7 @@ struct EditorTestAccess
 
     static juce::Component& child(Editor& editor, vorneditor::layout::Child which)
     {
-        return *editor.childComponent((int) which);
+        return editor.childComponent(which);
     }
     static juce::Slider& slider(Editor& editor, vorneditor::layout::Child which)
     {
@@ -26,7 +26,12 @@ struct EditorTestAccess
     static juce::LookAndFeel& lookAndFeel(Editor& editor) { return editor.hardwareLookAndFeel; }
     static vorneditor::EditorImages& pictures(Editor& editor) { return editor.images; }
     static vorneditor::PresetBrowser& presetBrowser(Editor& editor) { return editor.presetBrowser; }
-    static int fullRepaintMarker(const Editor& editor) { return editor.fullRepaintMarker; }
+    static vorneditor::RailButton& rail(Editor& editor, vorneditor::layout::RailControl which)
+    {
+        return editor.railComponent(which);
+    }
+    static void showFocusMarks(Editor& editor, bool shown) { editor.showFocusMarks(shown); }
+    static bool repaintedSinceOpening(const Editor& editor) { return editor.repaintedSinceOpening; }
     static int stableSizeTicks(const Editor& editor) { return editor.stableSizeTicks; }
     // Ticks then come only from the test.
     static void stopTimer(Editor& editor) { editor.stopTimer(); }

@@ -594,12 +594,73 @@ TEST_P(TubeHeatSize, KeepsTitleAndTrackWithinTheirLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P(TubeHeat, TubeHeatSize,
-                         testing::Values(HeatSizeRow{"Narrow60", 60, 340, 11.0f, 12.0f},
+                         testing::Values(HeatSizeRow{"Narrow60", 60, 340, 6.6f, 12.0f},
                                          HeatSizeRow{"FullSize126", 126, 340, 13.86f, 15.12f},
-                                         HeatSizeRow{"Wide200", 200, 340, 14.5f, 17.0f}),
+                                         HeatSizeRow{"Wide200", 200, 340, 22.0f, 17.0f}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ------------------------------------------------------------------ lettering
+
+// Paints like the software renderer and notes the height on screen of every glyph it draws.
+class GlyphHeightRecorder : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+    void drawGlyph(int glyphNumber, const juce::AffineTransform& transform) override
+    {
+        const auto verticalScale = std::hypot(transform.mat01, transform.mat11);
+        heights.push_back(getFont().getHeight() * getPhysicalPixelScaleFactor() * verticalScale);
+        LowLevelGraphicsSoftwareRenderer::drawGlyph(glyphNumber, transform);
+    }
+
+    std::vector<float> heights;
+};
+
+std::vector<float> glyphHeightsOfEditor(int width, int height)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.getStoredEditorSize().set({width, height});
+    std::unique_ptr<Editor> editor(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
+    EditorTestAccess::stopTimer(*editor);
+    editor->timerCallback();
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    GlyphHeightRecorder recorder(image);
+    juce::Graphics g(recorder);
+    editor->paintEntireComponent(g, false);
+    return recorder.heights;
+}
+
+struct LetteringRow
+{
+    const char* name;
+    int width, height;
+};
+
+class EditorLettering : public testing::TestWithParam<LetteringRow>
+{
+};
+
+// Every glyph of the editor (faceplate, meters, buttons, display) grows and shrinks with the window, and
+// none is under 8 pixels high at the smallest size.
+TEST_P(EditorLettering, ScalesWithTheWindowAndReadsAtTheSmallestSize)
+{
+    const auto& row = GetParam();
+    const auto scale = (float) row.width / 960.0f;
+    const auto atSmallest = glyphHeightsOfEditor(960, 500);
+    const auto here = glyphHeightsOfEditor(row.width, row.height);
+    ASSERT_FALSE(here.empty());
+    ASSERT_EQ(here.size(), atSmallest.size()) << "the same lettering at every size";
+    EXPECT_GE(*std::min_element(atSmallest.begin(), atSmallest.end()), 8.0f);
+    // Controls snap to whole pixels, so lettering sized from a control may be a pixel's worth off.
+    for (size_t i = 0; i < here.size(); ++i)
+        ASSERT_NEAR(here[i] / atSmallest[i], scale, 0.08f * scale) << "glyph " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faceplate, EditorLettering,
+                         testing::Values(LetteringRow{"S", 960, 500}, LetteringRow{"M", 1152, 600},
+                                         LetteringRow{"L", 1536, 800}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 juce::Image drawnWith(int width, int height, float scale, const std::function<void(juce::Graphics&)>& draw)
 {

@@ -85,6 +85,8 @@ const TypedRow typedTable[] = {
     {"ChoiceByFactor", Param::oversampling, "8x", 3.0f},
     {"ChoiceOff", Param::oversampling, "Off", 0.0f},
     {"ChoiceNonsense", Param::lfExtension, "maybe", std::nullopt},
+    {"TransformerByThePanelsWord", Param::lfExtension, "EXT", 1.0f},
+    {"TransformerByThePanelsWordInLowerCase", Param::lfExtension, "std", 0.0f},
 };
 
 class TypedValue : public testing::TestWithParam<TypedRow>
@@ -244,6 +246,177 @@ TEST(Keyboard, TabFollowsTheFaceplateReadingOrderThenTheRack)
         EXPECT_FALSE(Access::child(*rig.editor, c).getWantsKeyboardFocus());
 }
 
+// ------------------------------------------------------------------------------ focus marks
+
+// An editor in a window of its own that has the focus, as a person sees it.
+struct WindowRig : KeyRig
+{
+    WindowRig()
+    {
+        ignoreXErrors();
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        editor->toFront(true);
+        for (int tries = 0; !editor->getPeer()->isFocused() && tries < 50; ++tries)
+        {
+            editor->getPeer()->grabFocus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+    }
+    bool focus(juce::Component& control)
+    {
+        control.grabKeyboardFocus();
+        return control.hasKeyboardFocus(false);
+    }
+    juce::Image picture() { return editor->createComponentSnapshot(editor->getLocalBounds(), false); }
+};
+
+enum class MarkShape
+{
+    round,    // knobs, selectors, the toggle and the lamp: within a circle round the control's centre
+    withinBox // buttons and the logo: within the control's bounds
+};
+
+struct FocusMarkRow
+{
+    const char* name;
+    std::function<juce::Component&(Editor&)> control;
+    MarkShape shape;
+    float radius; // for round marks: the farthest changed pixel, as a share of half the control's side
+};
+
+juce::Component& childOf(Editor& editor, Child which)
+{
+    auto& child = Access::child(editor, which);
+    return which == Child::presetDisplayButton ? Access::presetBrowser(editor).displayButton() : child;
+}
+
+std::function<juce::Component&(Editor&)> childControl(Child which)
+{
+    return [which](Editor& editor) -> juce::Component& { return childOf(editor, which); };
+}
+
+std::function<juce::Component&(Editor&)> railControl(layout::RailControl which)
+{
+    return [which](Editor& editor) -> juce::Component& { return Access::rail(editor, which); };
+}
+
+const FocusMarkRow focusMarkTable[] = {
+    {"LargeKnob", childControl(Child::lowBoostKnob), MarkShape::round, 0.7f},
+    {"TrimKnob", childControl(Child::inputKnob), MarkShape::round, 0.7f},
+    {"FrequencySelector", childControl(Child::highFreqSwitch), MarkShape::round, 0.72f},
+    {"SmallSelector", childControl(Child::highAttenSlopeSwitch), MarkShape::round, 0.72f},
+    {"OversamplingSelector", childControl(Child::oversamplingSwitch), MarkShape::round, 0.7f},
+    {"TransformerToggle", childControl(Child::lfExtensionButton), MarkShape::round, 0.92f},
+    {"PowerLamp", childControl(Child::powerButton), MarkShape::round, 1.05f},
+    {"SizeButton", childControl(Child::mediumSizeButton), MarkShape::withinBox, 0.0f},
+    {"PresetDisplay", childControl(Child::presetDisplayButton), MarkShape::withinBox, 0.0f},
+    {"WebsiteLink", childControl(Child::websiteLinkButton), MarkShape::withinBox, 0.0f},
+    {"CompareAButton", railControl(layout::RailControl::compareA), MarkShape::withinBox, 0.0f},
+    {"CopyButton", railControl(layout::RailControl::copyComparison), MarkShape::withinBox, 0.0f},
+    {"PresetStep", railControl(layout::RailControl::nextPreset), MarkShape::withinBox, 0.0f},
+};
+
+class FocusMark : public testing::TestWithParam<FocusMarkRow>
+{
+};
+
+// Every Tab stop shows a clear mark once the keyboard brings the focus there, drawn on the control
+// itself: a round control's mark keeps inside the scale and legends printed round it.
+TEST_P(FocusMark, ShowsForTheKeyboardOnTheControlOnly)
+{
+    const auto& row = GetParam();
+    WindowRig rig;
+    auto& control = row.control(*rig.editor);
+    if (!rig.focus(control))
+        GTEST_SKIP() << "the display gives no window the focus";
+
+    Access::showFocusMarks(*rig.editor, false);
+    const auto unmarked = rig.picture();
+    Access::showFocusMarks(*rig.editor, true);
+    const auto marked = rig.picture();
+
+    const auto bounds = rig.editor->getLocalArea(&control, control.getLocalBounds());
+    const auto centre = bounds.toFloat().getCentre();
+    const auto limit = row.radius * 0.5f * (float) std::min(bounds.getWidth(), bounds.getHeight());
+    int changed = 0, astray = 0;
+    for (int y = 0; y < marked.getHeight(); ++y)
+        for (int x = 0; x < marked.getWidth(); ++x)
+        {
+            if (marked.getPixelAt(x, y) == unmarked.getPixelAt(x, y))
+                continue;
+            ++changed;
+            const juce::Point<float> p{(float) x + 0.5f, (float) y + 0.5f};
+            const auto inside =
+                row.shape == MarkShape::round ? p.getDistanceFrom(centre) <= limit : bounds.contains(x, y);
+            astray += inside ? 0 : 1;
+        }
+    EXPECT_GT(changed, 40) << "a mark you can see";
+    EXPECT_EQ(astray, 0) << "pixels changed off the control";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, FocusMark, testing::ValuesIn(focusMarkTable),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// Clicks never show the mark nor hand the focus to the logo's link, whose Space or Return would open
+// a web page where a host expects its transport key; Tab brings both back on purpose.
+TEST(Keyboard, OnlyTabShowsTheMarkAndOnlyAMarkedLinkAnswersKeys)
+{
+    WindowRig rig;
+    int opened = 0;
+    Access::replaceWebsiteOpener(*rig.editor, [&opened](const juce::URL&) { ++opened; });
+    auto& link = Access::child(*rig.editor, Child::websiteLinkButton);
+    const juce::KeyPress space(juce::KeyPress::spaceKey), returnKey(juce::KeyPress::returnKey);
+    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+
+    // The window's focus goes to the editor itself, not to its first control.
+    rig.editor->grabKeyboardFocus();
+    if (!rig.editor->hasKeyboardFocus(false))
+        GTEST_SKIP() << "the display gives no window the focus";
+    EXPECT_FALSE(link.hasKeyboardFocus(false));
+    EXPECT_FALSE(rig.editor->keyPressed(space)) << "Space goes on to the host";
+
+    // Tab: the first stop, the link, with its mark; now Space and Return open the site.
+    EXPECT_TRUE(rig.editor->keyPressed(juce::KeyPress(juce::KeyPress::tabKey)));
+    ASSERT_TRUE(link.hasKeyboardFocus(false));
+    EXPECT_TRUE(vorneditor::hardware::showsFocusMark(link));
+    EXPECT_TRUE(rig.editor->keyPressed(space));
+    EXPECT_TRUE(link.keyPressed(returnKey));
+    pump();
+    EXPECT_EQ(opened, 2);
+
+    // A click anywhere hides the mark, and the keys then leave the site alone.
+    auto& knob = Access::slider(*rig.editor, Child::highBoostKnob);
+    rig.editor->mouseDown(mouseEvent(knob, knob.getLocalBounds().getCentre().toFloat(), {}));
+    EXPECT_FALSE(vorneditor::hardware::showsFocusMark(link));
+    EXPECT_FALSE(rig.editor->keyPressed(space));
+    EXPECT_FALSE(link.keyPressed(returnKey));
+    pump();
+    EXPECT_EQ(opened, 2);
+}
+
+// ------------------------------------------------------------------------------ value bubble
+
+// Keys show the value as the wheel and a drag do; the tooltip, which says the same, keeps away meanwhile.
+TEST(ValueBubble, KeyStepsShowItAndTheTooltipGivesWay)
+{
+    KeyRig rig;
+    auto& knob = dynamic_cast<vorneditor::HardwareSlider&>(Access::slider(*rig.editor, Child::highBoostKnob));
+    rig.set("high_boost", 1.2f);
+    EXPECT_EQ(knob.getTooltip(), "High Boost: 1.2 dB");
+    EXPECT_EQ(knob.keyStepBubble(), nullptr);
+
+    ASSERT_TRUE(knob.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    auto* bubble = knob.keyStepBubble();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(bubble->getParentComponent(), rig.editor.get());
+    EXPECT_TRUE(knob.getTooltip().isEmpty()) << "no tooltip over the bubble";
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(vorneditor::HardwareSlider::bubbleMs + 300);
+    EXPECT_EQ(knob.keyStepBubble(), nullptr) << "it goes after a moment";
+    EXPECT_EQ(knob.getTooltip(), "High Boost: 1.3 dB");
+}
+
 // ------------------------------------------------------------------------------ assistive access
 
 struct SpokenRow
@@ -264,7 +437,7 @@ const SpokenRow spokenTable[] = {
     {Child::highQKnob, "HF Q", "1.00"},
     {Child::oversamplingSwitch, "Oversampling", "4x"},
     {Child::outputKnob, "Output", "0.0 dB"},
-    {Child::lfExtensionButton, "LF Ext", "DEEP"},
+    {Child::lfExtensionButton, "LF Ext", "EXT (DEEP)"},
     {Child::powerButton, "Power", "On"},
 };
 
@@ -295,7 +468,7 @@ TEST(Accessibility, EveryControlReportsItsNameAndValueWithUnits)
     rig.set("lf_extension", 0.0f);
     EXPECT_EQ(
         Access::child(*rig.editor, Child::lfExtensionButton).getAccessibilityHandler()->getDescription(),
-        "NORM");
+        "STD (NORM)");
     rig.set("high_boost", 6.0f);
     EXPECT_EQ(
         dynamic_cast<juce::TooltipClient&>(Access::slider(*rig.editor, Child::highBoostKnob)).getTooltip(),

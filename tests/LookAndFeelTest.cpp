@@ -2,9 +2,9 @@
 
 #include "EditorTestAccess.h"
 #include "PresetTestHelpers.h"
-#include "editor/HardwareLookAndFeel.h"
 #include "editor/Images.h"
 #include "editor/Palette.h"
+#include "editor/VornLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +156,86 @@ TEST_F(HardwareDrawing, TheLedRingFilmstripShowsTheChosenFrameFittedIntoTheKnobA
     EXPECT_TRUE(sameImages(drawn, expected));
     EXPECT_FALSE(sameImages(drawKnob("primary-large-knob", 0.0f), drawKnob("primary-large-knob", 1.0f)));
 }
+
+// A light that is on: bright orange, opaque.
+int litLightPixels(const juce::Image& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto c = image.getPixelAt(x, y);
+            lit +=
+                c.getAlpha() > 200 && c.getRed() >= 200 && c.getGreen() >= 90 && c.getBlue() <= 120 ? 1 : 0;
+        }
+    return lit;
+}
+
+TEST(UnlitLedRing, EveryFrameKeepsItsCapAndPointerAndShowsNoLight)
+{
+    const auto strip = EditorImages::decode().ledRingFilmstrip;
+    const auto unlit = vorneditor::unlitLedRingStrip(strip);
+    ASSERT_EQ(unlit.getBounds(), strip.getBounds());
+    for (int frame : {0, 1, 40, 64, 127})
+    {
+        const juce::Rectangle<int> source{0, frame * 128, 128, 128};
+        const auto lit = strip.getClippedImage(source), dark = unlit.getClippedImage(source);
+        EXPECT_GT(litLightPixels(lit), 8) << frame;
+        EXPECT_EQ(litLightPixels(dark), 0) << frame;
+        // The cap with its pointer dot is the frame's own.
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+            {
+                if (std::hypot((float) x - 63.5f, (float) y - 63.5f) < 30.0f)
+                {
+                    ASSERT_EQ(lit.getPixelAt(x, y), dark.getPixelAt(x, y)) << frame << ": " << x << ", " << y;
+                }
+            }
+    }
+    EXPECT_FALSE(vorneditor::unlitLedRingStrip(strip.getClippedImage({0, 0, 128, 1280})).isValid());
+    EXPECT_FALSE(vorneditor::unlitLedRingStrip({}).isValid());
+}
+
+struct PoweredRow
+{
+    const char* name;
+    const char* componentName;
+    int size;
+};
+
+class PoweredLights : public testing::TestWithParam<PoweredRow>
+{
+};
+
+// Off, every knob's and selector's lights are out (and the pointer still shows the setting); on, lit again.
+TEST_P(PoweredLights, FollowThePowerSwitch)
+{
+    const auto& row = GetParam();
+    const auto images = EditorImages::decode();
+    LookAndFeel lookAndFeel{images};
+    const auto draw = [&](float position)
+    {
+        juce::Slider slider;
+        slider.setName(row.componentName);
+        juce::Image image(juce::Image::ARGB, row.size, row.size, true);
+        juce::Graphics g(image);
+        lookAndFeel.drawRotarySlider(g, 0, 0, row.size, row.size, position, knobStart, knobEnd, slider);
+        return image;
+    };
+    EXPECT_GT(litLightPixels(draw(1.0f)), 10);
+    lookAndFeel.setPowered(false);
+    EXPECT_EQ(litLightPixels(draw(1.0f)), 0);
+    EXPECT_EQ(litLightPixels(draw(0.0f)), 0);
+    EXPECT_NE(draw(0.0f).getPixelAt(row.size / 2, row.size / 2), juce::Colour()) << "the knob is still there";
+    lookAndFeel.setPowered(true);
+    EXPECT_GT(litLightPixels(draw(1.0f)), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Power, PoweredLights,
+                         testing::Values(PoweredRow{"LargeKnob", "primary-large-knob", 130},
+                                         PoweredRow{"FrequencySelector", "frequency-switch", 112},
+                                         PoweredRow{"OversamplingSelector", "oversampling-switch", 90}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(HardwareDrawing, TheChickenheadStripStandsInForTheLedRing)
 {

@@ -45,29 +45,45 @@ TEST(Lv2Description, ChoicesGetPlainValueScalePointsAndGainsTheirUnit)
     auto ttl = fixtureTtl();
     ASSERT_TRUE(rewriteDspTtlOk(ttl, parameters.all()));
 
+    // Selectors and switches: values of their declared type (integers), and of the port properties
+    // only the enumeration hosts need to show labels.
     const auto mode = blockOf(ttl, "mode");
     EXPECT_TRUE(mode.contains("rdfs:range atom:Int ;")) << mode;
-    EXPECT_TRUE(mode.contains("lv2:portProperty lv2:integer , lv2:enumeration ;")) << mode;
-    EXPECT_TRUE(mode.contains("[ rdfs:label \"A\" ; rdf:value 0.0 ]")) << mode;
-    EXPECT_TRUE(mode.contains("[ rdfs:label \"B\" ; rdf:value 1.0 ]")) << mode;
-    EXPECT_TRUE(mode.contains("[ rdfs:label \"C\" ; rdf:value 2.0 ]")) << mode;
-    EXPECT_FALSE(mode.contains("0.5")) << mode;
+    EXPECT_TRUE(mode.contains("lv2:default 1 ;\n\tlv2:minimum 0 ;\n\tlv2:maximum 2 ;")) << mode;
+    EXPECT_TRUE(mode.contains("[ rdfs:label \"A\" ; rdf:value 0 ]")) << mode;
+    EXPECT_TRUE(mode.contains("[ rdfs:label \"B\" ; rdf:value 1 ]")) << mode;
+    EXPECT_TRUE(mode.contains("[ rdfs:label \"C\" ; rdf:value 2 ]")) << mode;
+    EXPECT_TRUE(mode.contains("\tlv2:portProperty lv2:enumeration ;\n")) << mode;
+    EXPECT_FALSE(mode.contains(".5") || mode.contains(".0") || mode.contains("lv2:integer")) << mode;
 
     const auto enabled = blockOf(ttl, "enabled");
     EXPECT_TRUE(enabled.contains("rdfs:range atom:Bool ;")) << enabled;
-    EXPECT_TRUE(enabled.contains("lv2:integer , lv2:enumeration , lv2:toggled ;")) << enabled;
-    EXPECT_TRUE(enabled.contains("[ rdfs:label \"On\" ; rdf:value 1.0 ]")) << enabled;
+    EXPECT_TRUE(enabled.contains("lv2:default 1 ;\n\tlv2:minimum 0 ;\n\tlv2:maximum 1 ;")) << enabled;
+    EXPECT_TRUE(enabled.contains("[ rdfs:label \"On\" ; rdf:value 1 ]")) << enabled;
+    EXPECT_TRUE(enabled.contains("\tlv2:portProperty lv2:enumeration ;\n")) << enabled;
+    EXPECT_FALSE(enabled.contains(".0") || enabled.contains("lv2:toggled")) << enabled;
 
     const auto gain = blockOf(ttl, "gain");
     EXPECT_TRUE(gain.contains("rdfs:range atom:Float ;")) << gain;
     EXPECT_TRUE(gain.contains("units:unit units:db")) << gain;
     EXPECT_TRUE(gain.contains("lv2:minimum -12.0 ;")) << gain;
-    EXPECT_FALSE(gain.contains("scalePoint")) << gain;
+    EXPECT_FALSE(gain.contains("scalePoint") || gain.contains("portProperty")) << gain;
 
     // Everything after the parameters is JUCE's, except the empty mail box.
     EXPECT_FALSE(ttl.contains("foaf:mbox"));
     EXPECT_TRUE(ttl.contains("\t\tfoaf:homepage <http://vorn.audio> ;\n\t] ;\n\tpatch:writable"));
     EXPECT_TRUE(ttl.contains("lv2:symbol \"audio_in_1\" ;"));
+}
+
+TEST(Lv2Description, ThePluginIsAProjectAndThePresetsProgramKeyIsDescribed)
+{
+    FixtureParameters parameters;
+    auto ttl = fixtureTtl();
+    ASSERT_TRUE(rewriteDspTtlOk(ttl, parameters.all()));
+    EXPECT_TRUE(ttl.contains("<http://example.org/fixture>\n\ta lv2:Plugin , doap:Project ;\n")) << ttl;
+    const auto program = ttl.fromFirstOccurrenceOf("\nplug:Program\n", false, false);
+    EXPECT_TRUE(program.contains("rdfs:label \"Program\" ;")) << ttl;
+    EXPECT_TRUE(program.contains("rdfs:range <http://www.w3.org/2001/XMLSchema#int> .")) << ttl;
 }
 
 TEST(Lv2Description, RewritingTwiceChangesNothing)
@@ -86,6 +102,41 @@ TEST(Lv2Description, ABareMailAddressBecomesAMailtoUri)
     auto ttl = fixtureTtl().replace("foaf:mbox <>", "foaf:mbox <info@vorn.audio>");
     ASSERT_TRUE(rewriteDspTtlOk(ttl, parameters.all()));
     EXPECT_TRUE(ttl.contains("\t\tfoaf:mbox <mailto:info@vorn.audio> ;\n"));
+}
+
+juce::String fixtureUiTtl()
+{
+    return juce::File(VORN_LV2_FIXTURE_DIR).getChildFile("juce-ui.ttl").loadFileAsString();
+}
+
+juce::String listOf(const juce::String& ttl, const juce::String& predicate)
+{
+    return ttl.fromFirstOccurrenceOf("\t" + predicate, false, false).upToFirstOccurrenceOf(";", false, false);
+}
+
+TEST(Lv2Description, TheUiListsFeaturesAndExtensionDataEachInTheirPlace)
+{
+    auto ttl = fixtureUiTtl();
+    ASSERT_TRUE(lv2describe::rewriteUiTtl(ttl).wasOk());
+    EXPECT_EQ(listOf(ttl, "lv2:extensionData"),
+              "\n\t\tui:idleInterface ,\n\t\topts:interface ,\n\t\tui:resize ");
+    EXPECT_EQ(listOf(ttl, "lv2:optionalFeature"), "\n\t\tui:resize ,\n\t\topts:options ");
+    // Everything else is JUCE's as it was, the instance-access IRI with its dots included.
+    EXPECT_EQ(listOf(ttl, "lv2:requiredFeature"), listOf(fixtureUiTtl(), "lv2:requiredFeature"));
+    EXPECT_TRUE(ttl.contains("\topts:supportedOption\n\t\tui:scaleFactor ,\n\t\tparam:sampleRate .\n"));
+
+    auto twice = ttl;
+    ASSERT_TRUE(lv2describe::rewriteUiTtl(twice).wasOk());
+    EXPECT_EQ(twice, ttl);
+}
+
+TEST(Lv2Description, AFixedSizeUiKeepsNoUserResizeAsAFeature)
+{
+    auto ttl = fixtureUiTtl().replace("\tlv2:optionalFeature\n\t\tui:resize ,",
+                                      "\tlv2:optionalFeature\n\t\tui:noUserResize ,");
+    ASSERT_TRUE(lv2describe::rewriteUiTtl(ttl).wasOk());
+    EXPECT_EQ(listOf(ttl, "lv2:optionalFeature"), "\n\t\tui:noUserResize ,\n\t\topts:options ");
+    EXPECT_FALSE(listOf(ttl, "lv2:extensionData").contains("noUserResize")) << ttl;
 }
 
 // A description that no longer matches the parameters must stop the build, not ship stale.

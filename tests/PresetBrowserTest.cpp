@@ -16,7 +16,8 @@ namespace
 {
 using namespace vorneditor;
 
-// One line per item: "id text", " *" when ticked, "---" for a separator, "name >" then the submenu indented.
+// One line per item: "id text", " *" when ticked, "---" for a separator, "name >" (" *" when ticked) then the
+// submenu indented.
 std::vector<std::string> describe(const juce::PopupMenu& menu, const std::string& indent = {})
 {
     std::vector<std::string> lines;
@@ -27,7 +28,7 @@ std::vector<std::string> describe(const juce::PopupMenu& menu, const std::string
             lines.push_back(indent + "---");
         else if (item.subMenu != nullptr)
         {
-            lines.push_back(indent + item.text.toStdString() + " >");
+            lines.push_back(indent + item.text.toStdString() + " >" + (item.isTicked ? " *" : ""));
             for (auto& line : describe(*item.subMenu, indent + "  "))
                 lines.push_back(std::move(line));
         }
@@ -38,18 +39,29 @@ std::vector<std::string> describe(const juce::PopupMenu& menu, const std::string
     return lines;
 }
 
-// The factory presets as the menu groups them: a submenu per category, in the category table's order,
-// each listing its presets in table order.
+// The factory presets as the menu shows them: the default program, then a submenu per category, in the
+// category table's order, each listing its presets by name.
 std::vector<std::string> factoryLines(int tickedProgram)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines{std::string("1 ") + factoryPresets[0].name +
+                                   (tickedProgram == 0 ? " *" : "")};
     for (size_t c = 0; c < presetCategoryNames.size(); ++c)
     {
-        lines.push_back(std::string(presetCategoryNames[c]) + " >");
-        for (int i = 0; i < numFactoryPresets; ++i)
+        std::vector<int> members;
+        for (int i = 1; i < numFactoryPresets; ++i)
             if (factoryPresetCategories[(size_t) i] == (PresetCategory) c)
-                lines.push_back("  " + std::to_string(i + 1) + " " + factoryPresets[(size_t) i].name +
-                                (i == tickedProgram ? " *" : ""));
+                members.push_back(i);
+        std::sort(members.begin(), members.end(),
+                  [](int a, int b)
+                  {
+                      return juce::String(factoryPresets[(size_t) a].name)
+                                 .compareNatural(factoryPresets[(size_t) b].name) < 0;
+                  });
+        const auto ticked = std::find(members.begin(), members.end(), tickedProgram) != members.end();
+        lines.push_back(std::string(presetCategoryNames[c]) + " >" + (ticked ? " *" : ""));
+        for (auto i : members)
+            lines.push_back("  " + std::to_string(i + 1) + " " + factoryPresets[(size_t) i].name +
+                            (i == tickedProgram ? " *" : ""));
     }
     return lines;
 }
@@ -204,7 +216,24 @@ TEST_F(PresetBrowserTest, MenuWithoutUserPresetsOffersSaveAndTheFactoryPresets)
 {
     const auto menu = describe(createPresetMenu({}, 0));
     EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "---"}, factoryLines(0)));
+    EXPECT_EQ(menu[2], "1 Default Hardware Flat *"); // first, where a user looks for the way back
     EXPECT_EQ(menu.back(), "  22 LoFi Tube Tone");
+}
+
+// Each group reads in name order, so the mastering and the mix-bus programs stand together.
+TEST_F(PresetBrowserTest, EachFactoryGroupIsInNameOrder)
+{
+    const auto menu = createPresetMenu({}, 0);
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        if (const auto* sub = it.getItem().subMenu.get())
+        {
+            juce::StringArray names;
+            for (juce::PopupMenu::MenuItemIterator item(*sub); item.next();)
+                names.add(item.getItem().text);
+            auto sorted = names;
+            sorted.sortNatural();
+            EXPECT_EQ(names, sorted) << it.getItem().text;
+        }
 }
 
 // Each category holds at least one program, and every program keeps its item ID, so hosts' and users'
@@ -227,6 +256,7 @@ TEST_F(PresetBrowserTest, FactorySubmenusHoldEveryProgramOnceAndNoneIsEmpty)
                 ++perCategory[(size_t) index];
             }
         }
+    ids.push_back(1); // the default program, outside the groups
     std::sort(ids.begin(), ids.end());
     std::vector<int> expected(numFactoryPresets);
     std::iota(expected.begin(), expected.end(), 1);
@@ -237,19 +267,43 @@ TEST_F(PresetBrowserTest, FactorySubmenusHoldEveryProgramOnceAndNoneIsEmpty)
     EXPECT_LE(*std::max_element(perCategory.begin(), perCategory.end()) * presetMenuItemHeight, 1200 - 100);
 }
 
-TEST_F(PresetBrowserTest, MenuWithUserPresetsListsThemInASubmenuAndTicksTheFactoryProgram)
+// What is ticked is what plays: the active user preset (and its submenu), else the factory program.
+TEST_F(PresetBrowserTest, MenuTicksTheActivePresetOnly)
 {
     editor->handlePresetMenuResult(6);     // factory "Mastering Air Lift"
     editor->handlePresetMenuResult(20001); // then the user preset "Dark Keys"
     ASSERT_EQ(processor.getActivePreset().getUserPresetName(), "Dark Keys");
 
     const auto menu = describe(createPresetMenu(processor.getUserPresetStore().getPresets(),
-                                                processor.getActivePreset().getProgram()));
+                                                processor.getActivePreset().getProgram(),
+                                                processor.getActivePreset().getUserPresetName()));
     EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "10002 Delete User Preset...",
-                            "10003 Rename User Preset...", "---", "User Presets >", "  20000 Bright Vox",
-                            "  20001 Dark Keys", "---"},
-                           factoryLines(5)));
-    EXPECT_EQ(menu[13], "  6 Mastering Air Lift *");
+                            "10003 Rename User Preset...", "---", "User Presets > *", "  20000 Bright Vox",
+                            "  20001 Dark Keys *", "---"},
+                           factoryLines(-1)));
+
+    const auto factory = describe(createPresetMenu(processor.getUserPresetStore().getPresets(), 5, {}));
+    EXPECT_EQ(factory, concat({"10001 Save Current Settings...", "10002 Delete User Preset...",
+                               "10003 Rename User Preset...", "---", "User Presets >", "  20000 Bright Vox",
+                               "  20001 Dark Keys", "---"},
+                              factoryLines(5)));
+    EXPECT_NE(std::find(factory.begin(), factory.end(), "  6 Mastering Air Lift *"), factory.end());
+    EXPECT_NE(std::find(factory.begin(), factory.end(), "Mix Bus & Mastering > *"), factory.end());
+
+    // A user preset named by another instance but gone from the list leaves the factory program ticked.
+    EXPECT_EQ(describe(createPresetMenu(processor.getUserPresetStore().getPresets(), 5, "Deleted Elsewhere")),
+              factory);
+}
+
+TEST_F(PresetBrowserTest, UserPresetsAreListedByName)
+{
+    processor.addOrReplaceUserPreset(processor.captureUserPreset("Acoustic Guitar"));
+    const auto menu = describe(createPresetMenu(processor.getUserPresetStore().getPresets(), 0,
+                                                processor.getActivePreset().getUserPresetName()));
+    EXPECT_EQ(
+        std::vector<std::string>(menu.begin() + 5, menu.begin() + 8),
+        (std::vector<std::string>{"  20002 Acoustic Guitar *", "  20000 Bright Vox", "  20001 Dark Keys"}))
+        << "the newest, active preset ticked";
 }
 
 TEST_F(PresetBrowserTest, DeleteMenuListsTheUserPresetsInOrder)
@@ -562,7 +616,12 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
 
     juce::Component::SafePointer<juce::Component> safeWindow(window);
     if (row.closeEditorFirst)
+    {
+        // Drawn with the editor's look, it cannot outlive the editor; nor can its buttons do nothing.
         editor.reset();
+        pumpMessages(30);
+        EXPECT_EQ(safeWindow, nullptr) << "the window closes with the editor";
+    }
     if (safeWindow != nullptr)
         row.choose(*safeWindow);
     pumpMessages(200);
@@ -573,11 +632,11 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
     EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), row.expectedUserPresets);
 }
 
-// Save, Delete and the "User Presets" submenu come first, so the fourth step down is the "Mix Bus &
-// Mastering" submenu, whose first item is "Mix Bus Gentle Weight".
-void chooseSecondFactoryPreset(juce::Component& menu)
+// Save, Delete, Rename, the "User Presets" submenu and the default program come first, so the sixth step
+// down is the "Mix Bus & Mastering" submenu, whose first item by name is "Mastering Air Lift" (program 5).
+void chooseFirstMasteringPreset(juce::Component& menu)
 {
-    for (int i = 0; i < 5; ++i) // save, delete, rename, user presets, then the first category
+    for (int i = 0; i < 6; ++i) // save, delete, rename, user presets, the default, then the first category
         menu.keyPressed(downKey);
     menu.keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
     auto& desktop = juce::Desktop::getInstance();
@@ -613,9 +672,9 @@ const std::vector<juce::String> afterDelete{"Dark Keys"};
 INSTANTIATE_TEST_SUITE_P(
     PresetBrowser, EditorClosedTest,
     testing::Values(ClosedEditorCase{"PresetMenuEditorOpen", [](Editor& e) { e.showPresetMenu(); },
-                                     chooseSecondFactoryPreset, false, 1, seededNames},
+                                     chooseFirstMasteringPreset, false, 5, seededNames},
                     ClosedEditorCase{"PresetMenuEditorClosed", [](Editor& e) { e.showPresetMenu(); },
-                                     chooseSecondFactoryPreset, true, 0, seededNames},
+                                     chooseFirstMasteringPreset, true, 0, seededNames},
                     ClosedEditorCase{"DeleteMenuEditorOpen", [](Editor& e) { e.showDeleteUserPresetMenu(); },
                                      chooseFirstItemAndConfirm, false, 0, afterDelete},
                     ClosedEditorCase{"DeleteMenuEditorClosed",
@@ -1180,10 +1239,34 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Replace User Preset", 0, seededNames, "DEFAULT HARDWARE FLAT *"}),
     [](const testing::TestParamInfo<BrowserWindowCase>& row) { return std::string(row.param.name); });
 
+// Deleting cannot be undone, so Return (and the focus the window opens with) cancel; only the button deletes.
+TEST_F(PresetBrowserTest, ReturnInTheDeleteConfirmationCancels)
+{
+    editor->handleDeleteUserPresetMenuResult(30000);
+    pumpMessages(30);
+    auto* window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    pressKey(*window, returnKey);
+    pumpMessages(30);
+    EXPECT_EQ(openAlertWindow(), nullptr);
+    EXPECT_EQ(userPresetNames(processor), seededNames);
+
+    editor->handleDeleteUserPresetMenuResult(30000);
+    pumpMessages(30);
+    window = openAlertWindow();
+    ASSERT_NE(window, nullptr);
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*>(child);
+            button != nullptr && button->getButtonText() == "Delete")
+            button->triggerClick();
+    pumpMessages(30);
+    EXPECT_EQ(userPresetNames(processor), (std::vector<juce::String>{"Dark Keys"}));
+}
+
 TEST_F(PresetBrowserTest, WindowTextsNameThePreset)
 {
     EXPECT_EQ(deleteConfirmationText("Dark Keys"),
-              "Delete the user preset \"Dark Keys\"? This cannot be undone.");
+              "Delete the user preset\n\"Dark Keys\"?\nThis cannot be undone.");
     EXPECT_EQ(replaceConfirmationText("Dark Keys"),
               "A user preset named \"Dark Keys\" exists. Replace it with the current settings?");
 }
@@ -1194,8 +1277,9 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
 {
     ASSERT_TRUE(folder.file().deleteFile());
     ASSERT_TRUE(folder.file().createDirectory());
-    EXPECT_EQ(writeProblemOf(folder.file()), "a folder of that name is in the way");
-    EXPECT_TRUE(writeFailureText(folder.file(), "why").contains(folder.file().getFullPathName()));
+    EXPECT_EQ(UserPresetStore::writeProblemOf(folder.file()), "a folder of that name is in the way");
+    EXPECT_TRUE(
+        UserPresetStore::writeFailureText(folder.file(), "why").contains(folder.file().getFullPathName()));
 
     auto& browser = EditorTestAccess::presetBrowser(*editor);
     browser.handleSaveUserPresetWindowResult(1, "Unsaved Mix");

@@ -315,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
             .toStdString();
     });
 
+juce::MemoryBlock bytesOf(const juce::File& file);
+
 // Neither can be read or written over: reported like a damaged file, and the change stays in memory.
 struct UnusablePathCase
 {
@@ -348,20 +350,105 @@ TEST_P(PresetStoreUnusablePath, IsReportedAndLeftAsItIs)
     EXPECT_EQ(folder.directory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(PresetStore, PresetStoreUnusablePath,
-                         testing::Values(UnusablePathCase{"Folder",
-                                                          [](const juce::File& file)
-                                                          {
-                                                              file.getChildFile("occupant").create();
-                                                              ASSERT_TRUE(file.isDirectory());
-                                                          },
-                                                          "it is a folder, not a file"},
-                                         UnusablePathCase{"SymbolicLinkLoop",
-                                                          [](const juce::File& file) {
-                                                              ASSERT_TRUE(
-                                                                  file.createSymbolicLink(file, true));
-                                                          },
-                                                          "it is a symbolic link that loops back on itself"}),
+INSTANTIATE_TEST_SUITE_P(
+    PresetStore, PresetStoreUnusablePath,
+    testing::Values(UnusablePathCase{"Folder",
+                                     [](const juce::File& file)
+                                     {
+                                         file.getChildFile("occupant").create();
+                                         ASSERT_TRUE(file.isDirectory());
+                                     },
+                                     "it is a folder, not a file"},
+                    UnusablePathCase{"SymbolicLinkLoop",
+                                     [](const juce::File& file)
+                                     { ASSERT_TRUE(file.createSymbolicLink(file, true)); },
+                                     "it is a symbolic link that loops back on itself"},
+                    // Only regular files are moved aside or replaced: a device or a
+                    // FIFO in the file's place is reported and left alone.
+                    UnusablePathCase{"LinkToADevice",
+                                     [](const juce::File& file)
+                                     { ASSERT_TRUE(juce::File("/dev/null").createSymbolicLink(file, true)); },
+                                     "it is not a regular file"},
+                    UnusablePathCase{"Fifo",
+                                     [](const juce::File& file)
+                                     { ASSERT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0644), 0); },
+                                     "it is not a regular file"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// A write-protected file is the user's word: a save fails naming the reason, and the file keeps its bytes
+// and its permissions, whether or not it could be read.
+struct ProtectedFileCase
+{
+    const char* name;
+    const char* text; // the file's bytes
+    mode_t mode;      // its permissions
+    bool asOtherUser; // saved by a user who does not own it (root's files, as "nobody")
+};
+
+class PresetStoreProtectedFile : public PresetStore, public testing::WithParamInterface<ProtectedFileCase>
+{
+};
+
+TEST_P(PresetStoreProtectedFile, IsNeverReplacedAndTheSaveSaysWhy)
+{
+    const auto& c = GetParam();
+    if (c.asOtherUser && geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file that another user owns";
+    writeFile(c.text);
+    const auto path = folder.file().getFullPathName();
+    ASSERT_EQ(chmod(path.toRawUTF8(), c.mode), 0);
+    if (c.asOtherUser)
+    {
+        ASSERT_EQ(chmod(folder.directory().getFullPathName().toRawUTF8(), 0777), 0);
+    }
+    const auto before = bytesOf(folder.file());
+
+    bool saved = true;
+    juce::String problem, alert;
+    const auto save = [&]
+    {
+        UserPresetStore store(folder.file());
+        saved = store.addOrReplace({"New One", {{"input", 1.0f}}}) && !store.hasUnsavedChanges();
+        problem = store.getLastWriteProblem();
+        alert = store.describeWriteFailure();
+    };
+    if (c.asOtherUser)
+    {
+        std::thread unprivileged(
+            [&save]
+            {
+                setfsgid(65534);
+                setfsuid(65534);
+                save();
+            });
+        unprivileged.join();
+    }
+    else
+        save();
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(problem, "it is write-protected");
+    EXPECT_TRUE(alert.contains("Reason: it is write-protected")) << alert;
+    EXPECT_EQ(bytesOf(folder.file()), before);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(stat(path.toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.mode);
+    EXPECT_EQ(folder.directory().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1)
+        << "nothing moved aside, nothing left behind";
+}
+
+constexpr const char* onePresetText =
+    "<USER_PRESETS><PRESET name=\"Mine\"><PARAM id=\"input\" value=\"2\"/></PRESET></USER_PRESETS>";
+
+INSTANTIATE_TEST_SUITE_P(PresetStore, PresetStoreProtectedFile,
+                         testing::Values(ProtectedFileCase{"ReadOnly", onePresetText, 0444, false},
+                                         ProtectedFileCase{"ReadOnlyAndDamaged", "<USER_PRESETS><PRESET",
+                                                           0444, false},
+                                         ProtectedFileCase{"OwnerMayNotWrite", onePresetText, 0464, false},
+                                         ProtectedFileCase{"NoPermissionsAtAll", onePresetText, 0000, false},
+                                         ProtectedFileCase{"AnotherUsersFile", onePresetText, 0644, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(PresetStore, NonFiniteValuesLeaveTheirParametersAloneAndTheAudioFinite)
@@ -801,7 +888,8 @@ TEST_P(PresetStoreDamagedFile, IsKeptAsADatedBackupBeforeTheFirstSave)
     ASSERT_GT(original.getSize(), 0u);
     if (c.unreadable)
     {
-        ASSERT_EQ(chmod(folder.file().getFullPathName().toRawUTF8(), 0), 0);
+        // Writable, so only the reading fails; a file nobody may write is left alone (ProtectedFile).
+        ASSERT_EQ(chmod(folder.file().getFullPathName().toRawUTF8(), 0222), 0);
     }
 
     juce::File backup;

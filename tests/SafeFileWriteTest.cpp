@@ -4,11 +4,15 @@
 #include "SmallDisk.h"
 #include "TestHelpers.h"
 
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -107,7 +111,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   10, "symbolic links"},
                       RefusedCase{"missing_folder",
                                   [](const juce::File& f) { return f.getChildFile("none/out.wav"); }, 10,
-                                  "no such file or directory"}),
+                                  "no such file or directory"},
+                      RefusedCase{"write_protected",
+                                  [](const juce::File& f)
+                                  {
+                                      const auto target = withGoodFile(f);
+                                      ::chmod(target.getFullPathName().toRawUTF8(), 0444);
+                                      return target;
+                                  },
+                                  10, "it is write-protected"}),
     [](const auto& row) { return row.param.name; });
 
 mode_t modeOf(const juce::File& file)
@@ -152,6 +164,99 @@ TEST(SafeFileWrite, WritesThroughASymbolicLink)
     }
     folder.deleteRecursively();
 }
+
+// Both ways of making the new file: unnamed where the file system allows it (nothing to leave behind even
+// after a kill), and the hidden ".vorn-*.tmp" elsewhere. Either replaces the target whole, keeps its
+// permissions and, abandoned, leaves the folder as it was.
+class SafeFileWriteBothWays : public ::testing::TestWithParam<bool>
+{
+protected:
+    void TearDown() override { vorn::platform::ReplacementFile::allowUnnamedFiles(true); }
+};
+
+TEST_P(SafeFileWriteBothWays, ReplacesWholeAndLeavesNothingBehind)
+{
+    const auto unnamed = GetParam();
+    vorn::platform::ReplacementFile::allowUnnamedFiles(unnamed);
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    folder.createDirectory();
+    const auto target = withGoodFile(folder);
+    ::chmod(target.getFullPathName().toRawUTF8(), 0640);
+    const auto old = folderContents(folder);
+    const std::string body(300000, 'n');
+
+    {
+        vorn::SafeFileWriter abandoned(target);
+        ASSERT_TRUE(abandoned.open().wasOk());
+        abandoned.write(body.data(), body.size());
+    }
+    EXPECT_EQ(folderContents(folder), old);
+
+    vorn::SafeFileWriter writer(target);
+    ASSERT_TRUE(writer.open().wasOk());
+    EXPECT_EQ(writer.writesUnnamed(), unnamed);
+    writer.write(body.data(), body.size());
+    writer.flush();
+    const auto hidden = folder.findChildFiles(juce::File::findFiles, false, ".vorn-*.tmp");
+    EXPECT_EQ(hidden.size(), unnamed ? 0 : 1);
+    const auto result = writer.commit();
+    ASSERT_TRUE(result.wasOk()) << result.getErrorMessage();
+
+    EXPECT_EQ(target.loadFileAsString().toStdString(), body);
+    EXPECT_EQ(modeOf(target) & 07777, 0640u);
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    folder.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeFileWriteBothWays, ::testing::Values(true, false),
+                         [](const auto& row) { return std::string(row.param ? "Unnamed" : "HiddenName"); });
+
+// With vorn-eq's stop handling on, a stop signal while the hidden file exists removes it before the process
+// ends as the signal would; the unnamed file needs nothing. Runs in a child process, which the signal ends.
+class SafeFileWriteStopped : public ::testing::TestWithParam<std::pair<bool, int>>
+{
+};
+
+TEST_P(SafeFileWriteStopped, LeavesNothingBehind)
+{
+    const auto [unnamed, signalNumber] = GetParam();
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    folder.createDirectory();
+    const auto target = withGoodFile(folder);
+    const auto before = folderContents(folder);
+
+    const auto pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        vorn::platform::removeTemporariesOnStop();
+        vorn::platform::ReplacementFile::allowUnnamedFiles(unnamed);
+        vorn::SafeFileWriter writer(target);
+        if (writer.open().failed() || writer.writesUnnamed() != unnamed)
+            ::_exit(3);
+        writer.write("partial", 7);
+        writer.flush();
+        ::raise(signalNumber);
+        ::_exit(4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << "status " << status;
+    EXPECT_EQ(folderContents(folder), before);
+    folder.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SafeFileWriteStopped,
+                         ::testing::Values(std::pair{false, SIGTERM}, std::pair{false, SIGQUIT},
+                                           std::pair{false, SIGHUP}, std::pair{true, SIGTERM}),
+                         [](const auto& row) {
+                             return std::string(row.param.first ? "Unnamed" : "HiddenName") +
+                                    sigabbrev_np(row.param.second);
+                         });
 
 // libsndfile's encoders seek back to patch their headers and read them again.
 TEST(SafeFileWrite, SeeksAndReadsBackWhatItWrote)

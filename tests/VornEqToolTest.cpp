@@ -8,11 +8,16 @@
 #include "WavBytes.h"
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <limits>
 #include <map>
+#include <memory>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -325,7 +330,7 @@ const BadInputCase badInputCases[] = {
      1, "outside its range"},
     {"ValueNaN",
      [](auto& f) {
-         return renderTo(f, "out.wav", {"--set", "low_freq=nan"});
+         return renderTo(f, "out.wav", {"--set", "input=nan"});
      },
      1, "not a number"},
     {"Oversampling32x",
@@ -357,6 +362,104 @@ const BadInputCase badInputCases[] = {
     {"HelpAfterACommand", [](auto& f) { return renderTo(f, "out.wav", {"--help"}); }, 0,
      "vorn-eq render IN OUT"},
     {"NoArguments", [](auto&) { return juce::StringArray{}; }, 1, "vorn-eq render IN OUT", true},
+    // A write-protected OUT is refused as cp refuses it, also to root, who may write anything.
+    {"OutIsWriteProtected",
+     [](auto& f)
+     {
+         ::chmod(out(f).toRawUTF8(), 0444);
+         return renderTo(f, "out.wav");
+     },
+     1, "out.wav: it is write-protected"},
+    {"OutLinksToAWriteProtectedFile",
+     [](auto& f)
+     {
+         f.getChildFile("kept.wav").replaceWithText("kept");
+         ::chmod(f.getChildFile("kept.wav").getFullPathName().toRawUTF8(), 0444);
+         ::symlink("kept.wav", f.getChildFile("link.wav").getFullPathName().toRawUTF8());
+         return renderTo(f, "link.wav");
+     },
+     1, "link.wav: it is write-protected"},
+    // After "--", and as an option's value, -h and --help are data.
+    {"DashHAfterDoubleDash",
+     [](auto& f) {
+         return juce::StringArray{"render", "--", "-h", out(f)};
+     },
+     1, "-h does not exist"},
+    {"HelpAfterDoubleDash",
+     [](auto& f) {
+         return juce::StringArray{"render", "--", "--help", out(f)};
+     },
+     1, "--help does not exist"},
+    {"PresetNamedDashH",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--preset", "-h"});
+     },
+     1, "unknown factory preset '-h'"},
+    {"UserPresetNamedDashH",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--user-preset", "-h"});
+     },
+     1, "unknown user preset '-h'"},
+    {"SetValueDashH",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "--help"});
+     },
+     1, "--set expects id=value, got '--help'"},
+    // A stepped selector, a choice or a switch takes one of its steps, never a value between them.
+    {"SteppedSelectorBetweenSteps",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "low_freq=1.5"});
+     },
+     1,
+     "low_freq takes one of its steps, by index or name: 0 (20 Hz), 1 (30 Hz), 2 (60 Hz), 3 (100 Hz); got "
+     "'1.5'"},
+    {"SwitchHalfOn",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "power=0.5"});
+     },
+     1, "power takes one of its steps, by index or name: 0 (Off), 1 (On); got '0.5'"},
+    {"ChoiceBetweenSteps",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "lf_extension=0.5"});
+     },
+     1, "lf_extension takes one of its steps, by index or name: 0 (NORM), 1 (DEEP); got '0.5'"},
+    {"SteppedSelectorByName",
+     [](auto& f)
+     {
+         return renderTo(f, "out.wav",
+                         {"--set", "low_freq=60 hz", "--set", "high_freq=8 kHz", "--set", "power=on"});
+     },
+     0, ""},
+    // Samples that are not finite numbers are rendered as silence, and counted in a warning.
+    {"NaNAndInfiniteSamples",
+     [](auto& f)
+     {
+         auto audio = testing_helpers::makeNoise(2, 4800, 0.2f);
+         audio.setSample(0, 10, std::numeric_limits<float>::quiet_NaN());
+         audio.setSample(1, 20, std::numeric_limits<float>::infinity());
+         audio.setSample(0, 30, -std::numeric_limits<float>::infinity());
+         writeWav(f.getChildFile("in.wav"), audio, 48000.0);
+         return renderTo(f, "out.wav");
+     },
+     0,
+     "3 samples were not a finite 32-bit number (NaN, infinite, or beyond +/-3.4e38); rendered as silence"},
+    {"HugeDoubleSamples",
+     [](auto& f)
+     {
+         wav_bytes::WavSpec spec;
+         spec.formatTag = 3;
+         spec.bitsPerSample = 64;
+         spec.framesHeld = 4800;
+         auto bytes = wav_bytes::makeWav(spec);
+         const double huge = 1e300;
+         const auto data = bytes.find("data") + 8;
+         for (size_t frame : {5u, 6u})
+             std::memcpy(bytes.data() + data + frame * sizeof huge, &huge, sizeof huge);
+         writeBytes(f.getChildFile("in.wav"), bytes);
+         return renderTo(f, "out.wav");
+     },
+     0,
+     "2 samples were not a finite 32-bit number (NaN, infinite, or beyond +/-3.4e38); rendered as silence"},
 };
 
 class VornEqBadInput : public VornEqTool, public ::testing::WithParamInterface<BadInputCase>
@@ -530,37 +633,267 @@ class VornEqStopped : public VornEqTool, public ::testing::WithParamInterface<in
 {
 };
 
+// True once the process has a file open in folder other than the input: the output being written, named
+// or not (an unnamed one shows as "folder/#inode (deleted)").
+bool isWritingIn(pid_t pid, const juce::File& folder, const juce::File& input)
+{
+    const juce::File fds("/proc/" + juce::String(pid) + "/fd");
+    for (const auto& fd :
+         fds.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto target = fd.getLinkedTarget().getFullPathName();
+        if (target.startsWith(folder.getFullPathName() + "/") && target != input.getFullPathName())
+            return true;
+    }
+    return false;
+}
+
 TEST_P(VornEqStopped, LeavesNoTemporaryFile)
 {
     const auto longInput = folder.getChildFile("long.wav");
     writeWav(longInput, testing_helpers::makeNoise(2, 48000 * 60, 0.2f), 48000.0);
     const auto target = folder.getChildFile("out.wav");
     target.replaceWithText("previous render");
+    const auto before = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
 
     const auto pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
+        const rlimit noCore{0, 0}; // SIGQUIT would dump one
+        ::setrlimit(RLIMIT_CORE, &noCore);
         ::execl(VORN_EQ_PATH, VORN_EQ_PATH, "render", longInput.getFullPathName().toRawUTF8(),
                 target.getFullPathName().toRawUTF8(), "--oversampling", "16x", (char*) nullptr);
         ::_exit(127);
     }
-    const auto temporaryExists = [&]
-    { return folder.findChildFiles(juce::File::findFiles, false, "*.tmp").size() > 0; };
-    for (int i = 0; i < 1000 && !temporaryExists(); ++i)
-        juce::Thread::sleep(10);
-    ASSERT_TRUE(temporaryExists()) << "the render never started writing";
+    bool writing = false;
+    for (int i = 0; i < 1000 && !writing; ++i)
+        if (!(writing = isWritingIn(pid, folder, longInput)))
+            juce::Thread::sleep(10);
+    juce::Thread::sleep(50);
     ::kill(pid, GetParam());
     int status = 0;
     ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(writing) << "the render never started writing";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "status " << status;
-    EXPECT_FALSE(temporaryExists());
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), before)
+        << "a file was left behind";
     EXPECT_EQ(target.loadFileAsString(), "previous render");
 }
 
-INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqStopped, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& row)
-                         { return std::string(row.param == SIGTERM ? "SIGTERM" : "SIGINT"); });
+// SIGKILL cannot be caught: the output is written unnamed, so that the file system takes it back.
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqStopped,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGKILL),
+                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
+
+// Runs vorn-eq with arguments that are raw bytes, as a shell passes them, in a given working folder, under
+// a file-size limit or as the user "nobody". status is the exit code, or minus the signal that ended it.
+struct RawRun
+{
+    std::vector<std::string> args;
+    std::string workingFolder;
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+    bool asNobody = false;
+    std::shared_ptr<testing_helpers::SmallDisk> disk; // kept mounted for the run
+    juce::String skip;                                // why the row cannot run here
+};
+
+RawRun rawRun(std::vector<std::string> args, std::string workingFolder = {})
+{
+    RawRun run;
+    run.args = std::move(args);
+    run.workingFolder = std::move(workingFolder);
+    return run;
+}
+
+RunResult runRaw(const RawRun& run)
+{
+    std::vector<char*> argv{const_cast<char*>(VORN_EQ_PATH)};
+    for (const auto& arg : run.args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return {-1, "no pipe"};
+    const auto pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        if (!run.workingFolder.empty() && ::chdir(run.workingFolder.c_str()) != 0)
+            ::_exit(126);
+        const rlimit limit{run.fileSizeLimit, run.fileSizeLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (run.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(126);
+        ::execv(VORN_EQ_PATH, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    juce::MemoryOutputStream output;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;)
+        if (got > 0)
+            output.write(buffer, (size_t) got);
+        else if (errno != EINTR)
+            break;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status), output.toString()};
+}
+
+// Odd names and the system's limits: each run fails in one line saying why, and OUT and its folder are
+// left as they were.
+struct RawRunCase
+{
+    const char* name;
+    std::function<RawRun(const juce::File& folder)> prepare; // makes the files; says how to run
+    const char* message;
+};
+
+std::string raw(const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+const RawRunCase rawRunCases[] = {
+    {"OutNameNotUtf8",
+     [](auto& f) {
+         return rawRun({"render", raw(f) + "/in.wav", raw(f) + "/out\xe9.wav"});
+     },
+     "/out\\xe9.wav' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only"},
+    {"OutFolderNameNotUtf8",
+     [](auto& f)
+     {
+         ::mkdir((raw(f) + "/mix\xe9").c_str(), 0755);
+         return rawRun({"render", raw(f) + "/in.wav", raw(f) + "/mix\xe9/out.wav"});
+     },
+     "/mix\\xe9/out.wav' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only"},
+    {"RelativeOutInAWorkingFolderNotUtf8",
+     [](auto& f)
+     {
+         ::mkdir((raw(f) + "/mix\xe9").c_str(), 0755);
+         return rawRun({"render", raw(f) + "/in.wav", "out.wav"}, raw(f) + "/mix\xe9");
+     },
+     "the working folder's name is not UTF-8, so 'out.wav' cannot be found from it"},
+    // Past `ulimit -f` the write fails (EFBIG) and takes the ordinary path instead of a SIGXFSZ death.
+    {"FileSizeLimit",
+     [](auto& f)
+     {
+         writeWav(f.getChildFile("in.wav"), testing_helpers::makeNoise(2, 48000, 0.2f), 48000.0);
+         auto run = rawRun({"render", raw(f) + "/in.wav", raw(f) + "/out.wav"});
+         run.fileSizeLimit = 64 * 1024;
+         return run;
+     },
+     "/out.wav: file too large"},
+    {"ReadOnlyFileSystem",
+     [](auto& f)
+     {
+         auto disk = std::make_shared<testing_helpers::SmallDisk>();
+         auto run = rawRun({"render", raw(f) + "/in.wav", raw(disk->root()) + "/out.wav"});
+         run.disk = disk;
+         if (!disk->available())
+             run.skip = disk->reason();
+         else
+         {
+             disk->file("out.wav").replaceWithText("previous render");
+             if (::mount(nullptr, raw(disk->root()).c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                 run.skip = "cannot remount read-only";
+         }
+         return run;
+     },
+     "/out.wav: read-only file system"},
+    // An ordinary user may not replace a file that only its owner may write, though the folder is open.
+    {"AnotherUsersFile",
+     [](auto& f)
+     {
+         auto run = rawRun({"render", raw(f) + "/in.wav", raw(f) + "/out.wav"});
+         run.asNobody = true;
+         if (::geteuid() != 0)
+             run.skip = "needs root to make a file that another user owns";
+         ::chmod(raw(f).c_str(), 0777);
+         return run;
+     },
+     "/out.wav: it is write-protected"},
+};
+
+class VornEqRawRun : public VornEqTool, public ::testing::WithParamInterface<RawRunCase>
+{
+};
+
+TEST_P(VornEqRawRun, RefusesInOneLineAndLeavesEverythingAsItWas)
+{
+    const auto& c = GetParam();
+    juce::File(out(folder)).replaceWithText("previous render");
+    const auto run = c.prepare(folder);
+    if (run.skip.isNotEmpty())
+        GTEST_SKIP() << run.skip.toStdString();
+    const auto before = snapshotFolder(folder);
+    const auto diskBefore = run.disk != nullptr ? snapshotFolder(run.disk->root()) : decltype(before){};
+
+    const auto result = runRaw(run);
+    if (run.disk != nullptr)
+        ::mount(nullptr, raw(run.disk->root()).c_str(), nullptr, MS_REMOUNT, nullptr);
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(result.output.contains(c.message)) << result.output;
+    EXPECT_EQ(result.output.trim().indexOf("\n"), -1) << "one line: " << result.output;
+    EXPECT_EQ(snapshotFolder(folder), before) << "a file was changed or left behind";
+    if (run.disk != nullptr)
+    {
+        EXPECT_EQ(snapshotFolder(run.disk->root()), diskBefore);
+    }
+    std::filesystem::remove_all(raw(folder)); // names the framework cannot spell
+}
+
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqRawRun, ::testing::ValuesIn(rawRunCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// What `vorn-eq params` prints as a default is what --set takes, meaning the same value, for every
+// parameter; and every step is taken by its index and by its name.
+class VornEqParamsAgree : public VornEqTool, public ::testing::WithParamInterface<ParameterInfo>
+{
+};
+
+TEST_P(VornEqParamsAgree, ThePrintedDefaultSetsTheDefault)
+{
+    const auto& info = GetParam();
+    static const auto listing = runTool({"params"}, juce::ChildProcess::wantStdOut).output;
+    juce::StringArray lines;
+    lines.addLines(listing);
+    juce::String line;
+    for (const auto& candidate : lines)
+        if (candidate.upToFirstOccurrenceOf(" ", false, false) == info.id)
+            line = candidate.trimEnd();
+    ASSERT_TRUE(line.isNotEmpty()) << listing;
+
+    // "2 (60 Hz)": the value and its name; "4x": a name alone.
+    juce::StringArray printed;
+    if (line.endsWith(")"))
+    {
+        const auto open = line.lastIndexOf(" (");
+        printed.add(line.substring(line.substring(0, open).lastIndexOf(" ") + 1, open));
+        printed.add(line.substring(open + 2, line.length() - 1));
+    }
+    else
+        printed.add(line.substring(line.lastIndexOf(" ") + 1));
+
+    for (const auto& text : printed)
+    {
+        VornSchematicPluginAudioProcessor processor;
+        setParameter(processor, info.id, info.start == info.defaultValue ? info.end : info.start);
+        vorneq::ProcessorSettings settings;
+        settings.sets.emplace_back(info.id, text);
+        ASSERT_NO_THROW(vorneq::applyProcessorSettings(processor, settings)) << info.id << "=" << text;
+        EXPECT_EQ(processor.getParameterTree().getRawParameterValue(info.id)->load(), info.defaultValue)
+            << info.id << "=" << text << " from: " << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqParamsAgree, ::testing::ValuesIn(parameterTable),
+                         [](const auto& row) { return std::string(row.param.id); });
 
 // Memory must not grow with the file's length: a long render peaks no higher than a short one
 // (a whole-file buffer for the long one would add over 40 MB).

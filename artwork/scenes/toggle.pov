@@ -54,6 +54,9 @@
     cone { <0, 0, -0.47>, 0.057, <0, 0, -0.80>, 0.105 }
     sphere { 0, 0.105 scale <1, 1, 0.75> translate <0, 0, -0.80> }
     texture { Chrome }
+    // The lever stands far off the panel, so its shadow there would be a faint blur; drawn hard, it
+    // read as a stray rod beside the washer.
+    #if (ShadowPass) no_shadow #end
     rotate y * (On ? -24 : 24)
     translate <0, 0, -0.36>
   }

@@ -1,20 +1,25 @@
 #include "editor/Faceplate.h"
 
 #include "editor/Images.h"
+#include "editor/Layout.h"
 #include "editor/Lettering.h"
 #include "editor/Palette.h"
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace vorneditor
 {
 namespace
 {
 using Rect = juce::Rectangle<float>;
+using layout::Child;
 
-constexpr float designWidth = 1536.0f;
-constexpr float designHeight = 800.0f;
+Rect designOf(Child child)
+{
+    return layout::rowOf(child).design.toFloat();
+}
 
 juce::Colour black(juce::uint8 alpha)
 {
@@ -53,17 +58,20 @@ const ShadowSet lampShadow{
 
 struct ShadowedControl
 {
-    Rect area;
+    Child control;
     const ShadowSet& set;
+    float reach; // the shadow ends this far from the knob's centre, inside the scale printed round it
 };
 
 const ShadowedControl shadowedControls[] = {
-    {{131, 233, 130, 130}, mainKnobShadow},  {{532, 233, 130, 130}, mainKnobShadow},
-    {{330, 400, 130, 130}, mainKnobShadow},  {{771, 233, 130, 130}, mainKnobShadow},
-    {{1182, 233, 130, 130}, mainKnobShadow}, {{975, 400, 130, 130}, mainKnobShadow},
-    {{106, 618, 102, 102}, rackKnobShadow},  {{1324, 618, 102, 102}, rackKnobShadow},
-    {{274, 659, 24, 31}, lampShadow},
+    {Child::lowBoostKnob, mainKnobShadow, 55.0f},  {Child::lowAttenKnob, mainKnobShadow, 55.0f},
+    {Child::bandwidthKnob, mainKnobShadow, 55.0f}, {Child::highBoostKnob, mainKnobShadow, 55.0f},
+    {Child::highAttenKnob, mainKnobShadow, 55.0f}, {Child::highQKnob, mainKnobShadow, 55.0f},
+    {Child::inputKnob, rackKnobShadow, 49.0f},     {Child::outputKnob, rackKnobShadow, 49.0f},
 };
+
+// The lamp's glass within the power button's area: its shadow is the glass's, not the bezel's.
+const Rect lampGlass{274, 659, 24, 31};
 
 // A blurred contact shadow: eight widening layers and a dark contact patch.
 void drawSoftShadow(juce::Graphics& g, Rect area, const ShadowSet& p)
@@ -113,43 +121,80 @@ const TrackedLegend productLettering[] = {
 };
 
 const TrackedLegend transformerSwitchTitle[] = {
-    {"XFMR", {152, 478, 88, 18}, 12.5f, juce::Justification::centred, withAlphaByte(hardwareInk, 0xE0), 2.6f},
+    {"XFMR",
+     {152, 478, 88, 18},
+     legibleHeight(12.5f),
+     juce::Justification::centred,
+     withAlphaByte(hardwareInk, 0xE0),
+     2.6f},
 };
 
 const TrackedLegend brandLine{"VORN AUDIO   <>   HANDCRAFTED ANALOG CHARACTER",
                               {500, 0, 540, 14},
-                              11.0f,
+                              legibleHeight(11.0f),
                               juce::Justification::centred,
                               withAlphaByte(accentGold, 0xC7),
                               6.1f};
 
-struct EngravedLegend
+struct SizeLegend
 {
     const char* text;
     Rect area;
     float height;
 };
 
-const EngravedLegend sizeLegend[] = {{"SIZE", {1306, 68, 70, 21}, 13.0f}};
+const SizeLegend sizeLegend[] = {{"SIZE", {1306, 68, 70, 21}, 13.0f}};
 
-const EngravedLegend engravedLegends[] = {
-    {"BOOST", {131, 186, 130, 23}, 16},     {"CUT", {532, 186, 130, 23}, 16},
-    {"BOOST", {771, 186, 130, 23}, 16},     {"CUT", {1182, 186, 130, 23}, 16},
-    {"FREQUENCY", {316, 186, 158, 20}, 16}, {"Hz", {316, 205, 158, 18}, 15},
-    {"FREQUENCY", {961, 186, 158, 20}, 16}, {"kHz", {961, 205, 158, 18}, 15},
-    {"SHARP", {303, 522, 90, 20}, 15},      {"BROAD", {403, 522, 92, 20}, 15},
-    {"SHARP", {948, 522, 90, 20}, 15},      {"BROAD", {1048, 522, 92, 20}, 15},
-    {"dB", {172, 364, 48, 20}, 15},         {"dB", {573, 364, 48, 20}, 15},
-    {"dB", {812, 364, 48, 20}, 15},         {"dB", {1223, 364, 48, 20}, 15},
-    {"BANDWIDTH", {300, 364, 190, 24}, 16}, {"HF Q", {961, 364, 158, 24}, 16},
-    {"CUT FREQ", {1174, 402, 146, 24}, 16}, {"CUT SLOPE", {763, 402, 146, 24}, 16},
-    {"dB/oct", {760, 522, 146, 20}, 15},    {"kHz", {1174, 522, 146, 20}, 15},
+// The unit a parameter's values are written with ("dB", "Hz", "dB/oct"), as the panel prints it.
+juce::String unitLegend(Param which)
+{
+    const auto& info = parameterInfo(which);
+    if (*info.unit != 0)
+        return info.unit;
+    return info.text != nullptr ? info.text(info.start).fromFirstOccurrenceOf(" ", false, false)
+                                : juce::String();
+}
+
+struct EngravedLegend
+{
+    juce::String text;
+    Rect area;
+    float height;
 };
 
-const EngravedLegend transformerSwitchPositions[] = {
-    {"STD", {137, 522, 54, 18}, 11.0f},
-    {"EXT", {201, 522, 54, 18}, 11.0f},
-};
+const std::vector<EngravedLegend>& engravedLegends()
+{
+    static const std::vector<EngravedLegend> legends{
+        {"BOOST", {131, 186, 130, 23}, 16},
+        {"CUT", {532, 186, 130, 23}, 16},
+        {"BOOST", {771, 186, 130, 23}, 16},
+        {"CUT", {1182, 186, 130, 23}, 16},
+        {"FREQUENCY", {316, 186, 158, 20}, 16},
+        {unitLegend(Param::lowFreq), {316, 205, 158, 18}, 15},
+        {"FREQUENCY", {961, 186, 158, 20}, 16},
+        {unitLegend(Param::highFreq), {961, 205, 158, 18}, 15},
+        {"SHARP", {303, 522, 90, 20}, 15},
+        {"BROAD", {403, 522, 92, 20}, 15},
+        {"SHARP", {948, 522, 90, 20}, 15},
+        {"BROAD", {1048, 522, 92, 20}, 15},
+        {unitLegend(Param::lowBoost), {172, 364, 48, 20}, 15},
+        {unitLegend(Param::lowAtten), {573, 364, 48, 20}, 15},
+        {unitLegend(Param::highBoost), {812, 364, 48, 20}, 15},
+        {unitLegend(Param::highAtten), {1223, 364, 48, 20}, 15},
+        {"BANDWIDTH", {300, 364, 190, 24}, 16},
+        {"HF Q", {961, 364, 158, 24}, 16},
+        {"CUT FREQ", {1174, 402, 146, 24}, 16},
+        {"CUT SLOPE", {763, 402, 146, 24}, 16},
+        {unitLegend(Param::highAttenSlope), {760, 522, 146, 20}, 15},
+        {unitLegend(Param::highAttenFreq), {1174, 522, 146, 20}, 15},
+    };
+    return legends;
+}
+
+// The toggle's two positions, STD over the left half of the switch and EXT over the right.
+const Rect transformerSwitchPositionAreas[] = {{137, 522, 54, 18}, {201, 522, 54, 18}};
+constexpr float transformerSwitchPositionHeight = legibleHeight(11.0f);
+static_assert(std::size(transformerSwitchPositionAreas) == layout::lfExtensionPanelWords.size());
 
 struct GroupTitle
 {
@@ -174,8 +219,10 @@ struct RackLabel
 };
 
 const RackLabel rackLabels[] = {
-    {"INPUT", {102, 576, 110, 22}, 16.5f, 5.0f},        {"INPUT", {456, 570, 86, 18}, 11.5f, 4.0f},
-    {"OUTPUT", {995, 570, 92, 18}, 11.5f, 4.0f},        {"OUTPUT", {1320, 576, 110, 22}, 16.5f, 5.0f},
+    {"INPUT", {102, 576, 110, 22}, 16.5f, 5.0f},
+    {"INPUT", {456, 570, 86, 18}, legibleHeight(11.5f), 4.0f},
+    {"OUTPUT", {995, 570, 92, 18}, legibleHeight(11.5f), 4.0f},
+    {"OUTPUT", {1320, 576, 110, 22}, 16.5f, 5.0f},
     {"OVERSAMPLING", {675, 594, 186, 22}, 16.0f, 5.0f},
 };
 
@@ -192,58 +239,41 @@ enum class KnobScale
 struct KnobScaleRow
 {
     KnobScale kind;
-    Rect area;
+    Child control;
 };
 
 const KnobScaleRow knobScales[] = {
-    {KnobScale::numerals, {131, 233, 130, 130}},       {KnobScale::numerals, {532, 233, 130, 130}},
-    {KnobScale::elevenTicks, {330, 400, 130, 130}},    {KnobScale::numerals, {771, 233, 130, 130}},
-    {KnobScale::numerals, {1182, 233, 130, 130}},      {KnobScale::cutNumerals, {1202, 440, 90, 90}},
-    {KnobScale::elevenTicks, {975, 400, 130, 130}},    {KnobScale::gainTrimScale, {106, 618, 102, 102}},
-    {KnobScale::gainTrimScale, {1324, 618, 102, 102}},
+    {KnobScale::numerals, Child::lowBoostKnob},     {KnobScale::numerals, Child::lowAttenKnob},
+    {KnobScale::elevenTicks, Child::bandwidthKnob}, {KnobScale::numerals, Child::highBoostKnob},
+    {KnobScale::numerals, Child::highAttenKnob},    {KnobScale::cutNumerals, Child::highAttenFreqSwitch},
+    {KnobScale::elevenTicks, Child::highQKnob},     {KnobScale::gainTrimScale, Child::inputKnob},
+    {KnobScale::gainTrimScale, Child::outputKnob},
 };
 
-struct CutNumeral
-{
-    const char* text;
-    Rect box; // 40 units from the selector centre at 152, 270 and 28 degrees
-};
-
-const CutNumeral cutNumerals[] = {
-    {"5", {1197.682f, 495.7789f, 28, 16}},
-    {"10", {1233, 437, 28, 16}},
-    {"20", {1268.318f, 495.7789f, 28, 16}},
-};
-
-const char* const lowFrequencyLabels[] = {"20", "30", "60", "100"};
-const char* const highFrequencyLabels[] = {"4", "5", "6", "8", "10", "12", "16"};
-const char* const cutSlopeLabels[] = {"6", "12", "18", "24"};
+// The cut-frequency numerals stand 40 units from the selector's centre at 152, 270 and 28 degrees.
+constexpr float cutNumeralRadius = 40.0f;
+const juce::Point<float> cutNumeralDirections[] = {
+    {-0.88294759f, 0.46947156f}, {0.0f, -1.0f}, {0.88294759f, 0.46947156f}};
+constexpr float cutNumeralWidth = 28.0f, cutNumeralHeight = 16.0f;
 
 struct SelectorScaleRow
 {
-    Rect area;
-    std::span<const char* const> labels;
+    Child control;
     float labelPadding;
 };
 
 const SelectorScaleRow selectorScales[] = {
-    {{339, 233, 112, 112}, lowFrequencyLabels, 16.0f},
-    {{984, 233, 112, 112}, highFrequencyLabels, 16.0f},
-    {{791, 440, 90, 90}, cutSlopeLabels, 13.5f},
+    {Child::lowFreqSwitch, 16.0f},
+    {Child::highFreqSwitch, 16.0f},
+    {Child::highAttenSlopeSwitch, 13.5f},
 };
 
-struct OversamplingLabel
-{
-    const char* text;
-    float boxWidth;
-};
-
-const OversamplingLabel oversamplingLabels[] = {{"OFF", 48}, {"2x", 30}, {"4x", 30}, {"8x", 30}, {"16x", 38}};
-const juce::Point<float> oversamplingCentre{768, 670};
+// Box widths of the oversampling legend, one per choice.
+constexpr std::array<float, 5> oversamplingLabelWidths{48, 30, 30, 30, 38};
+static_assert(oversamplingLabelWidths.size() == oversamplingChoices.size());
 
 // ------------------------------------------------------------------ lamp
 
-const Rect lampPicture{267, 651, 38, 38};
 const Rect lampDimmer{272, 656, 28, 28};
 const Rect lampLabelSmall{266, 692, 40, 18};
 const Rect lampLabelLarge{258, 700, 56, 22};
@@ -277,12 +307,18 @@ void drawElevenTickRing(juce::Graphics& g, juce::Point<float> centre)
     }
 }
 
-void drawCutNumerals(juce::Graphics& g)
+void drawCutNumerals(juce::Graphics& g, Rect selector)
 {
-    g.setFont(juce::Font(12.5f));
+    g.setFont(juce::Font(legibleHeight(12.5f)));
     g.setColour(withAlphaByte(hardwareInk, 0xE0));
-    for (const auto& numeral : cutNumerals)
-        g.drawText(numeral.text, numeral.box, juce::Justification::centred, true);
+    const auto labels = positionLegends(Param::highAttenFreq);
+    static_assert(std::size(cutNumeralDirections) == (size_t) parameterInfo(Param::highAttenFreq).end + 1);
+    for (int i = 0; i < labels.size(); ++i)
+    {
+        const auto at = selector.getCentre() + cutNumeralDirections[i] * cutNumeralRadius;
+        g.drawText(labels[i], Rect(cutNumeralWidth, cutNumeralHeight).withCentre(at),
+                   juce::Justification::centred, true);
+    }
 }
 
 void drawVectorPlate(juce::Graphics& g, Rect plate)
@@ -455,19 +491,20 @@ void drawKnobScales(juce::Graphics& g)
 {
     for (const auto& row : knobScales)
     {
+        const auto area = designOf(row.control);
         switch (row.kind)
         {
         case KnobScale::numerals:
-            drawKnobTicks(g, row.area);
+            drawKnobTicks(g, area);
             break;
         case KnobScale::elevenTicks:
-            drawElevenTickRing(g, row.area.getCentre());
+            drawElevenTickRing(g, area.getCentre());
             break;
         case KnobScale::cutNumerals:
-            drawCutNumerals(g);
+            drawCutNumerals(g, area);
             break;
         case KnobScale::gainTrimScale:
-            drawGainTrimScale(g, row.area);
+            drawGainTrimScale(g, area);
             break;
         }
     }
@@ -475,20 +512,23 @@ void drawKnobScales(juce::Graphics& g)
 
 void drawOversamplingLegend(juce::Graphics& g)
 {
-    const auto count = (int) std::size(oversamplingLabels);
+    const auto centre = designOf(Child::oversamplingSwitch).getCentre();
+    const auto count = (int) oversamplingChoices.size();
     for (int i = 0; i < count; ++i)
     {
         const auto angle = 2.617994f + 4.18879f * (float) i / (float) (count - 1);
-        const auto p = oversamplingCentre + juce::Point<float>(std::cos(angle), std::sin(angle)) * 42.0f;
-        const auto& label = oversamplingLabels[i];
-        const Rect box{p.x - label.boxWidth / 2.0f, p.y - 8.0f, label.boxWidth, 16.0f};
-        drawSilkScreened(g, label.text, box, 12.5f, 1.0f, 1.0f, scaleCream);
+        const auto p = centre + juce::Point<float>(std::cos(angle), std::sin(angle)) * 42.0f;
+        const auto boxWidth = oversamplingLabelWidths[(size_t) i];
+        const Rect box{p.x - boxWidth / 2.0f, p.y - 8.0f, boxWidth, 16.0f};
+        drawSilkScreened(g, oversamplingChoices[(size_t) i], box, legibleHeight(12.5f), 1.0f, 1.0f,
+                         scaleCream);
     }
 }
 
 void drawPowerLamp(juce::Graphics& g, const EditorImages& images, bool on)
 {
     auto label = lampLabelSmall;
+    const auto lampPicture = designOf(Child::powerButton);
     if (images.realisticPilotLight.isValid())
     {
         drawRealisticAssetStretched(g, images.realisticPilotLight, lampPicture, on ? 1.0f : 0.38f);
@@ -544,16 +584,31 @@ PlateLayout computePlateLayout(const EditorImages& images)
     return layout;
 }
 
+juce::StringArray positionLegends(Param which)
+{
+    const auto& info = parameterInfo(which);
+    juce::StringArray legends;
+    for (auto i = (int) info.start; i <= (int) info.end; ++i)
+    {
+        if (info.kind == ParameterKind::choice)
+            legends.add(info.choices[(size_t) i]);
+        else if (info.text != nullptr)
+            legends.add(info.text((float) i).upToFirstOccurrenceOf(" ", false, false));
+        else
+            legends.add(juce::String(i));
+    }
+    return legends;
+}
+
 void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, int height, bool powerOn)
 {
-    const auto s = std::min((float) width / designWidth, (float) height / designHeight);
+    const auto transform = layout::DesignTransform::forWindow(width, height);
     g.fillAll(letterboxColour);
-    if (!(s > 0.0f))
+    if (!(transform.scale > 0.0f))
         return;
 
     const juce::Graphics::ScopedSaveState state(g);
-    g.addTransform(juce::AffineTransform::scale(s).translated(((float) width - designWidth * s) / 2.0f,
-                                                              ((float) height - designHeight * s) / 2.0f));
+    g.addTransform(transform.toAffine());
     const auto layout = computePlateLayout(images);
 
     drawCabinet(g);
@@ -561,7 +616,16 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
     drawRackPanel(g, images, layout);
 
     for (const auto& control : shadowedControls)
-        drawSoftShadow(g, control.area, control.set);
+    {
+        // Numerals and dots stay on the bare plate, where they read.
+        const juce::Graphics::ScopedSaveState clip(g);
+        const auto area = designOf(control.control);
+        juce::Path reach;
+        reach.addEllipse(Rect(2.0f * control.reach, 2.0f * control.reach).withCentre(area.getCentre()));
+        g.reduceClipRegion(reach);
+        drawSoftShadow(g, area, control.set);
+    }
+    drawSoftShadow(g, lampGlass, lampShadow);
 
     if (images.realisticLogo.isValid())
         drawLogoFitted(g, images, {110, 72, 52, 52});
@@ -582,16 +646,18 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
 
     drawKnobScales(g);
 
-    for (const auto& legend : engravedLegends)
+    for (const auto& legend : engravedLegends())
         drawEngravedText(g, legend.text, legend.area, legend.height);
 
     for (const auto& row : selectorScales)
-        drawSelectorScale(g, row.area, row.labels, row.labelPadding);
+        drawSelectorScale(g, designOf(row.control), positionLegends(*layout::parameterOf(row.control)),
+                          row.labelPadding);
 
     for (const auto& legend : transformerSwitchTitle)
         drawTrackedLegend(g, legend, legend.area);
-    for (const auto& legend : transformerSwitchPositions)
-        drawEngravedText(g, legend.text, legend.area, legend.height);
+    for (size_t i = 0; i < layout::lfExtensionPanelWords.size(); ++i)
+        drawEngravedText(g, layout::lfExtensionPanelWords[i], transformerSwitchPositionAreas[i],
+                         transformerSwitchPositionHeight);
 
     for (const auto& label : rackLabels)
         drawSilkScreened(g, label.text, label.area, label.height, label.tracking, 1.3f, rackCream);

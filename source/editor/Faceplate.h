@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Parameters.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace vorneditor
@@ -16,6 +18,10 @@ struct PlateLayout
 };
 
 PlateLayout computePlateLayout(const EditorImages& images);
+
+// The legends printed at a selector's positions, from the parameter's own value texts without their unit
+// ("20", "30", "60", "100" for the low frequencies).
+juce::StringArray positionLegends(Param which);
 
 // The whole faceplate behind the controls, for an editor of width x height pixels.
 void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, int height, bool powerOn);

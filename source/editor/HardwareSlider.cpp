@@ -8,8 +8,54 @@ namespace vorneditor
 namespace
 {
 constexpr double keyStep = 0.01, pageStep = 0.1;
-constexpr int wheelBubbleMs = 1200;
 } // namespace
+
+// The framework's slider bubble shows only for the mouse; this one looks the same and shows for keys.
+class HardwareSlider::ValueBubble : public juce::BubbleComponent, private juce::Timer
+{
+public:
+    explicit ValueBubble(juce::Slider& control) : owner(control)
+    {
+        setAlwaysOnTop(true);
+        setInterceptsMouseClicks(false, false);
+        setAllowedPlacement(owner.getLookAndFeel().getSliderPopupPlacement(owner));
+    }
+
+    void show(const juce::String& newText)
+    {
+        text = newText;
+        font = owner.getLookAndFeel().getSliderPopupFont(owner);
+        setVisible(true);
+        toFront(false);
+        setPosition(&owner);
+        repaint();
+        startTimer(bubbleMs);
+    }
+
+    void getContentSize(int& w, int& h) override
+    {
+        w = font.getStringWidth(text) + 18;
+        h = (int) (font.getHeight() * 1.6f);
+    }
+
+    void paintContent(juce::Graphics& g, int w, int h) override
+    {
+        g.setFont(font);
+        g.setColour(owner.findColour(juce::TooltipWindow::textColourId, true));
+        g.drawFittedText(text, {w, h}, juce::Justification::centred, 1);
+    }
+
+private:
+    void timerCallback() override
+    {
+        stopTimer();
+        setVisible(false);
+    }
+
+    juce::Slider& owner;
+    juce::String text;
+    juce::Font font;
+};
 
 HardwareSlider::HardwareSlider()
 {
@@ -25,6 +71,34 @@ HardwareSlider::HardwareSlider()
     valueEntry.onEscapeKey = [this] { cancelValueEntry(); };
     valueEntry.onFocusLost = [this] { cancelValueEntry(); };
     addChildComponent(valueEntry);
+}
+
+HardwareSlider::~HardwareSlider() = default;
+
+juce::Component* HardwareSlider::keyStepBubble() const
+{
+    return bubble != nullptr && bubble->isVisible() ? bubble.get() : nullptr;
+}
+
+void HardwareSlider::showKeyStepBubble()
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return;
+    if (bubble == nullptr)
+        bubble = std::make_unique<ValueBubble>(*this);
+    if (bubble->getParentComponent() != parent)
+        parent->addChildComponent(*bubble);
+    hideTooltips();
+    bubble->show(getTextFromValue(getValue()));
+}
+
+void HardwareSlider::hideTooltips()
+{
+    if (auto* parent = getParentComponent())
+        for (auto* child : parent->getChildren())
+            if (auto* tooltips = dynamic_cast<juce::TooltipWindow*>(child))
+                tooltips->hideTip();
 }
 
 bool HardwareSlider::isStepped() const
@@ -73,6 +147,7 @@ bool HardwareSlider::keyPressed(const juce::KeyPress& key)
         changeAsGesture(getMaximum());
     else
         return false;
+    showKeyStepBubble();
     return true;
 }
 
@@ -83,6 +158,8 @@ void HardwareSlider::mouseDown(const juce::MouseEvent& e)
         showValueEntry();
         return;
     }
+    if (bubble != nullptr)
+        bubble->setVisible(false);
     dragging = true;
     lastDragPosition = e.position;
     dragProportion = valueToProportionOfLength(getValue());
@@ -117,10 +194,13 @@ void HardwareSlider::mouseUp(const juce::MouseEvent& e)
 
 void HardwareSlider::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // The bubble shows while the wheel turns, as it does while dragging.
+    // The bubble shows while the wheel turns, as it does while dragging, and the tooltip makes way.
     if (auto* parent = getParentComponent())
     {
-        setPopupDisplayEnabled(true, true, parent, wheelBubbleMs);
+        if (bubble != nullptr)
+            bubble->setVisible(false);
+        hideTooltips();
+        setPopupDisplayEnabled(true, true, parent, bubbleMs);
         juce::Slider::mouseMove(e);
     }
     auto turned = wheel;
@@ -159,6 +239,9 @@ void HardwareSlider::resized()
 
 juce::String HardwareSlider::getTooltip()
 {
+    // The bubble already shows the value; a tooltip would cover it with the same words.
+    if (getCurrentPopupDisplay() != nullptr || keyStepBubble() != nullptr)
+        return {};
     return getTitle() + ": " + getTextFromValue(getValue());
 }
 

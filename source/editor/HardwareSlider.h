@@ -14,6 +14,7 @@ class HardwareSlider : public juce::Slider
 {
 public:
     HardwareSlider();
+    ~HardwareSlider() override;
 
     // The parameter it shows, for typed values and its tooltip; set before the editor is shown.
     void setParameterInfo(const ParameterInfo& info) { parameterInfo = &info; }
@@ -40,8 +41,17 @@ public:
     void resized() override;
 
     static constexpr double fineFactor = 0.1;
+    static constexpr int bubbleMs = 1200;
+
+    // The value bubble a key step shows, as the wheel and a drag show theirs; null when none is up.
+    juce::Component* keyStepBubble() const;
 
 private:
+    class ValueBubble;
+    // Shows the value bubble beside the control for a moment, with no tooltip over it.
+    void showKeyStepBubble();
+    void hideTooltips();
+
     bool isStepped() const;
     // Sets the value as one gesture of the host.
     void changeAsGesture(double newValue);
@@ -51,5 +61,6 @@ private:
     juce::Point<float> lastDragPosition;
     double dragProportion = 0.0;
     bool dragging = false;
+    std::unique_ptr<ValueBubble> bubble;
 };
 } // namespace vorneditor

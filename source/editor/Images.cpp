@@ -69,22 +69,72 @@ std::span<const EditorImageResource> editorImageResources()
     return resources;
 }
 
-EditorImages EditorImages::decode()
+namespace
 {
-    EditorImages images;
-    for (const auto& resource : resources)
-    {
-        auto& image = images.*resource.image;
-        image = juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size);
-        if (resource.image == &EditorImages::realisticLogo && image.isValid())
-            image = recolourLogo(image);
-    }
+// What the faceplate draws when every picture decodes; the rest stand in for a picture that failed.
+bool drawnWhenAllDecode(juce::Image EditorImages::*member)
+{
+    for (auto drawn : {&EditorImages::realisticBottomPanel, &EditorImages::realisticFaceplateTop,
+                       &EditorImages::realisticKnobLarge, &EditorImages::realisticLogo,
+                       &EditorImages::realisticPilotLight, &EditorImages::realisticSwitchFrequency,
+                       &EditorImages::realisticVuMeter, &EditorImages::realisticVuMeterAlt,
+                       &EditorImages::ledRingFilmstrip, &EditorImages::lfExtensionSwitchImage})
+        if (member == drawn)
+            return true;
+    return false;
+}
+
+void decodeInto(EditorImages& images, const EditorImageResource& resource)
+{
+    auto& image = images.*resource.image;
+    image = juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size);
+    if (resource.image == &EditorImages::realisticLogo && image.isValid())
+        image = recolourLogo(image);
+}
+
+void makeLogoLevels(EditorImages& images)
+{
     for (auto level = images.realisticLogo; level.isValid() && level.getWidth() > 16;)
     {
         level = halvedImage(level);
         images.logoLevels.push_back(level);
     }
+}
+} // namespace
+
+EditorImages EditorImages::decode()
+{
+    EditorImages images;
+    for (const auto& resource : resources)
+        decodeInto(images, resource);
+    makeLogoLevels(images);
     return images;
+}
+
+EditorImages EditorImages::decodeDrawn()
+{
+    EditorImages images;
+    auto allDecoded = true;
+    for (const auto& resource : resources)
+        if (drawnWhenAllDecode(resource.image))
+        {
+            decodeInto(images, resource);
+            allDecoded = allDecoded && (images.*resource.image).isValid();
+        }
+    if (!allDecoded)
+        for (const auto& resource : resources)
+            if (!drawnWhenAllDecode(resource.image))
+                decodeInto(images, resource);
+    makeLogoLevels(images);
+    return images;
+}
+
+EditorImages EditorImages::shared()
+{
+    // Decoded by the first editor of the process and never changed after: later editors copy the
+    // handles, not the pixels.
+    static const EditorImages store = decodeDrawn();
+    return store;
 }
 
 void EditorImages::clear()
@@ -123,6 +173,88 @@ juce::Image recolourLogo(const juce::Image& logo)
         }
     }
     return ink;
+}
+
+namespace
+{
+// The strip's geometry, as its picture draws it (assets/README.md), in fractions of a frame's half-width.
+constexpr float ledCapRadius = 0.515f;      // inside: cap and pointer dot; outside: body, lights, bloom
+constexpr float firstLightDegrees = 140.0f; // the light frame 0 shows lit
+constexpr float lightPitchDegrees = 13.0f;  // 260 degrees over 21 lights
+constexpr float coveredHalfWidthDegrees = 11.0f;
+
+juce::PixelARGB samplePixel(const juce::Image::BitmapData& data, int originY, int size, float x, float y)
+{
+    const auto x0 = std::clamp((int) std::floor(x), 0, size - 2),
+               y0 = std::clamp((int) std::floor(y), 0, size - 2);
+    const auto fx = std::clamp(x - (float) x0, 0.0f, 1.0f), fy = std::clamp(y - (float) y0, 0.0f, 1.0f);
+    const auto at = [&](int px, int py)
+    { return *reinterpret_cast<const juce::PixelARGB*>(data.getPixelPointer(px, originY + py)); };
+    const juce::PixelARGB corners[] = {at(x0, y0), at(x0 + 1, y0), at(x0, y0 + 1), at(x0 + 1, y0 + 1)};
+    const float weights[] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    float sum[4] = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        sum[0] += weights[i] * corners[i].getAlpha();
+        sum[1] += weights[i] * corners[i].getRed();
+        sum[2] += weights[i] * corners[i].getGreen();
+        sum[3] += weights[i] * corners[i].getBlue();
+    }
+    juce::PixelARGB result;
+    result.setARGB((juce::uint8) juce::roundToInt(sum[0]), (juce::uint8) juce::roundToInt(sum[1]),
+                   (juce::uint8) juce::roundToInt(sum[2]), (juce::uint8) juce::roundToInt(sum[3]));
+    return result;
+}
+} // namespace
+
+juce::Image unlitLedRingStrip(const juce::Image& strip)
+{
+    constexpr int frames = 128;
+    const auto size = strip.getWidth();
+    if (!strip.isValid() || size < 4 || strip.getHeight() != frames * size)
+        return {};
+    const auto source = strip.convertedToFormat(juce::Image::ARGB);
+    juce::Image unlit(juce::Image::ARGB, size, strip.getHeight(), false);
+    const juce::Image::BitmapData in(source, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData out(unlit, juce::Image::BitmapData::writeOnly);
+
+    // The ring every frame shares, with its one lit light covered.
+    const auto centre = (float) (size - 1) / 2.0f;
+    const auto half = (float) size / 2.0f;
+    const auto turn = juce::degreesToRadians(2.0f * lightPitchDegrees);
+    std::vector<juce::PixelARGB> ring((size_t) (size * size));
+    for (int y = 0; y < size; ++y)
+    {
+        for (int x = 0; x < size; ++x)
+        {
+            const auto dx = (float) x - centre, dy = (float) y - centre;
+            const auto degrees = juce::radiansToDegrees(std::atan2(dy, dx));
+            auto& pixel = ring[(size_t) (y * size + x)];
+            if (std::abs(degrees - firstLightDegrees) <= coveredHalfWidthDegrees &&
+                std::hypot(dx, dy) >= ledCapRadius * half)
+                pixel = samplePixel(in, 0, size, centre + dx * std::cos(turn) - dy * std::sin(turn),
+                                    centre + dx * std::sin(turn) + dy * std::cos(turn));
+            else
+                pixel = *reinterpret_cast<const juce::PixelARGB*>(in.getPixelPointer(x, y));
+        }
+    }
+
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        for (int y = 0; y < size; ++y)
+        {
+            for (int x = 0; x < size; ++x)
+            {
+                const auto dx = (float) x - centre, dy = (float) y - centre;
+                const auto inside = std::hypot(dx, dy) < ledCapRadius * half;
+                *reinterpret_cast<juce::PixelARGB*>(out.getPixelPointer(x, frame * size + y)) =
+                    inside
+                        ? *reinterpret_cast<const juce::PixelARGB*>(in.getPixelPointer(x, frame * size + y))
+                        : ring[(size_t) (y * size + x)];
+            }
+        }
+    }
+    return unlit;
 }
 
 void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<float> dest,

@@ -7,7 +7,7 @@
 
 namespace vorneditor
 {
-// The decoded pictures of the embedded PNG resources. Each editor owns one set, which everything it
+// The decoded pictures of the embedded PNG resources. Each editor holds one set, which everything it
 // draws reads; a resource that fails to decode leaves a null image, and the painters fall back.
 struct EditorImages
 {
@@ -37,6 +37,13 @@ struct EditorImages
     // is loaded.
     static EditorImages decode();
 
+    // The pictures the faceplate draws, and the stand-ins only when one of those failed to decode.
+    static EditorImages decodeDrawn();
+
+    // The process's one decodeDrawn() set, shared by every editor (copies share the pixels, which
+    // nothing changes).
+    static EditorImages shared();
+
     // Releases every picture, leaving null images (the state of a build whose resources all failed
     // to decode).
     void clear();
@@ -55,6 +62,11 @@ std::span<const EditorImageResource> editorImageResources();
 
 // The logo as dark-brown ink: bright parts become opaque ink, dark parts vanish.
 juce::Image recolourLogo(const juce::Image& logo);
+
+// The LED-ring strip with every light out, for a unit switched off. Each frame keeps its own cap and
+// pointer and takes the ring from frame 0, whose only lit light (the first, at 140 degrees) is covered by
+// the dark light two places along, turned back onto it. Null for a strip that is not 128 square frames.
+juce::Image unlitLedRingStrip(const juce::Image& strip);
 
 // Half the size, each pixel the mean of the four it covers (edge pixels repeat for odd sizes).
 juce::Image halvedImage(const juce::Image& image);

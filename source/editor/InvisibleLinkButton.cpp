@@ -1,6 +1,6 @@
 #include "editor/InvisibleLinkButton.h"
 
-#include "editor/HardwareLookAndFeel.h"
+#include "editor/VornLookAndFeel.h"
 
 namespace vorneditor
 {
@@ -12,7 +12,14 @@ InvisibleLinkButton::InvisibleLinkButton() : juce::Button("website-logo-link")
 // Nothing but the focus ring: the logo under it is the faceplate's.
 void InvisibleLinkButton::paintButton(juce::Graphics& g, bool, bool)
 {
-    if (hasKeyboardFocus(false))
-        hardware::drawFocusRing(g, getLocalBounds().toFloat(), false);
+    if (hardware::showsFocusMark(*this))
+        hardware::drawFocusMark(g, getLocalBounds().toFloat().reduced(2.0f), false);
+}
+
+bool InvisibleLinkButton::keyPressed(const juce::KeyPress& key)
+{
+    if (!hardware::showsFocusMark(*this))
+        return false;
+    return juce::Button::keyPressed(key);
 }
 } // namespace vorneditor

@@ -94,6 +94,22 @@ inline constexpr const ChildRow& rowOf(Child child)
     return children[(size_t) child];
 }
 
+// The parameter a child is attached to, if any.
+inline constexpr std::optional<Param> parameterOf(Child child)
+{
+    const auto* id = rowOf(child).parameterId;
+    if (id == nullptr)
+        return std::nullopt;
+    for (const auto& info : parameterTable)
+        if (std::string_view(info.id) == id)
+            return info.which;
+    return std::nullopt;
+}
+
+// The panel's words for the transformer switch's positions; hosts show the parameter's own choice names.
+inline constexpr std::array<const char*, 2> lfExtensionPanelWords{"STD", "EXT"};
+static_assert(lfExtensionPanelWords.size() == lfExtensionChoices.size());
+
 // The twelve knob sliders in member order (the order of their common set-up).
 inline constexpr std::array<Child, 12> knobSliders{
     Child::inputKnob,     Child::lowBoostKnob,        Child::lowFreqSwitch,        Child::lowAttenKnob,

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace vorneditor
 {
@@ -183,25 +182,26 @@ void drawGainTrimScale(juce::Graphics& g, juce::Rectangle<float> knobArea)
     };
     for (const auto& label : labels)
     {
-        drawTrackedText(g, label.text, label.box.translated(0.0f, 1.1f), 12.0f, juce::Justification::centred,
-                        shadow, 0.9f, 0.0f);
-        drawTrackedText(g, label.text, label.box, 12.0f, juce::Justification::centred, cream, 0.9f, 0.0f);
+        drawTrackedText(g, label.text, label.box.translated(0.0f, 1.1f), legibleHeight(12.0f),
+                        juce::Justification::centred, shadow, 0.9f, 0.0f);
+        drawTrackedText(g, label.text, label.box, legibleHeight(12.0f), juce::Justification::centred, cream,
+                        0.9f, 0.0f);
     }
 }
 
 juce::Rectangle<float> selectorLabelBox(juce::Point<float> centre, float radius, juce::Point<float> direction,
-                                        const char* label)
+                                        const juce::String& label)
 {
-    const auto width = std::strlen(label) < 3 ? 24.0f : 30.0f;
+    const auto width = label.length() < 3 ? 24.0f : 30.0f;
     return {centre.x + radius * direction.x - width / 2.0f, centre.y + radius * direction.y - 7.0f, width,
             14.0f};
 }
 
-void drawSelectorScale(juce::Graphics& g, juce::Rectangle<float> area, std::span<const char* const> labels,
+void drawSelectorScale(juce::Graphics& g, juce::Rectangle<float> area, const juce::StringArray& labels,
                        float labelPadding)
 {
     g.setColour(withAlphaByte(hardwareInk, 0xBD));
-    g.setFont(juce::Font(12.5f));
+    g.setFont(juce::Font(legibleHeight(12.5f)));
     const auto size = std::min(area.getWidth(), area.getHeight());
     const auto centre = area.getCentre();
     const auto inner = 0.22f * size;
@@ -209,7 +209,7 @@ void drawSelectorScale(juce::Graphics& g, juce::Rectangle<float> area, std::span
     const auto labelRadius = outer + labelPadding;
     const auto steps = labels.size() > 1 ? (float) (labels.size() - 1) : 1.0f;
 
-    for (size_t k = 0; k < labels.size(); ++k)
+    for (int k = 0; k < labels.size(); ++k)
     {
         const auto angle = firstScaleAngle + scaleSweep * (float) k / steps;
         const juce::Point<float> direction{std::cos(angle), std::sin(angle)};

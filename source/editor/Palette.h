@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace juce
+{
+class LookAndFeel;
+}
+
 // The editor's named colours: every colour the editor draws with that is not one of JUCE's own.
 namespace vorneditor
 {
@@ -65,6 +70,10 @@ inline const juce::Colour vuPivotMask{0xFA080808};
 // Tube-heat display.
 inline const juce::Colour heatTrack{0xFF070807};
 inline const juce::Colour heatBarMiddle{0xFFE2B736};
+
+// Menus, alert windows and their fields and buttons in the preset display's dark glass and gold ink
+// rather than the framework's grey.
+void styleMenusAndWindows(juce::LookAndFeel& lookAndFeel);
 
 // A translucent shade: the colour's RGB with its alpha byte replaced.
 inline juce::Colour withAlphaByte(juce::Colour colour, juce::uint8 alpha)

@@ -3,6 +3,7 @@
 #include "editor/Faceplate.h"
 #include "editor/Layout.h"
 #include "editor/Palette.h"
+#include "editor/VornLookAndFeel.h"
 
 #ifndef JucePlugin_ManufacturerWebsite
 #define JucePlugin_ManufacturerWebsite "http://vorn.audio"
@@ -38,42 +39,90 @@ float shownLevel(float left, float right)
 }
 } // namespace
 
-juce::Component* VornSchematicPluginAudioProcessorEditor::childComponent(int index)
+namespace
 {
-    // In the order of layout::Child.
-    juce::Component* const all[] = {
-        &inputKnob,          &lowBoostKnob,        &lowFreqSwitch,        &lowAttenKnob,
-        &bandwidthKnob,      &highQKnob,           &highBoostKnob,        &highFreqSwitch,
-        &highAttenKnob,      &highAttenFreqSwitch, &highAttenSlopeSwitch, &outputKnob,
-        &oversamplingSwitch, &lfExtensionButton,   &powerButton,          &inputVuMeter,
-        &outputVuMeter,      &tubeHeatDisplay,     &smallSizeButton,      &mediumSizeButton,
-        &largeSizeButton,    &presetBrowser,       &websiteLinkButton};
-    static_assert(std::size(all) == layout::childCount);
-    return all[index];
+using Editor = VornSchematicPluginAudioProcessorEditor;
+
+template <auto member> juce::Component& memberOf(Editor& editor)
+{
+    return editor.*member;
+}
+
+template <typename Key> struct MemberRow
+{
+    Key key;
+    juce::Component& (*of)(Editor&);
+};
+
+// Each row names its key, so a table out of step with its enum does not compile.
+template <typename Key, size_t n> constexpr bool rowsFollowTheEnum(const MemberRow<Key> (&rows)[n])
+{
+    for (size_t i = 0; i < n; ++i)
+        if ((size_t) rows[i].key != i)
+            return false;
+    return true;
+}
+} // namespace
+
+juce::Component& VornSchematicPluginAudioProcessorEditor::childComponent(Child which)
+{
+    static constexpr MemberRow<Child> rows[] = {
+        {Child::inputKnob, memberOf<&Editor::inputKnob>},
+        {Child::lowBoostKnob, memberOf<&Editor::lowBoostKnob>},
+        {Child::lowFreqSwitch, memberOf<&Editor::lowFreqSwitch>},
+        {Child::lowAttenKnob, memberOf<&Editor::lowAttenKnob>},
+        {Child::bandwidthKnob, memberOf<&Editor::bandwidthKnob>},
+        {Child::highQKnob, memberOf<&Editor::highQKnob>},
+        {Child::highBoostKnob, memberOf<&Editor::highBoostKnob>},
+        {Child::highFreqSwitch, memberOf<&Editor::highFreqSwitch>},
+        {Child::highAttenKnob, memberOf<&Editor::highAttenKnob>},
+        {Child::highAttenFreqSwitch, memberOf<&Editor::highAttenFreqSwitch>},
+        {Child::highAttenSlopeSwitch, memberOf<&Editor::highAttenSlopeSwitch>},
+        {Child::outputKnob, memberOf<&Editor::outputKnob>},
+        {Child::oversamplingSwitch, memberOf<&Editor::oversamplingSwitch>},
+        {Child::lfExtensionButton, memberOf<&Editor::lfExtensionButton>},
+        {Child::powerButton, memberOf<&Editor::powerButton>},
+        {Child::inputVuMeter, memberOf<&Editor::inputVuMeter>},
+        {Child::outputVuMeter, memberOf<&Editor::outputVuMeter>},
+        {Child::tubeHeatDisplay, memberOf<&Editor::tubeHeatDisplay>},
+        {Child::smallSizeButton, memberOf<&Editor::smallSizeButton>},
+        {Child::mediumSizeButton, memberOf<&Editor::mediumSizeButton>},
+        {Child::largeSizeButton, memberOf<&Editor::largeSizeButton>},
+        {Child::presetDisplayButton, memberOf<&Editor::presetBrowser>},
+        {Child::websiteLinkButton, memberOf<&Editor::websiteLinkButton>},
+    };
+    static_assert(std::size(rows) == layout::childCount && rowsFollowTheEnum(rows));
+    return rows[(size_t) which].of(*this);
 }
 
 vorneditor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
 {
-    // In the order of layout::RailControl.
-    vorneditor::RailButton* const all[] = {&previousPresetButton, &nextPresetButton, &undoButton,
-                                           &redoButton,           &compareAButton,   &compareBButton,
-                                           &copyComparisonButton};
-    static_assert(std::size(all) == layout::railControlCount);
-    return *all[(size_t) control];
+    using Rail = layout::RailControl;
+    static constexpr MemberRow<Rail> rows[] = {
+        {Rail::previousPreset, memberOf<&Editor::previousPresetButton>},
+        {Rail::nextPreset, memberOf<&Editor::nextPresetButton>},
+        {Rail::undo, memberOf<&Editor::undoButton>},
+        {Rail::redo, memberOf<&Editor::redoButton>},
+        {Rail::compareA, memberOf<&Editor::compareAButton>},
+        {Rail::compareB, memberOf<&Editor::compareBButton>},
+        {Rail::copyComparison, memberOf<&Editor::copyComparisonButton>},
+    };
+    static_assert(std::size(rows) == layout::railControlCount && rowsFollowTheEnum(rows));
+    return static_cast<vorneditor::RailButton&>(rows[(size_t) control].of(*this));
 }
 
 VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor(
     VornSchematicPluginAudioProcessor& p)
     : AudioProcessorEditor(&p), processorRef(p)
 {
-    const auto child = [this](Child c) { return childComponent((int) c); };
+    const auto child = [this](Child c) { return &childComponent(c); };
     const auto slider = [&](Child c) { return dynamic_cast<juce::Slider*>(child(c)); };
     const auto button = [&](Child c) { return dynamic_cast<juce::Button*>(child(c)); };
 
     websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
 
-    images = vorneditor::EditorImages::decode();
+    images = vorneditor::EditorImages::shared();
 
     setResizable(true, true);
     setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
@@ -200,7 +249,12 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     websiteLinkButton.onClick = [this] { openWebsite(websiteAddress); };
     websiteLinkButton.setTitle("Open " + websiteAddress.getDomain());
 
-    // Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the ring means keys.
+    // Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the mark means keys.
+    // The editor itself takes the window's focus, so the focus never falls to the first control (the
+    // logo's link) unasked, and a click on the empty plate takes it from whichever control had it.
+    setWantsKeyboardFocus(true);
+    showFocusMarks(false);
+    addMouseListener(this, true);
     for (size_t i = 0; i < layout::focusOrder.size(); ++i)
     {
         auto* control = child(layout::focusOrder[i]);
@@ -225,7 +279,12 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     // The toggles tell screen readers and tooltips their value in words.
     lfExtensionButton.onStateChange = [this]
     { updateToggleDescription(lfExtensionButton, Param::lfExtension); };
-    powerButton.onStateChange = [this] { updateToggleDescription(powerButton, Param::power); };
+    powerButton.onStateChange = [this]
+    {
+        updateToggleDescription(powerButton, Param::power);
+        showPowerState();
+    };
+    showPowerState();
     updateToggleDescription(lfExtensionButton, Param::lfExtension);
     updateToggleDescription(powerButton, Param::power);
 
@@ -239,7 +298,7 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
     storeSizeIfChanged();
 
     for (auto c : layout::knobSliders)
-        childComponent((int) c)->setLookAndFeel(nullptr);
+        childComponent(c).setLookAndFeel(nullptr);
     for (auto* c :
          std::initializer_list<juce::Component*>{&oversamplingSwitch, &lfExtensionButton, &powerButton,
                                                  &smallSizeButton, &mediumSizeButton, &largeSizeButton})
@@ -264,9 +323,9 @@ void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider
 void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
 {
     for (const auto& size : layout::skinSizes)
-        dynamic_cast<juce::Button*>(childComponent((int) size.button))
-            ->setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
-                             juce::dontSendNotification);
+        dynamic_cast<juce::Button&>(childComponent(size.button))
+            .setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
+                            juce::dontSendNotification);
 }
 
 void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Button& toggle, Param which)
@@ -274,11 +333,26 @@ void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Butt
     auto* parameter = processorRef.getParameterTree().getParameter(idOf(which));
     if (parameter == nullptr)
         return;
-    const auto text = parameter->getText(toggle.getToggleState() ? 1.0f : 0.0f, 64);
+    const auto position = toggle.getToggleState() ? 1 : 0;
+    auto text = parameter->getText((float) position, 64);
+    // The panel's word first, then the name hosts and typed values use.
+    if (which == Param::lfExtension)
+        text = juce::String(layout::lfExtensionPanelWords[(size_t) position]) + " (" + text + ")";
     if (toggle.getDescription() == text)
         return;
     toggle.setDescription(text);
     toggle.setTooltip(toggle.getTitle() + ": " + text);
+}
+
+void VornSchematicPluginAudioProcessorEditor::showPowerState()
+{
+    const auto on = powerButton.getToggleState();
+    if (hardwareLookAndFeel.isPowered() == on)
+        return;
+    hardwareLookAndFeel.setPowered(on);
+    inputVuMeter.powered = on;
+    outputVuMeter.powered = on;
+    repaint();
 }
 
 void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
@@ -292,7 +366,30 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
 
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    vorneditor::paintFaceplate(g, images, getWidth(), getHeight(), powerButton.getToggleState());
+    const auto width = getWidth(), height = getHeight();
+    const auto powerOn = powerButton.getToggleState();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pixelWidth = juce::roundToInt((float) width * scale),
+               pixelHeight = juce::roundToInt((float) height * scale);
+    if (width <= 0 || height <= 0 || pixelWidth <= 0 || pixelHeight <= 0)
+        return;
+    auto& layer = plateLayer;
+    if (!layer.image.isValid() || layer.width != width || layer.height != height || layer.scale != scale ||
+        layer.powerOn != powerOn)
+    {
+        layer = {juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, false), width, height, scale,
+                 powerOn};
+        juce::Graphics plate(layer.image);
+        plate.addTransform(juce::AffineTransform::scale((float) pixelWidth / (float) width,
+                                                        (float) pixelHeight / (float) height));
+        vorneditor::paintFaceplate(plate, images, width, height, powerOn);
+    }
+    if (pixelWidth == width && pixelHeight == height)
+        g.drawImageAt(layer.image, 0, 0);
+    else
+        g.drawImageTransformed(layer.image,
+                               juce::AffineTransform::scale((float) width / (float) pixelWidth,
+                                                            (float) height / (float) pixelHeight));
 }
 
 void VornSchematicPluginAudioProcessorEditor::resized()
@@ -300,7 +397,7 @@ void VornSchematicPluginAudioProcessorEditor::resized()
     updateSizeButtonStates();
     const auto transform = layout::DesignTransform::forWindow(getWidth(), getHeight());
     for (const auto& row : layout::children)
-        childComponent((int) row.child)->setBounds(transform.toWindow(row.design));
+        childComponent(row.child).setBounds(transform.toWindow(row.design));
     for (const auto& row : layout::railControls)
         railComponent(row.control).setBounds(transform.toWindow(row.design));
 }
@@ -327,13 +424,42 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
 {
     if (handleHistoryKey(key))
         return true;
+    if (key.getKeyCode() == juce::KeyPress::tabKey)
+    {
+        // The framework moves the focus once no one takes the key; the mark shows where it lands.
+        showFocusMarks(true);
+        if (juce::Component::getCurrentlyFocusedComponent() != this)
+            return false;
+        childComponent(key.getModifiers().isShiftDown() ? layout::focusOrder.back()
+                                                        : layout::focusOrder.front())
+            .grabKeyboardFocus();
+        return true;
+    }
     if (key != juce::KeyPress(juce::KeyPress::spaceKey))
         return false;
+    // Space is a host's transport key: it presses only a button the user can see has the focus.
     auto* button = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
-    if (button == nullptr || !isParentOf(button))
+    if (button == nullptr || !isParentOf(button) || !vorneditor::hardware::showsFocusMark(*button))
         return false;
     button->triggerClick();
     return true;
+}
+
+void VornSchematicPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
+{
+    showFocusMarks(false);
+}
+
+void VornSchematicPluginAudioProcessorEditor::showFocusMarks(bool shown)
+{
+    auto& editorProperties = getProperties();
+    const auto* current = editorProperties.getVarPointer(vorneditor::hardware::focusMarksShownProperty);
+    if (current != nullptr && (bool) *current == shown)
+        return;
+    editorProperties.set(vorneditor::hardware::focusMarksShownProperty, shown);
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        focused != nullptr && isParentOf(focused))
+        focused->repaint();
 }
 
 void VornSchematicPluginAudioProcessorEditor::parentHierarchyChanged()
@@ -357,12 +483,12 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
         return true;
     if (key.getKeyCode() != juce::KeyPress::tabKey)
         return false;
+    showFocusMarks(true);
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        focused != nullptr && isParentOf(focused))
+        focused != nullptr && (focused == this || isParentOf(focused)))
         return false;
     const auto backwards = key.getModifiers().isShiftDown();
-    childComponent((int) (backwards ? layout::focusOrder.back() : layout::focusOrder.front()))
-        ->grabKeyboardFocus();
+    childComponent(backwards ? layout::focusOrder.back() : layout::focusOrder.front()).grabKeyboardFocus();
     return true;
 }
 
@@ -375,20 +501,10 @@ void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
 
 void VornSchematicPluginAudioProcessorEditor::timerCallback()
 {
-    if (fullRepaintMarker != repaintedAfterOpening)
+    if (!repaintedSinceOpening)
     {
-        fullRepaintMarker = repaintedAfterOpening;
+        repaintedSinceOpening = true;
         repaint();
-    }
-
-    if (auto* oversampling = processorRef.getParameterTree().getParameter(idOf(Param::oversampling)))
-    {
-        if (juce::roundToInt(oversamplingSwitch.getValue()) > lastOversamplingChoice)
-        {
-            oversampling->beginChangeGesture();
-            oversampling->setValueNotifyingHost(oversampling->convertTo0to1((float) lastOversamplingChoice));
-            oversampling->endChangeGesture();
-        }
     }
 
     updatePresetDisplay();

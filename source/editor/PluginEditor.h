@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "editor/HardwareLookAndFeel.h"
 #include "editor/HardwareSlider.h"
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
@@ -9,6 +8,7 @@
 #include "editor/RailButton.h"
 #include "editor/TubeHeatDisplay.h"
 #include "editor/VintageVuMeter.h"
+#include "editor/VornLookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +22,9 @@ struct EditorTestAccess;
 
 namespace vorneditor::layout
 {
+enum class Child;
 enum class RailControl;
-}
+} // namespace vorneditor::layout
 
 class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                 private juce::Timer,
@@ -38,6 +39,8 @@ public:
     // Space presses a focused button or switch (Return does so in the button itself).
     bool keyPressed(const juce::KeyPress& key) override;
     void parentHierarchyChanged() override;
+    // Any click in the editor hides the focus marks until the keyboard moves the focus again.
+    void mouseDown(const juce::MouseEvent& e) override;
     // Public so that offline snapshots and tests can run a tick without a message loop.
     void timerCallback() override;
 
@@ -61,7 +64,11 @@ public:
     using InvisibleLinkButton = vorneditor::InvisibleLinkButton;
 
     // The pictures this editor draws with; offline snapshots may take them away.
-    vorneditor::EditorImages& pictures() { return images; }
+    vorneditor::EditorImages& pictures()
+    {
+        plateLayer = {};
+        return images;
+    }
 
 private:
     friend struct EditorTestAccess;
@@ -73,10 +80,13 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     juce::Component::SafePointer<juce::Component> windowListenedTo;
 
+    void showFocusMarks(bool shown);
+    // The lamp, the knobs' lights and the meters' faces follow the power switch.
+    void showPowerState();
     void updateSizeButtonStates();
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
-    juce::Component* childComponent(int index);
+    juce::Component& childComponent(vorneditor::layout::Child which);
     vorneditor::RailButton& railComponent(vorneditor::layout::RailControl control);
     // Undo/redo availability, the lit A/B button and the copy button's direction.
     void updateRailStates();
@@ -106,9 +116,18 @@ private:
     // One per parameter with a control, made in registration order; released before the controls.
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;
-    // Goes to repaintedAfterOpening on the first tick, which repaints the whole editor once.
-    static constexpr int repaintedAfterOpening = 4;
-    int fullRepaintMarker = -1;
+    // The faceplate as last painted: it moves only with the size, the screen's scale and the lamp, so the
+    // meters' repaints copy it instead of painting it again.
+    struct PlateLayer
+    {
+        juce::Image image;
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        bool powerOn = false;
+    };
+    PlateLayer plateLayer;
+    // The first tick repaints the whole editor once.
+    bool repaintedSinceOpening = false;
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;
 

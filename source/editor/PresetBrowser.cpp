@@ -4,6 +4,8 @@
 #include "editor/Layout.h"
 #include "editor/Palette.h"
 
+#include <numeric>
+
 namespace vorneditor
 {
 namespace
@@ -41,7 +43,21 @@ juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processo
     return name.toUpperCase() + (differsFromActivePreset(processor) ? modifiedMark : "");
 }
 
-juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex)
+namespace
+{
+// The program a fresh instance starts with: first in the menu, outside the groups.
+constexpr int defaultProgram = 0;
+
+std::vector<int> inNameOrder(std::vector<int> indices, const std::function<juce::String(int)>& nameOf)
+{
+    std::stable_sort(indices.begin(), indices.end(),
+                     [&nameOf](int a, int b) { return nameOf(a).compareNatural(nameOf(b)) < 0; });
+    return indices;
+}
+} // namespace
+
+juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex,
+                                 const juce::String& activeUserPresetName)
 {
     juce::PopupMenu menu;
     menu.addItem(presetMenuIds::saveCurrentSettings, "Save Current Settings...");
@@ -52,27 +68,44 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
     }
     menu.addSeparator();
 
+    // The active user preset is ticked; the factory program only while no user preset is active.
+    const auto* activeUser =
+        activeUserPresetName.isNotEmpty() ? findUserPreset(userPresets, activeUserPresetName) : nullptr;
+    const auto tickedProgram = activeUser == nullptr ? currentProgramIndex : -1;
     if (!userPresets.empty())
     {
+        std::vector<int> order((size_t) userPresets.size());
+        std::iota(order.begin(), order.end(), 0);
         juce::PopupMenu userMenu;
-        for (size_t i = 0; i < userPresets.size(); ++i)
-            userMenu.addItem(presetMenuIds::firstUserPreset + (int) i, userPresets[i].name);
-        menu.addSubMenu("User Presets", userMenu);
+        for (auto i : inNameOrder(order, [&userPresets](int i) { return userPresets[(size_t) i].name; }))
+            userMenu.addItem(presetMenuIds::firstUserPreset + i, userPresets[(size_t) i].name, true,
+                             &userPresets[(size_t) i] == activeUser);
+        menu.addSubMenu("User Presets", userMenu, true, std::unique_ptr<juce::Drawable>{},
+                        activeUser != nullptr);
         menu.addSeparator();
     }
 
+    const auto factoryName = [](int i) { return juce::String::fromUTF8(factoryPresets[(size_t) i].name); };
+    menu.addItem(presetMenuIds::firstFactoryPreset + defaultProgram, factoryName(defaultProgram), true,
+                 tickedProgram == defaultProgram);
     for (size_t c = 0; c < presetCategoryNames.size(); ++c)
     {
-        juce::PopupMenu categoryMenu;
+        std::vector<int> members;
         for (int i = 0; i < numFactoryPresets; ++i)
-            if (factoryPresetCategories[(size_t) i] == (PresetCategory) c)
-                categoryMenu.addItem(presetMenuIds::firstFactoryPreset + i,
-                                     juce::String::fromUTF8(factoryPresets[(size_t) i].name), true,
-                                     i == currentProgramIndex);
-        const auto holdsCurrent = currentProgramIndex >= 0 && currentProgramIndex < numFactoryPresets &&
-                                  factoryPresetCategories[(size_t) currentProgramIndex] == (PresetCategory) c;
+            if (i != defaultProgram && factoryPresetCategories[(size_t) i] == (PresetCategory) c)
+                members.push_back(i);
+        if (members.empty())
+            continue;
+        juce::PopupMenu categoryMenu;
+        auto holdsTicked = false;
+        for (auto i : inNameOrder(members, factoryName))
+        {
+            categoryMenu.addItem(presetMenuIds::firstFactoryPreset + i, factoryName(i), true,
+                                 i == tickedProgram);
+            holdsTicked = holdsTicked || i == tickedProgram;
+        }
         menu.addSubMenu(presetCategoryNames[c], categoryMenu, true, std::unique_ptr<juce::Drawable>{},
-                        holdsCurrent);
+                        holdsTicked);
     }
     return menu;
 }
@@ -152,7 +185,8 @@ juce::String userPresetNameFromTyped(const juce::String& typed)
 }
 juce::String deleteConfirmationText(const juce::String& presetName)
 {
-    return "Delete the user preset \"" + presetName + "\"? This cannot be undone.";
+    // The name on a line of its own, so it is not broken where it fits.
+    return "Delete the user preset\n\"" + presetName + "\"?\nThis cannot be undone.";
 }
 
 juce::String replaceConfirmationText(const juce::String& presetName)
@@ -165,59 +199,11 @@ juce::String renameReplaceConfirmationText(const juce::String& newName, const ju
     return "A user preset named \"" + newName + "\" exists. Replace it with \"" + oldName + "\"?";
 }
 
-juce::String writeFailureText(const juce::File& file, const juce::String& reason)
-{
-    return "The user preset file could not be written:\n" + file.getFullPathName() + "\n\nReason: " + reason +
-           ".\n\nThe change is kept in this window's list and written again the next time the list changes.";
-}
-
-juce::String writeProblemOf(const juce::File& file)
-{
-    if (file.isDirectory())
-        return "a folder of that name is in the way";
-    auto folder = file.getParentDirectory();
-    while (!folder.exists() && folder != folder.getParentDirectory())
-        folder = folder.getParentDirectory();
-    if (!folder.isDirectory())
-        return "its folder cannot be created";
-    if (!folder.hasWriteAccess() || (file.exists() && !file.hasWriteAccess()))
-        return "there is no permission to write there";
-    return "the disk refused the write (it may be full)";
-}
-
-void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel)
-{
-    using juce::PopupMenu, juce::AlertWindow, juce::TextEditor, juce::TextButton;
-    const auto ink = presetDisplayInk;
-    const auto glass = presetDisplayBackground;
-    for (const auto& [id, colour] : std::initializer_list<std::pair<int, juce::Colour>>{
-             {PopupMenu::backgroundColourId, glass},
-             {PopupMenu::textColourId, ink},
-             {PopupMenu::headerTextColourId, ink},
-             {PopupMenu::highlightedBackgroundColourId, presetDisplayBackgroundOn},
-             {PopupMenu::highlightedTextColourId, ink.brighter(0.3f)},
-             {AlertWindow::backgroundColourId, glass},
-             {AlertWindow::textColourId, ink},
-             {AlertWindow::outlineColourId, presetDisplayBackgroundOn},
-             {TextEditor::backgroundColourId, presetDisplayBackgroundOn.darker(0.6f)},
-             {TextEditor::textColourId, ink},
-             {TextEditor::highlightColourId, presetDisplayBackgroundOn},
-             {TextEditor::highlightedTextColourId, ink.brighter(0.3f)},
-             {TextEditor::outlineColourId, presetDisplayBackgroundOn},
-             {TextEditor::focusedOutlineColourId, ink},
-             {juce::CaretComponent::caretColourId, ink},
-             {TextButton::buttonColourId, presetDisplayBackgroundOn},
-             {TextButton::buttonOnColourId, ink},
-             {TextButton::textColourOffId, ink},
-             {TextButton::textColourOnId, glass}})
-        lookAndFeel.setColour(id, colour);
-}
-
 PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
                              juce::LookAndFeel& displayLookAndFeel)
     : processorRef(processor)
 {
-    styleLikeTheDisplay(windowLookAndFeel);
+    styleMenusAndWindows(windowLookAndFeel);
     display.setName(layout::rowOf(layout::Child::presetDisplayButton).componentName);
     display.setLookAndFeel(&displayLookAndFeel);
     display.setColour(juce::TextButton::buttonColourId, presetDisplayBackground);
@@ -231,7 +217,27 @@ PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
 
 PresetBrowser::~PresetBrowser()
 {
+    // What the browser opened goes with it: nothing is left drawn with its look or answering to it.
+    for (auto& window : openWindows)
+        delete window.getComponent();
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
     display.setLookAndFeel(nullptr);
+}
+
+int PresetBrowser::numOpenWindows() const
+{
+    return (int) std::count_if(openWindows.begin(), openWindows.end(),
+                               [](const auto& window) { return window != nullptr; });
+}
+
+void PresetBrowser::showWindow(juce::AlertWindow* window, std::function<void(int)> onResult)
+{
+    window->setLookAndFeel(&windowLookAndFeel);
+    openWindows.erase(std::remove(openWindows.begin(), openWindows.end(), nullptr), openWindows.end());
+    openWindows.emplace_back(window);
+    // The modal manager owns the window and deletes it after this callback.
+    window->enterModalState(true, juce::ModalCallbackFunction::create(std::move(onResult)), true);
 }
 
 void PresetBrowser::resized()
@@ -276,18 +282,28 @@ void PresetBrowser::showPresetMenu()
     // Another instance may have saved or deleted presets since this list was read.
     processorRef.getUserPresetStore().refresh();
     auto menu = createPresetMenu(processorRef.getUserPresetStore().getPresets(),
-                                 processorRef.getActivePreset().getProgram());
+                                 processorRef.getActivePreset().getProgram(),
+                                 processorRef.getActivePreset().getUserPresetName());
     showMenu(std::move(menu), &PresetBrowser::handlePresetMenuResult);
 }
 
 void PresetBrowser::showMenu(juce::PopupMenu menu, void (PresetBrowser::*handler)(int))
 {
     menu.setLookAndFeel(&windowLookAndFeel);
+    menuOpen = true;
     menu.showMenuAsync(presetMenuOptions(display),
                        [browser = SafePointer<PresetBrowser>(this), handler](int result)
                        {
-                           if (browser != nullptr)
-                               (browser.getComponent()->*handler)(result);
+                           if (browser == nullptr)
+                               return;
+                           browser->menuOpen = false;
+                           // A menu or window that follows opens once this menu has left the screen.
+                           juce::MessageManager::callAsync(
+                               [browser, handler, result]
+                               {
+                                   if (browser != nullptr)
+                                       (browser.getComponent()->*handler)(result);
+                               });
                        });
 }
 
@@ -332,9 +348,11 @@ void PresetBrowser::handleDeleteUserPresetMenuResult(int result)
     if (index < 0 || index >= (int) processorRef.getUserPresetStore().getPresets().size())
         return;
     const auto name = processorRef.getUserPresetStore().getPresets()[(size_t) index].name;
-    showChoiceWindow("Delete User Preset", deleteConfirmationText(name), "Delete", "Cancel",
-                     [name](PresetBrowser& browser, int choice)
-                     { browser.handleDeleteConfirmationResult(choice, name); });
+    // Return cancels: deleting cannot be undone.
+    showChoiceWindow(
+        "Delete User Preset", deleteConfirmationText(name), "Delete", "Cancel",
+        [name](PresetBrowser& browser, int choice) { browser.handleDeleteConfirmationResult(choice, name); },
+        DefaultButton::cancel);
 }
 
 void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::String& presetName)
@@ -354,22 +372,28 @@ void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::Strin
 
 void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::String& text,
                                      const juce::String& confirm, const juce::String& cancel,
-                                     std::function<void(PresetBrowser&, int)> handler)
+                                     std::function<void(PresetBrowser&, int)> handler,
+                                     DefaultButton defaultButton)
 {
     auto* window = new juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, nullptr);
-    window->setLookAndFeel(&windowLookAndFeel);
+    const juce::KeyPress returnKey(juce::KeyPress::returnKey), escapeKey(juce::KeyPress::escapeKey);
+    const auto cancelIsDefault = defaultButton == DefaultButton::cancel || confirm.isEmpty();
     if (confirm.isNotEmpty())
-        window->addButton(confirm, 1, juce::KeyPress(juce::KeyPress::returnKey));
-    window->addButton(cancel, 0, juce::KeyPress(juce::KeyPress::escapeKey));
-    // The modal manager owns the window and deletes it after this callback.
-    window->enterModalState(true,
-                            juce::ModalCallbackFunction::create(
-                                [browser = SafePointer<PresetBrowser>(this), handler](int result)
-                                {
-                                    if (browser != nullptr && handler != nullptr)
-                                        handler(*browser, result);
-                                }),
-                            true);
+        window->addButton(confirm, 1, cancelIsDefault ? juce::KeyPress() : returnKey);
+    window->addButton(cancel, 0, escapeKey, cancelIsDefault ? returnKey : juce::KeyPress());
+    // The window hands its focus to its first button, which Return then presses: that must be the default.
+    if (cancelIsDefault && confirm.isNotEmpty())
+    {
+        for (auto* child : window->getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child))
+                button->setExplicitFocusOrder(button->getButtonText() == cancel ? 1 : 2);
+    }
+    showWindow(window,
+               [browser = SafePointer<PresetBrowser>(this), handler](int result)
+               {
+                   if (browser != nullptr && handler != nullptr)
+                       handler(*browser, result);
+               });
 }
 
 void PresetBrowser::alertIfNotWritten()
@@ -379,11 +403,7 @@ void PresetBrowser::alertIfNotWritten()
     const auto notice = store.takeNotice();
     if (store.hasUnsavedChanges())
     {
-        const auto file = store.getFile();
-        const auto reason = store.getLastWriteProblem();
-        showChoiceWindow("User Preset Not Saved",
-                         writeFailureText(file, reason.isNotEmpty() ? reason : writeProblemOf(file)), {},
-                         "OK", nullptr);
+        showChoiceWindow("User Preset Not Saved", store.describeWriteFailure(), {}, "OK", nullptr);
     }
     else if (notice.isNotEmpty())
     {
@@ -406,22 +426,17 @@ void PresetBrowser::showNameWindow(const juce::String& title, const juce::String
                                    std::function<void(PresetBrowser&, int, const juce::String&)> handler)
 {
     auto* window = new juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, nullptr);
-    window->setLookAndFeel(&windowLookAndFeel);
     window->addTextEditor("presetName", initialName, "Preset name");
     window->addButton(confirm, 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
 
-    // The modal manager owns the window and deletes it after this callback.
-    window->enterModalState(
-        true,
-        juce::ModalCallbackFunction::create(
-            [browser = SafePointer<PresetBrowser>(this),
-             safeWindow = juce::Component::SafePointer<juce::AlertWindow>(window), handler](int result)
-            {
-                if (browser != nullptr && safeWindow != nullptr)
-                    handler(*browser, result, safeWindow->getTextEditorContents("presetName"));
-            }),
-        true);
+    showWindow(window,
+               [browser = SafePointer<PresetBrowser>(this),
+                safeWindow = juce::Component::SafePointer<juce::AlertWindow>(window), handler](int result)
+               {
+                   if (browser != nullptr && safeWindow != nullptr)
+                       handler(*browser, result, safeWindow->getTextEditorContents("presetName"));
+               });
     // The buttons come first in focus order, so typing would otherwise go nowhere until the field is
     // clicked, and return would store the fallback name instead of the typed one. The field also
     // joins the front of the order, so it is where the focus lands when the window system hands the

@@ -34,9 +34,10 @@ inline constexpr const char* modifiedMark = " *";
 juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor);
 
 // Save, delete and rename (with user presets), a separator, the "User Presets" submenu and a separator (with
-// user presets), then a submenu per preset category holding its factory presets in table order; the current
-// program and its category are ticked.
-juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex);
+// user presets), the default program, then a submenu per preset category; each list is in name order. What
+// is active is ticked with its submenu: the active user preset, else the current program.
+juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex,
+                                 const juce::String& activeUserPresetName = {});
 juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets);
 juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets);
 
@@ -79,12 +80,6 @@ juce::String userPresetNameFromTyped(const juce::String& typed);
 juce::String deleteConfirmationText(const juce::String& presetName);
 juce::String replaceConfirmationText(const juce::String& presetName);
 juce::String renameReplaceConfirmationText(const juce::String& newName, const juce::String& oldName);
-juce::String writeFailureText(const juce::File& file, const juce::String& reason);
-// Why the user preset file could not be written, as far as the folder shows it.
-juce::String writeProblemOf(const juce::File& file);
-
-// Menus and windows in the display's dark glass and gold ink rather than the framework's grey.
-void styleLikeTheDisplay(juce::LookAndFeel& lookAndFeel);
 
 // The preset display and what it opens: a button showing the active preset's name, the preset menu,
 // the delete menu and the save window. Menus and window act on the processor only while this
@@ -118,6 +113,8 @@ public:
                                                const juce::String& newName);
 
     juce::TextButton& displayButton() { return display; }
+    // The browser's windows still open (a save, rename or confirmation window, or an alert).
+    int numOpenWindows() const;
 
 private:
     void recallFactoryPreset(int program);
@@ -129,17 +126,28 @@ private:
     void showNameWindow(const juce::String& title, const juce::String& text, const juce::String& initialName,
                         const juce::String& confirm,
                         std::function<void(PresetBrowser&, int, const juce::String&)> handler);
-    // A window with the given buttons (result 1 first, then 0); result goes to the handler while this
-    // browser exists.
+    enum class DefaultButton
+    {
+        confirm,
+        cancel
+    };
+    // A window with the given buttons (result 1 first, then 0); Return presses the default one, Escape
+    // cancels. The result goes to the handler while this browser exists.
     void showChoiceWindow(const juce::String& title, const juce::String& text, const juce::String& confirm,
-                          const juce::String& cancel, std::function<void(PresetBrowser&, int)> handler);
+                          const juce::String& cancel, std::function<void(PresetBrowser&, int)> handler,
+                          DefaultButton defaultButton = DefaultButton::confirm);
+    // Opens a window modally and keeps it for closing with the browser.
+    void showWindow(juce::AlertWindow* window, std::function<void(int)> onResult);
     // After a change to the user preset list: an alert when it did not reach the file.
     void alertIfNotWritten();
 
     VornSchematicPluginAudioProcessor& processorRef;
-    // Declared before everything that draws with it.
+    // Declared before everything that draws with it. The menus and windows drawn with it close with the
+    // browser, before it goes.
     juce::LookAndFeel_V4 windowLookAndFeel;
     juce::TextButton display;
+    std::vector<juce::Component::SafePointer<juce::AlertWindow>> openWindows;
+    bool menuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)
 };

@@ -1,6 +1,7 @@
 #include "editor/RailButton.h"
 
 #include "editor/Palette.h"
+#include "editor/VornLookAndFeel.h"
 
 namespace vorneditor
 {
@@ -58,7 +59,9 @@ void RailButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
                                   : (lit ? presetDisplayInk.brighter(0.3f) : presetDisplayInk);
     g.setColour(ink);
     const auto centre = bounds.getCentre();
-    const auto textHeight = bounds.getHeight() * 0.42f; // as tall as the display's capitals
+    // As tall as the display's lettering, and 8 pixels at the smallest window.
+    const auto fontHeight = bounds.getHeight() * 0.62f;
+    const auto textHeight = fontHeight * 0.72f; // the capitals' height
     switch (glyph)
     {
     case Glyph::previous:
@@ -70,13 +73,13 @@ void RailButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
         drawHookedArrow(g, bounds, glyph == Glyph::redo ? 1.0f : -1.0f);
         break;
     case Glyph::text:
-        g.setFont(juce::Font(textHeight / 0.72f, juce::Font::bold));
+        g.setFont(juce::Font(fontHeight, juce::Font::bold));
         g.drawText(getButtonText(), bounds, juce::Justification::centred, false);
         break;
     case Glyph::copy:
     {
         const auto letters = getButtonText();
-        g.setFont(juce::Font(textHeight / 0.72f, juce::Font::bold));
+        g.setFont(juce::Font(fontHeight, juce::Font::bold));
         const auto third = bounds.getWidth() / 3.0f;
         g.drawText(letters.substring(0, 1), bounds.withWidth(third).translated(third * 0.25f, 0.0f),
                    juce::Justification::centred, false);
@@ -87,5 +90,7 @@ void RailButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
         break;
     }
     }
+    if (hardware::showsFocusMark(*this))
+        hardware::drawFocusMark(g, bounds.reduced(1.0f), false);
 }
 } // namespace vorneditor

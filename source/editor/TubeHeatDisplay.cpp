@@ -8,12 +8,12 @@
 
 namespace vorneditor
 {
-// The clamps keep title, track and scale readable at the smallest and largest editor sizes.
+// The clamps keep the track readable at the smallest and largest editor sizes; the lettering scales.
 TubeHeatGeometry tubeHeatGeometry(float width, float height)
 {
     TubeHeatGeometry geometry;
     geometry.titleHeight = std::min(height, std::clamp(0.11f * height, 18.0f, 34.0f));
-    geometry.titleFontHeight = std::clamp(0.11f * width, 11.0f, 14.5f);
+    geometry.titleFontHeight = 0.11f * width;
 
     const auto bodyHeight = height - geometry.titleHeight;
     const auto headroom = std::clamp(0.11f * height, 18.0f, 34.0f);
@@ -72,7 +72,8 @@ void TubeHeatDisplay::paint(juce::Graphics& g)
     const ScaleMark marks[] = {
         {bar.getY(), "100"}, {bar.getY() + bar.getHeight() / 2.0f, "50"}, {bar.getBottom(), "0"}};
     g.setColour(withAlphaByte(hardwareInk, 0xC2));
-    g.setFont(juce::Font(std::clamp(0.07f * width, 7.0f, 9.0f)));
+    // In step with the window: 8 pixels at the smallest size.
+    g.setFont(juce::Font(0.102f * width));
     for (const auto& mark : marks)
     {
         g.drawLine(track.getRight() + 3.0f, mark.y, track.getRight() + 8.0f, mark.y, 1.0f);

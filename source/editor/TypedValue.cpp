@@ -1,5 +1,7 @@
 #include "editor/TypedValue.h"
 
+#include "editor/Layout.h"
+
 #include <cmath>
 
 namespace vorneditor
@@ -65,6 +67,11 @@ std::optional<float> parseStepped(const ParameterInfo& info, const juce::String&
     for (int i = first; i <= last; ++i)
         if (squeezed(positionName(info, i)) == wanted)
             return (float) i;
+    // The panel prints its own words for the transformer switch.
+    if (info.which == Param::lfExtension)
+        for (size_t i = 0; i < layout::lfExtensionPanelWords.size(); ++i)
+            if (squeezed(layout::lfExtensionPanelWords[i]) == wanted)
+                return (float) i;
 
     // A number: the position whose printed number (with or without its prefix) is nearest.
     const auto q = readQuantity(typed);

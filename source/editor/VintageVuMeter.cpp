@@ -57,7 +57,7 @@ void drawPivotCap(juce::Graphics& g, Point pivot)
     g.drawEllipse(pivot.x - 4.0f, pivot.y - 4.0f, 8.0f, 8.0f, 0.7f);
 }
 
-void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, float angle)
+void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, float angle, bool lit)
 {
     const auto w = bounds.getWidth(), h = bounds.getHeight();
     const Rect housing{0.02f * w, 0.05f * h, 0.96f * w, 0.90f * h};
@@ -79,6 +79,12 @@ void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, f
     g.fillRoundedRectangle(bezel, 0.82f * corner);
 
     drawRealisticAssetStretched(g, face, faceArea, 1.0f);
+    // The face is lit from behind; with the unit off the lamp is out.
+    if (!lit)
+    {
+        g.setColour(black(0x73));
+        g.fillRect(faceArea);
+    }
 
     const Point pivot{faceArea.getX() + 0.5f * faceArea.getWidth(),
                       faceArea.getY() + 0.9f * faceArea.getHeight()};
@@ -239,7 +245,7 @@ void VintageVuMeter::paint(juce::Graphics& g)
                          title == "OUTPUT" && images.realisticVuMeterAlt.isValid()
                              ? images.realisticVuMeterAlt
                              : images.realisticVuMeter,
-                         angle);
+                         angle, powered);
         break;
     case VuFacePath::referencePicture:
         paintReferencePicture(g, images.realisticVuMeterReference, bounds, angle);

@@ -42,6 +42,7 @@ public:
 
     const juce::String title;
     float level = 0.0f;
+    bool powered = true; // off: the face's lamp is out
 
 private:
     const EditorImages& images;

@@ -11,7 +11,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(double sampleRate = 48000.
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile(types, VORN_VST3_PATH);
+    // VORN_VST3_PATH in the environment loads another copy, such as the one an unpacked package holds.
+    format.findAllTypesForFile(types,
+                               juce::SystemStats::getEnvironmentVariable("VORN_VST3_PATH", VORN_VST3_PATH));
     if (types.isEmpty())
         return nullptr;
     juce::String error;

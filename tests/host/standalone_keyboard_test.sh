@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Drives the built Standalone with the keyboard alone on a virtual display: Shift+Tab reaches the last
-# control of the faceplate (the output knob) and the Up key turns it. Screenshots stay in the output folder.
+# Drives the built Standalone with the keyboard on a virtual display: Shift+Tab reaches the last control of
+# the faceplate (the output knob) and the Up key turns it; a click on the plate hides the focus mark, and
+# Tab brings it back on the first stop (the logo's link); Shift+Tab to the power lamp and Space switch the
+# unit off, which puts the knobs' lights out. Screenshots stay in the output folder.
 # Usage: standalone_keyboard_test.sh STANDALONE_BINARY OUTPUT_DIR
 set -euo pipefail
 
@@ -11,6 +13,7 @@ out="$2"
 source "$(dirname "$0")/standalone_session.sh"
 output_knob=$(rect 1324 618 102 102)
 low_boost_knob=$(rect 131 233 130 130)
+logo=$(rect 96 50 348 96)
 
 
 # The pointer rests on the plain faceplate, so the keys go to this window and no hover bubble shows.
@@ -32,5 +35,46 @@ echo "focus ring: $ring pixels, turn: $turn pixels, low boost knob: $elsewhere p
 [ "${ring%%.*}" -gt 20 ] || fail "Shift+Tab showed no focus ring on the output knob"
 [ "${turn%%.*}" -gt 20 ] || fail "the Up key did not turn the focused output knob"
 [ "${elsewhere%%.*}" -eq 0 ] || fail "another knob changed"
+# A click on the empty plate takes the focus and its mark away; nothing else changes.
+sleep 1.5 # the value bubble of the key steps goes
+shot settled
+# shellcheck disable=SC2046
+xdotool mousemove $(design 700 150) click 1
+sleep 0.5
+shot clicked
+unmarked=$(changed_pixels before clicked "$output_knob")
+echo "output knob after the click differs from its unfocused look by $unmarked pixels"
+marked_after_click=$(changed_pixels settled clicked "$output_knob")
+[ "${marked_after_click%%.*}" -gt 20 ] || fail "the focus mark stayed after a click on the plate"
+logo_after_click=$(changed_pixels before clicked "$logo")
+[ "${logo_after_click%%.*}" -eq 0 ] || fail "a click on the plate marked the logo"
+
+# Tab: the first stop, the logo's link, with its mark.
+xdotool key Tab
+sleep 0.5
+shot logo
+logo_mark=$(changed_pixels clicked logo "$logo")
+echo "logo mark: $logo_mark pixels"
+[ "${logo_mark%%.*}" -gt 20 ] || fail "Tab showed no mark on the logo"
+
+# From the plate, Shift+Tab reaches the output knob, then the oversampling selector, then the lamp.
+# shellcheck disable=SC2046
+xdotool mousemove $(design 700 150) click 1
+sleep 0.3
+xdotool key --delay 120 shift+Tab shift+Tab shift+Tab
+sleep 0.5
+shot lamp
+xdotool key space
+sleep 0.8
+shot off
+lights=$(changed_pixels lamp off "$low_boost_knob")
+echo "low boost knob with the power off: $lights pixels changed"
+[ "${lights%%.*}" -gt 20 ] || fail "the knob's lights stayed on with the power off"
+xdotool key space
+sleep 0.8
+shot on
+relit=$(changed_pixels lamp on "$low_boost_knob")
+[ "${relit%%.*}" -eq 0 ] || fail "the knob's lights did not come back as they were"
+
 kill -0 "$app_pid" 2>/dev/null || fail "the Standalone died"
 echo "PASS"

@@ -42,9 +42,9 @@ click_preset_display
 shot 2-menu-open
 expect_change 1-before 2-menu-open "$below_display_rect" "area under the display (menu)"
 
-# No user presets yet: "Save Current Settings..." then the factory presets' submenus by use; the second
-# item of "Drums" is "Drum Bus Fat Parallel".
-xdotool key --delay 80 Down Down Down Right Down Return
+# No user presets yet: "Save Current Settings...", "Default Hardware Flat", then the factory presets'
+# submenus by use, each in name order; the first item of "Drums" is "Drum Bus Fat Parallel".
+xdotool key --delay 80 Down Down Down Down Right Return
 sleep 1
 shot 3-factory-preset
 expect_change 1-before 3-factory-preset "$display_rect" "preset display"

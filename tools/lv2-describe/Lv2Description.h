@@ -10,7 +10,11 @@ namespace lv2describe
 // The Turtle block of one parameter, in the units the wrapper maps from (choice index, dB, ...).
 juce::String describeParameter(const juce::RangedAudioParameter& parameter);
 
-// Replaces each parameter block of JUCE's dsp.ttl with describeParameter's and drops an empty
-// maintainer mail box. Fails when the file and the parameters disagree, so nothing goes stale.
+// Replaces each parameter block of JUCE's dsp.ttl with describeParameter's, drops an empty
+// maintainer mail box, declares the plug-in a doap:Project and describes the presets' program key.
+// Fails when the file and the parameters disagree, so nothing goes stale.
 juce::Result rewriteDspTtl(juce::String& ttl, const juce::Array<juce::AudioProcessorParameter*>& parameters);
+
+// Mends JUCE's ui.ttl: a feature listed as extension data and extension data listed as a feature.
+juce::Result rewriteUiTtl(juce::String& ttl);
 } // namespace lv2describe

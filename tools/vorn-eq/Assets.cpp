@@ -74,7 +74,7 @@ int runAssetsCommand(const juce::StringArray& args)
     const CommandLine line(args, {});
     if (line.positional.size() != 1)
         throw UsageError{"usage: vorn-eq assets OUT.png"};
-    OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]), {"png"});
+    OutputFile output(fileFromArgument(line.positional[0]), {"png"});
 
     const auto images = vorneditor::EditorImages::decode();
     const auto resources = vorneditor::editorImageResources();

@@ -1,12 +1,9 @@
 #include "AudioInput.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstring>
-#include <fcntl.h>
+#include "platform/Platform.h"
+
+#include <cmath>
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorneq
 {
@@ -116,12 +113,12 @@ juce::int64 headerClaimedFrames(juce::InputStream& in)
     return -1;
 }
 
-// The file as libsndfile sees it: read through a descriptor, with a FLAC file's total-samples field
+// The file as libsndfile sees it: read through a stream, with a FLAC file's total-samples field
 // read as 0 ("unknown"), so that the decoder runs until the data ends rather than where the header
 // says; libsndfile would otherwise stop early or wait for frames that never come.
 struct InputAudio::Decoder
 {
-    int fd = -1;
+    std::unique_ptr<juce::FileInputStream> stream;
     juce::int64 size = 0, position = 0;
     bool hideFlacTotal = false;
     SNDFILE* file = nullptr;
@@ -130,8 +127,6 @@ struct InputAudio::Decoder
     {
         if (file != nullptr)
             sf_close(file);
-        if (fd >= 0)
-            ::close(fd);
     }
 
     static Decoder& of(void* user) { return *static_cast<Decoder*>(user); }
@@ -152,16 +147,15 @@ struct InputAudio::Decoder
         auto& self = of(user);
         auto* bytes = static_cast<unsigned char*>(destination);
         sf_count_t done = 0;
-        while (done < count)
-        {
-            const auto got =
-                ::pread(self.fd, bytes + done, (size_t) (count - done), (off_t) (self.position + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += got;
-        }
+        if (self.position < self.size && self.stream->setPosition(self.position))
+            while (done < count)
+            {
+                const auto wanted = (int) std::min<sf_count_t>(count - done, 1 << 30);
+                const auto got = self.stream->read(bytes + done, wanted);
+                if (got <= 0)
+                    break;
+                done += got;
+            }
         if (self.hideFlacTotal)
             for (auto at = std::max(self.position, flacTotalStart);
                  at < std::min(self.position + done, flacTotalEnd); ++at)
@@ -178,23 +172,27 @@ InputAudio::InputAudio(const juce::File& file)
 {
     if (file.isDirectory())
         throw UsageError{"input " + path + " is a folder, not an audio file"};
-    if (!file.exists())
+    const auto status = vorn::platform::statusOf(file);
+    if (status.kind == vorn::platform::FileKind::missing)
     {
-        if (file.getFileName().toUTF8().sizeInBytes() - 1 > NAME_MAX)
-            throw UsageError{"input file name is too long (" +
-                             juce::String((int) file.getFileName().toUTF8().sizeInBytes() - 1) +
-                             " bytes; at most " + juce::String(NAME_MAX) + ")"};
+        const auto nameBytes = (int) file.getFileName().toUTF8().sizeInBytes() - 1;
+        const auto limit = vorn::platform::maxNameBytes(file.getParentDirectory());
+        if (nameBytes > limit)
+            throw UsageError{"input file name is too long (" + juce::String(nameBytes) + " bytes; at most " +
+                             juce::String(limit) + ")"};
         throw UsageError{"input " + path + " does not exist"};
     }
-    decoder->fd = ::open(path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (decoder->fd < 0)
-        throw UsageError{"input " + path + " cannot be read: " + juce::String(std::strerror(errno))};
-    struct stat info
-    {
-    };
-    if (::fstat(decoder->fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw UsageError{"input " + path + " is not a regular file"};
-    decoder->size = info.st_size;
+    // Checked before opening: opening a FIFO would wait for a writer.
+    if (status.kind != vorn::platform::FileKind::regular)
+        throw UsageError{status.kind == vorn::platform::FileKind::unreachable
+                             ? "input " + path +
+                                   " cannot be read: " + vorn::platform::describeError(status.error)
+                             : "input " + path + " is not a regular file"};
+    decoder->stream = std::make_unique<juce::FileInputStream>(file);
+    if (decoder->stream->failedToOpen())
+        throw UsageError{"input " + path +
+                         " cannot be read: " + decoder->stream->getStatus().getErrorMessage().toLowerCase()};
+    decoder->size = decoder->stream->getTotalLength();
 
     {
         juce::FileInputStream header(file);
@@ -245,17 +243,33 @@ int InputAudio::read(juce::AudioBuffer<float>& destination, int destinationStart
                                                      : "input " + path + " holds no audio"};
             break;
         }
+        // NaN, infinity, and 64-bit values beyond the 32-bit range (which arrive as infinity) would
+        // only reach the model's guards; they are silence here, and counted for the warning.
         for (int ch = 0; ch < destination.getNumChannels(); ++ch)
         {
             const auto source = std::min(ch, channels - 1);
             auto* out = destination.getWritePointer(ch, destinationStart + done);
             for (int i = 0; i < got; ++i)
-                out[i] = interleaved[(size_t) (i * channels + source)];
+            {
+                const auto sample = interleaved[(size_t) (i * channels + source)];
+                const auto finite = std::isfinite(sample);
+                out[i] = finite ? sample : 0.0f;
+                nonFinite += !finite && ch < channels ? 1 : 0;
+            }
         }
         done += got;
         readSoFar += got;
     }
     return done;
+}
+
+juce::String InputAudio::nonFiniteWarning() const
+{
+    if (nonFinite == 0)
+        return {};
+    return "input " + path + ": " + juce::String(nonFinite) +
+           (nonFinite == 1 ? " sample was" : " samples were") +
+           " not a finite 32-bit number (NaN, infinite, or beyond +/-3.4e38); rendered as silence";
 }
 
 juce::String InputAudio::endWarning() const

@@ -31,6 +31,8 @@ public:
     int read(juce::AudioBuffer<float>& destination, int destinationStart, int count);
     // After the end: what a user should know (a header that disagrees with the data, damage).
     juce::String endWarning() const;
+    // How many samples were read as silence for not being finite numbers; empty when none.
+    juce::String nonFiniteWarning() const;
 
     InputAudio(const InputAudio&) = delete;
     InputAudio& operator=(const InputAudio&) = delete;
@@ -41,7 +43,7 @@ private:
     juce::String path;
     int channels = 0;
     double rate = 0.0;
-    juce::int64 claimed = -1, readSoFar = 0;
+    juce::int64 claimed = -1, readSoFar = 0, nonFinite = 0;
     bool ended = false;
     juce::String damage;
     std::vector<float> interleaved;

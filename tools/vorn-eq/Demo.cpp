@@ -49,7 +49,7 @@ int runDemo(juce::StringArray args)
     const CommandLine line(args, {});
     if (line.positional.size() != 1)
         throw UsageError{"usage: vorn-eq demo DIR"};
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]);
+    const auto folder = fileFromArgument(line.positional[0]);
     if (!folder.createDirectory())
         throw UsageError{"cannot create " + folder.getFullPathName()};
 

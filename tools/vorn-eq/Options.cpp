@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "platform/Platform.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -11,7 +13,7 @@ CommandLine::CommandLine(const juce::StringArray& args, std::initializer_list<Op
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        if (optionsEnded || !arg.startsWith("--"))
+        if (optionsEnded || !(arg.startsWith("--") || arg == "-h"))
         {
             positional.add(arg);
             continue;
@@ -21,6 +23,8 @@ CommandLine::CommandLine(const juce::StringArray& args, std::initializer_list<Op
             optionsEnded = true;
             continue;
         }
+        if (arg == "--help" || arg == "-h")
+            throw HelpRequested{};
         const auto* spec = std::find_if(options.begin(), options.end(),
                                         [&arg](const OptionSpec& option) { return arg == option.name; });
         if (spec == options.end())
@@ -50,6 +54,14 @@ juce::StringArray CommandLine::values(const juce::String& name) const
 {
     const auto found = given.find(name);
     return found == given.end() ? juce::StringArray{} : found->second;
+}
+
+juce::File fileFromArgument(const juce::String& name)
+{
+    if (!juce::File::isAbsolutePath(name) && !vorn::platform::currentFolderNameIsText())
+        throw UsageError{"the working folder's name is not UTF-8, so '" + name +
+                         "' cannot be found from it; give an absolute path or rename the folder"};
+    return juce::File::getCurrentWorkingDirectory().getChildFile(name);
 }
 
 std::optional<double> parseNumber(const juce::String& text)

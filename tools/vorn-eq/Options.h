@@ -21,11 +21,17 @@ struct OptionSpec
     Kind kind;
 };
 
+// Thrown when -h or --help stands where an option may; main prints the usage.
+struct HelpRequested
+{
+};
+
 class CommandLine
 {
 public:
-    // Throws UsageError for an unknown option, a missing value, or a single option given twice.
-    // "--" ends the options: what follows is positional even when it starts with "--".
+    // Throws UsageError for an unknown option, a missing value, or a single option given twice, and
+    // HelpRequested for -h or --help. "--" ends the options: what follows is positional even when it
+    // starts with "-". An option's value is taken as it is, "-h" and "--" included.
     CommandLine(const juce::StringArray& args, std::initializer_list<OptionSpec> options);
 
     juce::StringArray positional;
@@ -37,6 +43,10 @@ public:
 private:
     std::map<juce::String, juce::StringArray> given;
 };
+
+// A file named on the command line, relative to the working folder. Throws UsageError for a relative
+// name when the working folder's own name is not UTF-8, which would garble the path.
+juce::File fileFromArgument(const juce::String& name);
 
 // The one number syntax of the command line: an optional sign, decimal digits with an optional
 // fraction and exponent ("48000", "-0.5", "1e5"), spaces around it ignored; no hex, inf or nan.

@@ -5,20 +5,19 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <string>
-
 namespace vorneq
 {
 // A file a command writes. It is checked before any work starts, written to a temporary file beside it
 // and moved into place only when complete (vorn::SafeFileWriter), so a failed or interrupted run never
-// leaves a broken target. The temporary file is removed too when the tool is stopped by SIGINT, SIGTERM
-// or SIGHUP meanwhile.
+// leaves a broken target. Nothing is left behind when the tool is stopped meanwhile
+// (vorn::platform::removeTemporariesOnStop).
 class OutputFile
 {
 public:
-    // Throws UsageError when target is a folder, a FIFO or a device, does not end in one of extensions
-    // (lower case, without the dot), has a name the file system cannot hold, lies in a missing or
-    // unwritable folder, or is the same file as input (after links are followed).
+    // Throws UsageError when target is a folder, a FIFO, a device or write-protected, does not end in one of
+    // extensions (lower case, without the dot), has a name the file system cannot hold, lies in a missing or
+    // unwritable folder or on a read-only file system, or is the same file as input (after links are
+    // followed).
     OutputFile(const juce::File& target, const juce::StringArray& extensions, const juce::File& input = {});
     ~OutputFile();
 
@@ -33,13 +32,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
 private:
-    void forgetTemporary();
-
     juce::File targetFile;
     std::unique_ptr<vorn::SafeFileWriter> writer;
-    std::string temporaryPath; // what the signal handler unlinks
-    const char* previouslyRegistered = nullptr;
-    bool registered = false;
 };
 
 // Throws UsageError unless file's extension is one of extensions.

@@ -3,6 +3,7 @@
 #include "FactoryPresets.h"
 #include "Render.h"
 #include "UserPresetFile.h"
+#include "platform/Platform.h"
 
 #include <iomanip>
 #include <iostream>
@@ -85,7 +86,12 @@ int runPresets(const juce::StringArray& args)
     if (reading.repair.isNotEmpty())
         std::cerr << "vorn-eq: warning: the user preset file " << path << " was read with " << reading.repair
                   << std::endl;
-    if (reading.keepBeforeWriting)
+    if (reading.keepBeforeWriting && vorn::platform::statusOf(file).writeProtected)
+        std::cerr
+            << "vorn-eq: the plug-in leaves it as it is: it is write-protected, so no user preset can be "
+               "saved until it is writable"
+            << std::endl;
+    else if (reading.keepBeforeWriting)
         std::cerr << "vorn-eq: the plug-in keeps it as it is, renamed to "
                   << userPresetBackupFileFor(file, juce::Time::getCurrentTime()).getFileName()
                   << " beside it (date and time of the save), before it next saves a user preset"

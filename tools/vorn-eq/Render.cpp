@@ -4,10 +4,11 @@
 #include "AudioOutput.h"
 #include "Options.h"
 #include "Presets.h"
+#include "platform/Platform.h"
 
+#include <cstring>
 #include <iostream>
 #include <limits>
-#include <unistd.h>
 
 namespace vorneq
 {
@@ -34,41 +35,76 @@ int parseOversamplingChoice(const juce::String& text)
                      "'"};
 }
 
+const ParameterInfo* infoFor(const juce::String& id)
+{
+    for (const auto& info : parameterTable)
+        if (id == info.id)
+            return &info;
+    return nullptr;
+}
+
+// A stepped selector's, a choice's or a switch's steps by index and name, as `vorn-eq params` prints
+// them; empty for a continuous parameter.
+std::vector<std::pair<int, juce::String>> stepsOf(const ParameterInfo& info,
+                                                  const juce::RangedAudioParameter& parameter)
+{
+    std::vector<std::pair<int, juce::String>> steps;
+    if (info.kind == ParameterKind::number && info.step < 1.0f)
+        return steps;
+    for (auto index = (int) info.start; index <= (int) info.end; ++index)
+        steps.emplace_back(index, parameter.getText(parameter.convertTo0to1((float) index), 64));
+    return steps;
+}
+
+juce::String withoutSpaces(const juce::String& text)
+{
+    return text.removeCharacters(" \t").toLowerCase();
+}
+
+// "-3 dB" as `params` prints a value with its unit; the number alone otherwise.
+juce::String withoutUnit(const juce::String& text, const char* unit)
+{
+    const auto trimmed = text.trim();
+    return juce::String(unit).isNotEmpty() && trimmed.endsWithIgnoreCase(unit)
+               ? trimmed.dropLastCharacters((int) std::strlen(unit))
+               : trimmed;
+}
+
+// A step by index or by name (letter case and spaces ignored: "60hz", "DEEP", "on"); anything else is
+// refused rather than rounded to a neighbour.
+int parseStep(const juce::String& id, const juce::String& text,
+              const std::vector<std::pair<int, juce::String>>& steps, bool isSwitch)
+{
+    const auto wanted = withoutSpaces(text);
+    const auto number = vorneq::parseNumber(text);
+    for (const auto& [index, name] : steps)
+        if ((number && *number == index) || wanted == withoutSpaces(name))
+            return index;
+    if (isSwitch && (wanted == "true" || wanted == "false"))
+        return wanted == "true" ? 1 : 0;
+    juce::StringArray accepted;
+    for (const auto& [index, name] : steps)
+        accepted.add(juce::String(index) + " (" + name + ")");
+    throw UsageError{id + " takes one of its steps, by index or name: " + accepted.joinIntoString(", ") +
+                     "; got '" + text + "'"};
+}
+
 void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::String& id,
                  const juce::String& text)
 {
     auto* parameter =
         dynamic_cast<juce::RangedAudioParameter*>(processor.getParameterTree().getParameter(id));
-    if (parameter == nullptr)
+    const auto* info = infoFor(id);
+    if (parameter == nullptr || info == nullptr)
         throw UsageError{"unknown parameter ID '" + id + "' (see 'vorn-eq params')"};
 
     double value = 0.0;
     if (id == idOf(Param::oversampling))
         value = parseOversamplingChoice(text);
-    else if (auto* choice = dynamic_cast<juce::AudioParameterChoice*>(parameter))
-    {
-        const auto index = choice->choices.indexOf(text.trim(), true);
-        if (index >= 0)
-            value = index;
-        else if (!parseNumber(text, value))
-            throw UsageError{"value '" + text + "' for " + id +
-                             " is neither a number nor one of: " + choice->choices.joinIntoString(", ")};
-    }
-    else if (auto* toggle = dynamic_cast<juce::AudioParameterBool*>(parameter))
-    {
-        juce::ignoreUnused(toggle);
-        const auto lower = text.trim().toLowerCase();
-        if (lower == "on" || lower == "true")
-            value = 1.0;
-        else if (lower == "off" || lower == "false")
-            value = 0.0;
-        else if (!parseNumber(text, value))
-            throw UsageError{"value '" + text + "' for " + id + " is not a number, on or off"};
-    }
-    else if (!parseNumber(text, value))
-    {
+    else if (const auto steps = stepsOf(*info, *parameter); !steps.empty())
+        value = parseStep(id, text, steps, info->kind == ParameterKind::toggle);
+    else if (!parseNumber(withoutUnit(text, info->unit), value))
         throw UsageError{"value '" + text + "' for " + id + " is not a number"};
-    }
 
     // The parameter holds a float, and its bounds are printed from floats: "0.55" is the bound 0.55f,
     // which as a double lies a little above 0.55.
@@ -237,8 +273,8 @@ int runRender(juce::StringArray args)
         throw UsageError{"usage: vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] "
                          "[--user-preset NAME] [--oversampling OFF|2x|4x|8x|16x] [--block N]"};
 
-    const juce::File inFile = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]);
-    const juce::File outFile = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[1]);
+    const juce::File inFile = fileFromArgument(line.positional[0]);
+    const juce::File outFile = fileFromArgument(line.positional[1]);
     InputAudio input(inFile);
     OutputFile output(outFile, writableAudioExtensions, inFile);
 
@@ -250,7 +286,7 @@ int runRender(juce::StringArray args)
 
     AudioOutput writer(output, sampleRate, numChannels);
     const auto expected = input.claimedFrames();
-    const auto showProgress = isatty(STDERR_FILENO) && expected > sampleRate * 5.0;
+    const auto showProgress = vorn::platform::standardErrorIsTerminal() && expected > sampleRate * 5.0;
     processStream(
         processor, numChannels, expected, sampleRate, *blockSize, untilQuiet,
         [&](juce::AudioBuffer<float>& block, juce::int64)
@@ -259,35 +295,51 @@ int runRender(juce::StringArray args)
         { writer.write(block, start, length); },
         showProgress);
     const auto clipped = writer.finish();
-    if (const auto warning = input.endWarning(); warning.isNotEmpty())
-        std::cerr << "vorn-eq: warning: " << warning << std::endl;
+    for (const auto& warning : {input.endWarning(), input.nonFiniteWarning()})
+        if (warning.isNotEmpty())
+            std::cerr << "vorn-eq: warning: " << warning << std::endl;
     if (clipped.isNotEmpty())
         std::cerr << "vorn-eq: warning: " << clipped << std::endl;
     return 0;
 }
 
+// Every value printed here is one that --set takes and means the same by: numbers as numbers (with or
+// without their unit), steps by index and name, and oversampling, whose bare numbers are factors, by
+// name only.
 int runParams()
 {
-    std::cout << juce::String("ID").paddedRight(' ', 18) << juce::String("Name").paddedRight(' ', 17)
-              << juce::String("Range").paddedRight(' ', 30) << "Default\n";
+    juce::StringArray ranges, defaults;
+    int rangeWidth = 30;
     for (const auto& info : parameterTable)
     {
+        const auto parameter = createParameter(info);
+        const auto steps = stepsOf(info, *parameter);
         juce::String rangeText;
-        if (info.kind == ParameterKind::choice)
-            rangeText = juce::StringArray(info.choices.data(), (int) info.choices.size()).joinIntoString("|");
-        else if (info.kind == ParameterKind::toggle)
-            rangeText = "off|on";
-        else
+        if (steps.empty())
             rangeText = juce::String(info.start) + " .. " + juce::String(info.end) + " step " +
                         juce::String(info.step);
+        else
+        {
+            juce::StringArray names;
+            for (const auto& step : steps)
+                names.add(step.second);
+            rangeText = names.joinIntoString("|");
+        }
+        ranges.add(rangeText);
+        rangeWidth = std::max(rangeWidth, rangeText.length() + 2);
         // The default as hosts see it, text included.
-        const auto parameter = createParameter(info);
         const auto defaultNormalised = parameter->getDefaultValue();
-        std::cout << juce::String(info.id).paddedRight(' ', 18)
-                  << juce::String(info.name).paddedRight(' ', 17) << rangeText.paddedRight(' ', 30)
-                  << juce::String(parameter->convertFrom0to1(defaultNormalised)) << " ("
-                  << parameter->getText(defaultNormalised, 64) << ")\n";
+        const auto defaultText = parameter->getText(defaultNormalised, 64);
+        const auto defaultValue = juce::String(parameter->convertFrom0to1(defaultNormalised));
+        defaults.add(info.which == Param::oversampling ? defaultText
+                                                       : defaultValue + " (" + defaultText + ")");
     }
+    std::cout << juce::String("ID").paddedRight(' ', 18) << juce::String("Name").paddedRight(' ', 17)
+              << juce::String("Range").paddedRight(' ', rangeWidth) << "Default\n";
+    for (size_t row = 0; row < parameterTable.size(); ++row)
+        std::cout << juce::String(parameterTable[row].id).paddedRight(' ', 18)
+                  << juce::String(parameterTable[row].name).paddedRight(' ', 17)
+                  << ranges[(int) row].paddedRight(' ', rangeWidth) << defaults[(int) row] << "\n";
     return 0;
 }
 } // namespace vorneq

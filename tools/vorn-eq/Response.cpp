@@ -161,7 +161,7 @@ int runResponse(juce::StringArray args)
     if (rate < minSampleRate || rate > maxSampleRate)
         throw UsageError{"--rate expects a sample rate from " + juce::String(minSampleRate, 0) + " to " +
                          juce::String(maxSampleRate, 0) + " Hz, got '" + rateText + "'"};
-    OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(*out), {"csv", "png"});
+    OutputFile output(fileFromArgument(*out), {"csv", "png"});
 
     // Settle errors before the long run.
     {

@@ -73,7 +73,7 @@ int runSnapshot(juce::StringArray args)
         throw UsageError{
             "usage: vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX] "
             "[--levels IN,OUT] [--heat H] [--missing-images]"};
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile(line.positional[0]);
+    const auto out = fileFromArgument(line.positional[0]);
     if (!out.hasFileExtension("png"))
         throw UsageError{"snapshot writes PNG: give OUT a .png name, got '" + line.positional[0] + "'"};
     OutputFile output(out, {"png"});

@@ -33,8 +33,21 @@ int filmstripFrame(float sliderPos);
 // The source rectangle of that frame in a strip, or nothing for a strip too short to hold 128 frames.
 std::optional<juce::Rectangle<int>> filmstripFrameSource(const juce::Image& strip, float sliderPos);
 
-// The ring a control wears while it has keyboard focus: amber, like the pilot lamp, around area.
-void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, bool round);
+// The editor keeps this property on itself: true while the keyboard moved the focus last, false once a
+// click has come since. A control outside such an editor shows its mark whenever it has the focus.
+inline constexpr const char* focusMarksShownProperty = "vornFocusMarksShown";
+bool showsFocusMark(const juce::Component& control);
+
+// The mark of the keyboard focus: an amber line, like the pilot lamp, on a dark edge so it reads on the
+// plate, the glass and the knobs alike; a circle (or ellipse) or a rounded rectangle along ring.
+void drawFocusMark(juce::Graphics& g, juce::Rectangle<float> ring, bool round);
+
+// Where a knob or selector wears the mark: on its own body, inside the scale printed around it (round
+// the dark body inside a knob's lights, just outside a selector's disc).
+juce::Rectangle<float> knobFocusRing(juce::Rectangle<float> knobArea, ControlKind kind);
+
+// Where the transformer toggle wears it: round the washer and lever, clear of the legends beside it.
+juce::Rectangle<float> toggleFocusRing(juce::Rectangle<float> bounds);
 
 // Pointer angle, radians clockwise from the positive x axis.
 inline float pointerAngle(float sliderPos, float startAngle, float endAngle)
@@ -60,7 +73,16 @@ public:
     void drawButtonText(juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
                         bool shouldDrawButtonAsDown) override;
 
+    // With the unit off, the knobs' and selectors' lights are out.
+    void setPowered(bool on) { powered = on; }
+    bool isPowered() const { return powered; }
+
 private:
+    // The LED-ring strip to draw: lit, or (made when first needed) with every light out.
+    const juce::Image& ledRing();
+
     const EditorImages& images;
+    bool powered = true;
+    juce::Image unlitLedRing;
 };
 } // namespace vorneditor

@@ -1,4 +1,4 @@
-#include "editor/HardwareLookAndFeel.h"
+#include "editor/VornLookAndFeel.h"
 
 #include "editor/Images.h"
 #include "editor/Layout.h"
@@ -39,20 +39,48 @@ juce::Rectangle<float> knobArea(juce::Rectangle<int> bounds, ControlKind kind)
     return {x + shiftX * w, y + shiftY * h, w, h};
 }
 
-void drawFocusRing(juce::Graphics& g, juce::Rectangle<float> area, bool round)
+bool showsFocusMark(const juce::Component& control)
 {
-    const auto thickness = 2.0f;
-    const auto ring = area.reduced(thickness / 2.0f);
-    g.setColour(juce::Colours::black.withAlpha(0.45f));
-    if (round)
-        g.drawEllipse(ring.translated(0.0f, 1.0f), thickness);
-    else
-        g.drawRoundedRectangle(ring.translated(0.0f, 1.0f), 5.0f, thickness);
-    g.setColour(hardwareAmber.withAlpha(0.9f));
-    if (round)
-        g.drawEllipse(ring, thickness);
-    else
-        g.drawRoundedRectangle(ring, 5.0f, thickness);
+    if (!control.hasKeyboardFocus(false))
+        return false;
+    for (auto* parent = control.getParentComponent(); parent != nullptr;
+         parent = parent->getParentComponent())
+        if (const auto* shown = parent->getProperties().getVarPointer(focusMarksShownProperty))
+            return (bool) *shown;
+    return true;
+}
+
+void drawFocusMark(juce::Graphics& g, juce::Rectangle<float> ring, bool round)
+{
+    const auto stroke = [&](float thickness)
+    {
+        if (round)
+            g.drawEllipse(ring, thickness);
+        else
+            g.drawRoundedRectangle(ring, 4.0f, thickness);
+    };
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    stroke(4.0f);
+    g.setColour(hardwareAmber.brighter(0.25f));
+    stroke(2.0f);
+}
+
+juce::Rectangle<float> knobFocusRing(juce::Rectangle<float> knobArea, ControlKind kind)
+{
+    const auto r = std::min(knobArea.getWidth(), knobArea.getHeight()) / 2.0f;
+    auto radius = 0.66f * r;
+    if (kind == ControlKind::frequencySelector)
+        radius = 0.61f * r + 3.0f;
+    else if (kind == ControlKind::oversamplingSelector)
+        radius = 0.56f * r + 3.0f;
+    return juce::Rectangle<float>(2.0f * radius, 2.0f * radius).withCentre(knobArea.getCentre());
+}
+
+juce::Rectangle<float> toggleFocusRing(juce::Rectangle<float> bounds)
+{
+    const auto w = bounds.getWidth(), h = bounds.getHeight();
+    return juce::Rectangle<float>(0.64f * w, 0.74f * h)
+        .withCentre({bounds.getX() + 0.5f * w, bounds.getY() + 0.52f * h});
 }
 
 int filmstripFrame(float sliderPos)
@@ -81,6 +109,10 @@ const juce::Rectangle<int> sheetKnob{44, 532, 166, 142};
 const juce::Rectangle<int> sheetFrequencySelector{428, 538, 108, 128};
 
 constexpr float presetNameMinimumScale = 0.8f;
+// Lettering in proportion to the button, so it scales with the window and reads at 8 pixels at the
+// smallest size (an 11-pixel display, 21-pixel size buttons).
+constexpr float presetNameHeight = 0.73f;
+constexpr float sizeLetterHeight = 0.4f;
 
 juce::Colour blackWithAlpha(juce::uint8 alpha)
 {
@@ -178,15 +210,16 @@ const juce::Image* fallbackPictureFor(const EditorImages& images, ControlKind ki
     return nullptr;
 }
 
-void drawSelector(juce::Graphics& g, const EditorImages& images, const KnobGeometry& k)
+void drawSelector(juce::Graphics& g, const juce::Image& ledRing, const KnobGeometry& k)
 {
     const auto frequency = k.kind == ControlKind::frequencySelector;
     const auto r = k.radius;
     const auto d = (frequency ? 1.22f : 1.12f) * r;
     const auto disc = juce::Rectangle<float>(d, d).withCentre(k.area.getCentre());
 
+    // The cast shadow keeps its size to the disc's, so a small window does not show it as a second disc.
     g.setColour(blackWithAlpha(0x94));
-    g.fillEllipse(disc.translated(4.0f, 6.0f));
+    g.fillEllipse(disc.translated(0.078f * r, 0.118f * r));
     g.setGradientFill(diagonalRadial(selectorDiscLight, selectorDiscDark, disc));
     g.fillEllipse(disc);
     g.setColour(blackWithAlpha(0xC7));
@@ -196,9 +229,9 @@ void drawSelector(juce::Graphics& g, const EditorImages& images, const KnobGeome
                                : juce::Rectangle<float>(1.0f * r, 1.22f * r);
     const auto capArea = cap.withCentre(k.area.getCentre());
 
-    if (images.ledRingFilmstrip.isValid())
+    if (ledRing.isValid())
     {
-        drawFilmstripFrame(g, images.ledRingFilmstrip, k.sliderPos, capArea);
+        drawFilmstripFrame(g, ledRing, k.sliderPos, capArea);
         return;
     }
 
@@ -212,12 +245,13 @@ void drawSelector(juce::Graphics& g, const EditorImages& images, const KnobGeome
     drawPointer(g, pointerCream, k.centre, k.angle, 0.04f * r, 0.70f * r, std::max(0.035f * r, 2.0f));
 }
 
-void drawLargeKnob(juce::Graphics& g, const EditorImages& images, const KnobGeometry& k)
+void drawLargeKnob(juce::Graphics& g, const EditorImages& images, const juce::Image& ledRing,
+                   const KnobGeometry& k)
 {
     const auto r = k.radius;
-    if (images.ledRingFilmstrip.isValid())
+    if (ledRing.isValid())
     {
-        drawFilmstripFrame(g, images.ledRingFilmstrip, k.sliderPos, k.area);
+        drawFilmstripFrame(g, ledRing, k.sliderPos, k.area);
         return;
     }
     if (images.chickenheadFilmstrip.isValid())
@@ -349,11 +383,14 @@ void VornLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
 {
     const juce::Rectangle<int> bounds(x, y, width, height);
     const auto angle = hardware::pointerAngle(sliderPos, rotaryStartAngle, rotaryEndAngle);
+    const auto kind = hardware::controlKindForName(slider.getName());
+    const auto area = hardware::knobArea(bounds, kind);
     // Over whichever drawing below ends the control.
-    const juce::ScopeGuard focusRing{[&]
+    const juce::ScopeGuard focusMark{[&]
                                      {
-                                         if (slider.hasKeyboardFocus(false))
-                                             hardware::drawFocusRing(g, bounds.toFloat(), true);
+                                         if (hardware::showsFocusMark(slider))
+                                             hardware::drawFocusMark(g, hardware::knobFocusRing(area, kind),
+                                                                     true);
                                      }};
     if (!images.realisticKnobLarge.isValid())
     {
@@ -361,8 +398,6 @@ void VornLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
         return;
     }
 
-    const auto kind = hardware::controlKindForName(slider.getName());
-    const auto area = hardware::knobArea(bounds, kind);
     const KnobGeometry knob{kind,
                             area,
                             area.getCentre(),
@@ -371,9 +406,19 @@ void VornLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
                             sliderPos,
                             fallbackPictureFor(images, kind)};
     if (hardware::isSelector(kind))
-        drawSelector(g, images, knob);
+        drawSelector(g, ledRing(), knob);
     else
-        drawLargeKnob(g, images, knob);
+        drawLargeKnob(g, images, ledRing(), knob);
+}
+
+const juce::Image& VornLookAndFeel::ledRing()
+{
+    if (powered || !images.ledRingFilmstrip.isValid())
+        return images.ledRingFilmstrip;
+    if (!unlitLedRing.isValid())
+        unlitLedRing = unlitLedRingStrip(images.ledRingFilmstrip);
+    // A strip of another shape has no dark twin; it stays lit rather than vanish.
+    return unlitLedRing.isValid() ? unlitLedRing : images.ledRingFilmstrip;
 }
 
 void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -383,11 +428,20 @@ void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butt
     const juce::Rectangle<float> area(0.5f, 0.5f, std::max(width - 1.0f, 0.0f),
                                       std::max(height - 1.0f, 0.0f));
     const auto on = button.getToggleState();
-    if (button.hasKeyboardFocus(false))
-        hardware::drawFocusRing(g, {0.0f, 0.0f, width, height},
-                                button.getName() == "lf-ext-switch" || button.getButtonText().isEmpty());
+    const auto isToggle = button.getName() == "lf-ext-switch";
+    // Over the button's face, which would hide a mark drawn first.
+    const juce::ScopeGuard focusMark{
+        [&]
+        {
+            if (!hardware::showsFocusMark(button))
+                return;
+            if (isToggle)
+                hardware::drawFocusMark(g, hardware::toggleFocusRing(area), true);
+            else
+                hardware::drawFocusMark(g, area.reduced(1.5f), button.getButtonText().isEmpty());
+        }};
 
-    if (button.getName() == "lf-ext-switch")
+    if (isToggle)
     {
         const auto& toggle = images.lfExtensionSwitchImage;
         if (toggle.isValid())
@@ -452,12 +506,12 @@ void VornLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button
     if (button.getName() == "preset-display-button")
     {
         // Long names shrink a little, then end in an ellipsis, rather than lose both ends.
-        g.setFont(juce::Font(8.2f, juce::Font::bold));
+        g.setFont(juce::Font(presetNameHeight * (float) height, juce::Font::bold));
         g.drawFittedText(button.getButtonText(), 3, 0, std::max(width - 6, 0), height,
                          juce::Justification::centred, 1, presetNameMinimumScale);
         return;
     }
-    g.setFont(juce::Font(7.0f, juce::Font::bold));
+    g.setFont(juce::Font(sizeLetterHeight * (float) height, juce::Font::bold));
     g.drawFittedText(button.getButtonText(), 7, 1, std::max(width - 14, 0), std::max(height - 2, 0),
                      juce::Justification::centred, 1, 0.78f);
 }
