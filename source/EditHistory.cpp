@@ -43,6 +43,7 @@ EditHistory::EditHistory(juce::AudioProcessor& processor, CaptureContext capture
 
 EditHistory::~EditHistory()
 {
+    cancelPendingUpdate();
     for (auto* parameter : parameters)
         parameter->removeListener(this);
 }
@@ -63,6 +64,15 @@ void EditHistory::clear()
 {
     lastStepParameter = -1;
     undoManager.clearUndoHistory();
+}
+
+void EditHistory::clearFromAnyThread()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        clear();
+    else
+        triggerAsyncUpdate();
 }
 
 void EditHistory::parameterGestureChanged(int parameterIndex, bool gestureIsStarting)

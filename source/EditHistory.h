@@ -9,7 +9,7 @@
 // Hosts automate without gestures, so automation is never recorded. A step also takes back the context
 // that the caller captures beside the values (which preset and which A/B setting are in use).
 // Message thread only: gestures begun on other threads are ignored.
-class EditHistory : private juce::AudioProcessorParameter::Listener
+class EditHistory : private juce::AudioProcessorParameter::Listener, private juce::AsyncUpdater
 {
 public:
     using CaptureContext = std::function<juce::ValueTree()>;
@@ -24,6 +24,8 @@ public:
     bool redo();
     // After the whole state was replaced, the old steps no longer apply.
     void clear();
+    // The same from any thread: a host restoring state on its own thread clears it on the message thread.
+    void clearFromAnyThread();
 
     // Everything changed while one exists is one step.
     class ScopedStep
@@ -48,6 +50,7 @@ private:
         float before, after; // normalised
     };
 
+    void handleAsyncUpdate() override { clear(); }
     void parameterValueChanged(int, float) override {}
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
     void open();

@@ -1,5 +1,4 @@
 #include "FactoryPresets.h"
-#include "PluginProcessor.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -108,67 +107,3 @@ const std::array<PresetCategory, numFactoryPresets> factoryPresetCategories = []
         guitars, guitars, keys,    keys,    keys,    keys,    keys};                             // 60-66
 }();
 // clang-format on
-
-void VornSchematicPluginAudioProcessor::setParameterAsGesture(const char* id, float value)
-{
-    if (auto* parameter = parameters.getParameter(id))
-    {
-        parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        parameter->endChangeGesture();
-    }
-}
-
-int VornSchematicPluginAudioProcessor::getNumPrograms()
-{
-    return numFactoryPresets;
-}
-
-int VornSchematicPluginAudioProcessor::getCurrentProgram()
-{
-    return currentProgramIndex.load();
-}
-
-const juce::String VornSchematicPluginAudioProcessor::getProgramName(int index)
-{
-    if (index < 0 || index >= numFactoryPresets)
-        return {};
-    return juce::String::fromUTF8(factoryPresets[(size_t) index].name);
-}
-
-void VornSchematicPluginAudioProcessor::changeProgramName(int, const juce::String&) {}
-
-// Hosts may change programs from their own threads. The parameters are written right here, so the
-// program is in force when the call returns; the editor's preset name is a plain string read on the
-// message thread, so clearing it is handed over to that thread.
-void VornSchematicPluginAudioProcessor::setCurrentProgram(int index)
-{
-    const auto program = std::clamp(index, 0, numFactoryPresets - 1);
-    // Chosen on the message thread (the editor, most hosts), a program is one undo step.
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    const auto onMessageThread = messageManager == nullptr || messageManager->isThisTheMessageThread();
-    std::optional<EditHistory::ScopedStep> step;
-    if (onMessageThread)
-        step.emplace(editHistory);
-    currentProgramIndex.store(program);
-
-    ++programChangeCount;
-    if (onMessageThread)
-        forgetUserPresetAfterProgramChange();
-    else
-        userPresetNameClearer.triggerAsyncUpdate();
-
-    const auto& values = factoryPresets[(size_t) program].values;
-    size_t next = 0;
-    for (const auto& info : parameterTable)
-        setParameterAsGesture(info.id, info.heldByFactoryPresets ? values[next++] : info.defaultValue);
-}
-
-void VornSchematicPluginAudioProcessor::forgetUserPresetAfterProgramChange()
-{
-    const auto changes = programChangeCount.load();
-    if (changes == programChangesSeenByName)
-        return; // a user preset was chosen after the latest program change
-    programChangesSeenByName = changes;
-    setActiveUserPresetName({});
-}

@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "FactoryPresets.h"
 #include "ParameterAnnouncement.h"
+#include "StateTree.h"
 #include "editor/PluginEditor.h"
 
 #include <string_view>
@@ -33,7 +35,7 @@ VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters(*this, nullptr, "PARAMETERS", createParameterLayout())
+      parameterTree(*this, nullptr, "PARAMETERS", createParameterLayout())
 {
 }
 
@@ -47,14 +49,15 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     const auto channels = std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1 : 2;
     oversamplers.prepare((size_t) channels, maxBlockSize);
     // A project loaded with the power off starts bypassed, with no ramp.
-    dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(), params.powerOn());
+    dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(),
+                    parameterValues.powerOn());
     updateOversamplingChoice();
     // Hosts read the latency as soon as they have prepared, so it is reported here at once.
-    latencyReporter.pending = LatencyReporter::noLatencyPending;
+    latencyReporter.cancel();
     setLatencySamples(oversamplers.getLatencySamples());
     // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
     if (wrapperType == wrapperType_LV2)
-        announceStoredParameterValues(parameters);
+        announceStoredParameterValues(parameterTree);
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()
@@ -67,7 +70,7 @@ void VornSchematicPluginAudioProcessor::releaseResources()
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
 {
     // Before prepareToPlay nothing is selected; prepareToPlay applies the choice.
-    if (!oversamplers.select(params.oversamplingChoice()))
+    if (!oversamplers.select(parameterValues.oversamplingChoice()))
         return;
 
     const auto latency = oversamplers.getLatencySamples();
@@ -77,19 +80,11 @@ void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
     if (wrapperType == wrapperType_LV2)
         setLatencySamples(latency);
     else
-        latencyReporter.pending = latency;
+        latencyReporter.post(latency);
 
     // The models settle to silence with the drive they are about to play with.
-    channelModels.applySettings(params.channelSettings());
+    channelModels.applySettings(parameterValues.channelSettings());
     channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
-}
-
-// setLatencySamples tells the host only when the value differs from the last one reported, so a
-// change is reported once, and one undone before the next poll not at all.
-void VornSchematicPluginAudioProcessor::LatencyReporter::timerCallback()
-{
-    if (const auto latency = pending.exchange(noLatencyPending); latency != noLatencyPending)
-        processor.setLatencySamples(latency);
 }
 
 bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -106,7 +101,7 @@ juce::AudioProcessorEditor* VornSchematicPluginAudioProcessor::createEditor()
 
 void setParameter(VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
 {
-    if (auto* parameter = processor.parameters.getParameter(id))
+    if (auto* parameter = processor.getParameterTree().getParameter(id))
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
@@ -133,37 +128,167 @@ juce::File VornSchematicPluginAudioProcessor::resolveUserPresetsFile()
     return defaultUserPresetsFile();
 }
 
+//==============================================================================
+int VornSchematicPluginAudioProcessor::getNumPrograms()
+{
+    return numFactoryPresets;
+}
+
+int VornSchematicPluginAudioProcessor::getCurrentProgram()
+{
+    return activePreset.getProgram();
+}
+
+const juce::String VornSchematicPluginAudioProcessor::getProgramName(int index)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return {};
+    return juce::String::fromUTF8(factoryPresets[(size_t) index].name);
+}
+
+void VornSchematicPluginAudioProcessor::changeProgramName(int, const juce::String&) {}
+
+// Hosts may change programs from their own threads. The parameters are written right here, so the
+// program is in force when the call returns.
+void VornSchematicPluginAudioProcessor::setCurrentProgram(int index)
+{
+    if (activePreset.takeHostProgramChange(index))
+        applyProgram(index);
+}
+
+void VornSchematicPluginAudioProcessor::chooseProgram(int index)
+{
+    activePreset.takeHostProgramChange(-1);
+    applyProgram(index);
+}
+
+void VornSchematicPluginAudioProcessor::applyProgram(int index)
+{
+    const auto program = std::clamp(index, 0, numFactoryPresets - 1);
+    // Chosen on the message thread (the editor, most hosts), a program is one undo step.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    std::optional<EditHistory::ScopedStep> step;
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        step.emplace(editHistory);
+    activePreset.programChosen(program);
+
+    const auto& values = factoryPresets[(size_t) program].values;
+    size_t next = 0;
+    for (const auto& info : parameterTable)
+        setParameterAsGesture(parameterTree, info.id,
+                              info.heldByFactoryPresets ? values[next++] : info.defaultValue);
+}
+
+//==============================================================================
+std::optional<ActivePreset::Values>
+VornSchematicPluginAudioProcessor::findUserPresetValues(const juce::String& name) const
+{
+    for (const auto& preset : userPresetStore.getPresets())
+        if (preset.name.equalsIgnoreCase(name))
+            return preset.values;
+    return std::nullopt;
+}
+
 VornSchematicPluginAudioProcessor::UserPreset
 VornSchematicPluginAudioProcessor::captureUserPreset(const juce::String& name) const
 {
     UserPreset preset{name, {}};
     for (const auto* id : presetParameterIds)
-        if (const auto* value = parameters.getRawParameterValue(id))
+        if (const auto* value = parameterTree.getRawParameterValue(id))
             preset.values[id] = value->load();
     return preset;
 }
 
 void VornSchematicPluginAudioProcessor::addOrReplaceUserPreset(const UserPreset& preset)
 {
-    if (userPresetStore.addOrReplace(preset))
-        noteUserPresetChosen(userPresetStore.getActiveName());
+    if (!userPresetStore.addOrReplace(preset))
+        return;
+    const auto& name = userPresetStore.getActiveName();
+    // A preset the file could not take cannot be recalled as it stands.
+    activePreset.userPresetChosen(name, userPresetStore.hasUnsavedChanges() ? std::nullopt
+                                                                            : findUserPresetValues(name));
 }
 
 void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
 {
-    if (index < 0 || index >= static_cast<int>(userPresets.size()))
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
         return;
 
     const EditHistory::ScopedStep step(editHistory);
-    const auto& preset = userPresets[static_cast<size_t>(index)];
+    const auto preset = presets[static_cast<size_t>(index)];
     for (const auto* id : presetParameterIds)
         if (const auto found = preset.values.find(id); found != preset.values.end())
-            setParameterAsGesture(id, found->second);
-    noteUserPresetChosen(preset.name);
+            setParameterAsGesture(parameterTree, id, found->second);
+    activePreset.userPresetChosen(preset.name, preset.values);
 }
 
-void VornSchematicPluginAudioProcessor::noteUserPresetChosen(const juce::String& name)
+void VornSchematicPluginAudioProcessor::deleteUserPreset(int index)
 {
-    setActiveUserPresetName(name);
-    programChangesSeenByName = programChangeCount.load();
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return;
+    const auto name = presets[(size_t) index].name;
+    userPresetStore.remove(index);
+    activePreset.userPresetRemoved(name);
+}
+
+bool VornSchematicPluginAudioProcessor::renameUserPreset(int index, const juce::String& newName)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return false;
+    const auto oldName = presets[(size_t) index].name;
+    if (!userPresetStore.rename(index, newName))
+        return false;
+    activePreset.userPresetRenamed(oldName, cleanPresetName(newName));
+    return true;
+}
+
+//==============================================================================
+void VornSchematicPluginAudioProcessor::selectComparisonSlot(ComparisonSlot slot)
+{
+    if (slot == comparison.getActive())
+        return;
+    const EditHistory::ScopedStep step(editHistory);
+    if (comparison.select(slot))
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}
+
+void VornSchematicPluginAudioProcessor::copyComparisonSlot(ComparisonSlot from, ComparisonSlot to)
+{
+    if (from == to)
+        return;
+    const EditHistory::ScopedStep step(editHistory);
+    if (comparison.copy(from, to))
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}
+
+juce::ValueTree VornSchematicPluginAudioProcessor::captureEditContext() const
+{
+    using namespace stateTree;
+    const auto [program, userPresetName] = activePreset.get();
+    const auto [slot, kept] = comparison.getState();
+    juce::ValueTree context(editContextType);
+    context.setProperty(presetProgramProperty, program, nullptr);
+    context.setProperty(userPresetProperty, userPresetName, nullptr);
+    context.setProperty(comparisonSlotProperty, Comparison::letter(slot), nullptr);
+    if (kept.isValid())
+        context.appendChild(kept, nullptr);
+    return context;
+}
+
+void VornSchematicPluginAudioProcessor::restoreEditContext(const juce::ValueTree& context)
+{
+    using namespace stateTree;
+    const auto program = readProgram(context);
+    const auto programChanged = program >= 0 && program != activePreset.getProgram();
+    activePreset.restore(program, context.getProperty(userPresetProperty).toString());
+    comparison.setState(context.getProperty(comparisonSlotProperty).toString() ==
+                                Comparison::letter(Comparison::Slot::b)
+                            ? Comparison::Slot::b
+                            : Comparison::Slot::a,
+                        context.getChildWithName(comparisonType));
+    if (programChanged)
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
 }

@@ -35,6 +35,8 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
     if (!oversamplers.isPrepared())
         return;
 
+    if (wrapperType == wrapperType_VST3)
+        restoredValuesReport.sendIfRequested(*this);
     updateOversamplingChoice();
 
     for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
@@ -63,7 +65,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
 
     bool inputFinite = true;
     const auto peaksIn = MeterReadings::peaksOf(buffer, inputFinite);
-    const auto startFromSilence = dryPath.setPower(params.powerOn());
+    const auto startFromSilence = dryPath.setPower(parameterValues.powerOn());
 
     // The dry copy runs in every state, so the delay holds the recent input whenever it is needed.
     dryPath.capture(buffer, activeChannels);
@@ -74,7 +76,7 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
         return;
     }
 
-    const auto settings = params.channelSettings();
+    const auto settings = parameterValues.channelSettings();
     const auto modelChannels = std::min(activeChannels, (int) oversamplers.getNumChannels());
     if (!inputFinite)
         silenceNonFinite(buffer, modelChannels);

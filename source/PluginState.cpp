@@ -1,70 +1,124 @@
 #include "FactoryPresets.h"
 #include "ParameterAnnouncement.h"
 #include "PluginProcessor.h"
+#include "StateTree.h"
 #include "StoredNumbers.h"
 #include "XmlNesting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace
 {
-const juce::Identifier editorWidthProperty("editorWidth");
-const juce::Identifier editorHeightProperty("editorHeight");
-const juce::Identifier idProperty("id");
-const juce::Identifier valueProperty("value");
-// The preset in use when saved: a factory program index, and a user preset's name when one was active.
-// Both optional, so that chunks without them restore as they always did.
-const juce::Identifier presetProgramProperty("presetProgram");
-const juce::Identifier userPresetProperty("userPreset");
-// A/B, also optional: the letter of the setting in use, and the other setting as a child holding its
-// values and preset (absent until the comparison is first used).
-const juce::Identifier comparisonSlotProperty("comparisonSlot");
-const juce::Identifier comparisonType("COMPARISON");
-const juce::Identifier paramType("PARAM");
-const juce::Identifier editContextType("EDIT_CONTEXT");
+using namespace stateTree;
 
-// The tree hands each child's "value" to the parameter named by the child's "id", whatever the child's
-// type. It would let "nan" and "inf" through the range clamping and give a parameter without a child its
-// default. So every such value is read here: a finite one is stored back as a number, a child without one
-// is dropped, and each parameter left without a child gets one holding its current value.
-void keepCurrentValuesWhereTheStateHasNone(juce::ValueTree& state, juce::AudioProcessorValueTreeState& tree)
+// The chunk's shape. A chunk without a version is of version 1 too: it had the same fields. A later
+// version's chunk loads the fields this one knows.
+constexpr int stateVersion = 1;
+const juce::Identifier versionProperty("version");
+
+// What a chunk holds that this plug-in reads; everything else in it is dropped.
+struct StoredState
 {
-    for (int i = state.getNumChildren(); --i >= 0;)
-    {
-        auto child = state.getChild(i);
-        if (tree.getParameter(child.getProperty(idProperty).toString()) == nullptr)
-            continue;
-        const auto value = child.hasProperty(valueProperty)
-                               ? readStoredNumber(child.getProperty(valueProperty).toString())
-                               : std::numeric_limits<double>::quiet_NaN();
-        if (fitsFiniteFloat(value))
-            child.setProperty(valueProperty, value, nullptr);
-        else
-            state.removeChild(i, nullptr);
-    }
+    std::array<std::optional<float>, parameterTable.size()> values;
+    StoredEditorSize::Size editorSize;
+    int program = -1;
+    juce::String userPresetName;
+    Comparison::Slot comparisonSlot = Comparison::Slot::a;
+    juce::ValueTree keptComparison;
+};
 
-    for (const auto& info : parameterTable)
-    {
-        const auto* id = info.id;
-        const auto* current = tree.getRawParameterValue(id);
-        if (current == nullptr || state.getChildWithProperty(idProperty, juce::String(id)).isValid())
-            continue;
-        juce::ValueTree param("PARAM");
-        param.setProperty(idProperty, juce::String(id), nullptr);
-        param.setProperty(valueProperty, current->load(), nullptr);
-        state.appendChild(param, nullptr);
-    }
+// A finite float, or nothing: "nan" and "inf" would pass the parameters' range clamping.
+std::optional<float> readValue(const juce::XmlElement& param)
+{
+    if (!param.hasAttribute(valueProperty.toString()))
+        return std::nullopt;
+    const auto value = readStoredNumber(param.getStringAttribute(valueProperty.toString()));
+    return fitsFiniteFloat(value) ? std::optional<float>((float) value) : std::nullopt;
 }
 
-int readStoredSize(const juce::var& property)
+int readStoredSize(const juce::String& text)
 {
-    const auto value = readStoredNumber(property.toString());
+    const auto value = readStoredNumber(text);
     if (!std::isfinite(value))
         return 0;
     return static_cast<int>(std::clamp(value, (double) std::numeric_limits<int>::min(),
                                        (double) std::numeric_limits<int>::max()));
+}
+
+int readStoredProgram(const juce::XmlElement& element)
+{
+    if (!element.hasAttribute(presetProgramProperty.toString()))
+        return -1;
+    const auto value = readStoredNumber(element.getStringAttribute(presetProgramProperty.toString()));
+    const auto program = std::isfinite(value) ? std::round(value) : -1.0;
+    return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
+}
+
+// For each parameter, the first PARAM child naming it with a usable value wins, as the framework's own
+// look-up found the first; later duplicates are dropped.
+template <typename Holds>
+void readParams(const juce::XmlElement& element, Holds&& holds,
+                std::array<std::optional<float>, parameterTable.size()>& values)
+{
+    for (const auto* child : element.getChildWithTagNameIterator(paramType.toString()))
+    {
+        const auto id = child->getStringAttribute(idProperty.toString());
+        const auto* info = std::find_if(parameterTable.begin(), parameterTable.end(),
+                                        [&id](const auto& row) { return id == row.id; });
+        if (info == parameterTable.end() || !holds(*info))
+            continue;
+        auto& value = values[(size_t) (info - parameterTable.begin())];
+        if (!value.has_value())
+            value = readValue(*child);
+    }
+}
+
+// A kept comparison setting, with only what applying it can use: finite values of the parameters a
+// comparison holds, and a valid preset. Invalid when there is none.
+juce::ValueTree readKeptComparison(const juce::XmlElement& root)
+{
+    const auto* stored = root.getChildByName(comparisonType.toString());
+    if (stored == nullptr)
+        return {};
+    juce::ValueTree kept(comparisonType);
+    if (const auto program = readStoredProgram(*stored); program >= 0)
+        kept.setProperty(presetProgramProperty, program, nullptr);
+    if (const auto name = cleanPresetName(stored->getStringAttribute(userPresetProperty.toString()));
+        name.isNotEmpty())
+        kept.setProperty(userPresetProperty, name, nullptr);
+    std::array<std::optional<float>, parameterTable.size()> values;
+    readParams(
+        *stored, [](const ParameterInfo& info) { return Comparison::holds(info); }, values);
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+    {
+        if (!values[i].has_value())
+            continue;
+        juce::ValueTree param(paramType);
+        param.setProperty(idProperty, juce::String(parameterTable[i].id), nullptr);
+        param.setProperty(valueProperty, *values[i], nullptr);
+        kept.appendChild(param, nullptr);
+    }
+    return kept;
+}
+
+StoredState readState(const juce::XmlElement& root)
+{
+    StoredState stored;
+    readParams(
+        root, [](const ParameterInfo&) { return true; }, stored.values);
+    stored.editorSize = {readStoredSize(root.getStringAttribute(editorWidthProperty.toString())),
+                         readStoredSize(root.getStringAttribute(editorHeightProperty.toString()))};
+    stored.program = readStoredProgram(root);
+    stored.userPresetName = cleanPresetName(root.getStringAttribute(userPresetProperty.toString()));
+    stored.keptComparison = readKeptComparison(root);
+    // Without a kept setting, the comparison starts afresh, as it did before chunks held one.
+    if (stored.keptComparison.isValid() &&
+        root.getStringAttribute(comparisonSlotProperty.toString()) == Comparison::letter(Comparison::Slot::b))
+        stored.comparisonSlot = Comparison::Slot::b;
+    return stored;
 }
 
 // A real chunk holds about two kilobytes of text. A hostile one of tens of megabytes would take seconds
@@ -95,10 +149,17 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
     const auto textLength = end != nullptr ? static_cast<size_t>(end - text) : static_cast<size_t>(length);
     if (!isXmlNestingWithin({text, textLength}, maxXmlNesting))
         return {};
+    // The parser accepts a document cut short after its root's opening; a whole one ends with '>'.
+    auto last = textLength;
+    while (last > 0 && juce::CharacterFunctions::isWhitespace(text[last - 1]))
+        --last;
+    if (last == 0 || text[last - 1] != '>')
+        return {};
     return juce::parseXML(juce::String::fromUTF8(text, length));
 }
+} // namespace
 
-int readStoredProgram(const juce::ValueTree& state)
+int stateTree::readProgram(const juce::ValueTree& state)
 {
     if (!state.hasProperty(presetProgramProperty))
         return -1;
@@ -107,211 +168,32 @@ int readStoredProgram(const juce::ValueTree& state)
     return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
 }
 
-Comparison::Slot readComparisonSlot(const juce::ValueTree& tree)
-{
-    return tree.getProperty(comparisonSlotProperty).toString() == Comparison::letter(Comparison::Slot::b)
-               ? Comparison::Slot::b
-               : Comparison::Slot::a;
-}
-
-// A kept comparison setting from a chunk, with only what applying it can use: finite values of the
-// parameters a comparison holds, and a valid preset. Invalid when there is none.
-juce::ValueTree readKeptComparison(const juce::ValueTree& state)
-{
-    const auto stored = state.getChildWithName(comparisonType);
-    if (!stored.isValid())
-        return {};
-    juce::ValueTree kept(comparisonType);
-    if (const auto program = readStoredProgram(stored); program >= 0)
-        kept.setProperty(presetProgramProperty, program, nullptr);
-    if (const auto name = stored.getProperty(userPresetProperty).toString().trim(); name.isNotEmpty())
-        kept.setProperty(userPresetProperty, name, nullptr);
-    for (const auto& info : parameterTable)
-    {
-        if (!Comparison::holds(info))
-            continue;
-        const auto param = stored.getChildWithProperty(idProperty, juce::String(info.id));
-        const auto value = param.isValid() && param.hasProperty(valueProperty)
-                               ? readStoredNumber(param.getProperty(valueProperty).toString())
-                               : std::numeric_limits<double>::quiet_NaN();
-        if (!fitsFiniteFloat(value))
-            continue;
-        juce::ValueTree keptParam(paramType);
-        keptParam.setProperty(idProperty, juce::String(info.id), nullptr);
-        keptParam.setProperty(valueProperty, value, nullptr);
-        kept.appendChild(keptParam, nullptr);
-    }
-    return kept;
-}
-} // namespace
-
-void announceStoredParameterValues(juce::AudioProcessorValueTreeState& tree)
-{
-    for (auto* parameter : tree.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        const auto* stored =
-            ranged != nullptr ? tree.getRawParameterValue(ranged->getParameterID()) : nullptr;
-        if (stored == nullptr)
-            continue;
-        const auto exact = ranged->convertTo0to1(stored->load());
-        if (ranged->getValue() != exact)
-            ranged->setValueNotifyingHost(exact);
-        else
-            ranged->sendValueChangedMessageToListeners(exact);
-    }
-}
-
-void VornSchematicPluginAudioProcessor::setActiveUserPresetName(const juce::String& name)
-{
-    userPresetStore.setActiveName(name);
-    const juce::ScopedLock lock(activePresetLock);
-    activeUserPresetNameForState = name;
-}
-
-juce::String VornSchematicPluginAudioProcessor::getActiveUserPresetNameForState() const
-{
-    const juce::ScopedLock lock(activePresetLock);
-    return activeUserPresetNameForState;
-}
-
-void VornSchematicPluginAudioProcessor::restoreActivePreset(int program, const juce::String& userPresetName)
-{
-    if (program >= 0)
-        currentProgramIndex.store(program);
-    {
-        const juce::ScopedLock lock(activePresetLock);
-        restoredUserPresetName = userPresetName;
-        restoredAfterProgramChanges = programChangeCount.load();
-    }
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-        applyRestoredActivePreset();
-    else
-        restoredPresetNamer.triggerAsyncUpdate();
-}
-
-void VornSchematicPluginAudioProcessor::applyRestoredActivePreset()
-{
-    juce::String name;
-    {
-        const juce::ScopedLock lock(activePresetLock);
-        // A program the host chose after the restore wins over the restored name.
-        if (restoredAfterProgramChanges != programChangeCount.load())
-            return;
-        name = restoredUserPresetName;
-    }
-    nameActivePreset(name);
-}
-
-void VornSchematicPluginAudioProcessor::nameActivePreset(const juce::String& userPresetName)
-{
-    setActiveUserPresetName(userPresetName);
-    programChangesSeenByName = programChangeCount.load();
-}
-
-//==============================================================================
-juce::ValueTree VornSchematicPluginAudioProcessor::captureComparisonSetting() const
-{
-    juce::ValueTree setting(comparisonType);
-    setting.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
-    if (activeUserPresetName.isNotEmpty())
-        setting.setProperty(userPresetProperty, activeUserPresetName, nullptr);
-    for (const auto& info : parameterTable)
-    {
-        if (!Comparison::holds(info))
-            continue;
-        juce::ValueTree param(paramType);
-        param.setProperty(idProperty, juce::String(info.id), nullptr);
-        param.setProperty(valueProperty, parameters.getRawParameterValue(info.id)->load(), nullptr);
-        setting.appendChild(param, nullptr);
-    }
-    return setting;
-}
-
-void VornSchematicPluginAudioProcessor::applyComparisonSetting(const juce::ValueTree& setting)
-{
-    for (const auto& info : parameterTable)
-    {
-        const auto param = setting.getChildWithProperty(idProperty, juce::String(info.id));
-        if (!Comparison::holds(info) || !param.isValid())
-            continue;
-        const auto value = (float) param.getProperty(valueProperty);
-        if (parameters.getRawParameterValue(info.id)->load() != value)
-            setParameterAsGesture(info.id, value);
-    }
-    if (const auto program = readStoredProgram(setting); program >= 0)
-        currentProgramIndex.store(program);
-    nameActivePreset(setting.getProperty(userPresetProperty).toString());
-    updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
-}
-
-void VornSchematicPluginAudioProcessor::selectComparisonSlot(ComparisonSlot slot)
-{
-    if (slot == comparison.getActive())
-        return;
-    const EditHistory::ScopedStep step(editHistory);
-    const auto live = captureComparisonSetting();
-    const auto kept = comparison.getKept();
-    comparison.set(slot, live);
-    applyComparisonSetting(kept.isValid() ? kept : live);
-}
-
-void VornSchematicPluginAudioProcessor::copyComparisonSlot(ComparisonSlot from, ComparisonSlot to)
-{
-    if (from == to)
-        return;
-    const EditHistory::ScopedStep step(editHistory);
-    if (from == comparison.getActive())
-        comparison.set(from, captureComparisonSetting());
-    else if (const auto kept = comparison.getKept(); kept.isValid())
-        applyComparisonSetting(kept);
-}
-
-juce::ValueTree VornSchematicPluginAudioProcessor::captureEditContext() const
-{
-    juce::ValueTree context(editContextType);
-    context.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
-    context.setProperty(userPresetProperty, activeUserPresetName, nullptr);
-    context.setProperty(comparisonSlotProperty, Comparison::letter(comparison.getActive()), nullptr);
-    if (auto kept = comparison.getKept(); kept.isValid())
-        context.appendChild(kept, nullptr);
-    return context;
-}
-
-void VornSchematicPluginAudioProcessor::restoreEditContext(const juce::ValueTree& context)
-{
-    const auto program = readStoredProgram(context);
-    const auto programChanged = program >= 0 && program != currentProgramIndex.load();
-    if (program >= 0)
-        currentProgramIndex.store(program);
-    nameActivePreset(context.getProperty(userPresetProperty).toString());
-    comparison.set(readComparisonSlot(context), context.getChildWithName(comparisonType));
-    if (programChanged)
-        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
-}
-
+// Written in one order, with only the fields below, whatever the restored chunk held.
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
-    const auto width = storedEditorWidth.load();
-    const auto height = storedEditorHeight.load();
-    if (width > 0 && height > 0)
+    juce::ValueTree state(parametersType);
+    state.setProperty(versionProperty, stateVersion, nullptr);
+    if (const auto size = storedEditorSize.get(); size.isStored())
     {
-        state.setProperty(editorWidthProperty, width, nullptr);
-        state.setProperty(editorHeightProperty, height, nullptr);
+        state.setProperty(editorWidthProperty, size.width, nullptr);
+        state.setProperty(editorHeightProperty, size.height, nullptr);
     }
-    state.setProperty(presetProgramProperty, currentProgramIndex.load(), nullptr);
-    if (const auto name = getActiveUserPresetNameForState(); name.isNotEmpty())
-        state.setProperty(userPresetProperty, name, nullptr);
-    else
-        state.removeProperty(userPresetProperty, nullptr);
-    state.removeChild(state.getChildWithName(comparisonType), nullptr);
-    if (const auto kept = comparison.getKept(); kept.isValid())
+    const auto [program, userPresetName] = activePreset.get();
+    state.setProperty(presetProgramProperty, program, nullptr);
+    if (userPresetName.isNotEmpty())
+        state.setProperty(userPresetProperty, userPresetName, nullptr);
+    const auto [slot, kept] = comparison.getState();
+    if (kept.isValid())
+        state.setProperty(comparisonSlotProperty, Comparison::letter(slot), nullptr);
+    for (const auto& info : parameterTable)
     {
-        state.setProperty(comparisonSlotProperty, Comparison::letter(comparison.getActive()), nullptr);
+        juce::ValueTree param(paramType);
+        param.setProperty(idProperty, juce::String(info.id), nullptr);
+        param.setProperty(valueProperty, parameterTree.getRawParameterValue(info.id)->load(), nullptr);
+        state.appendChild(param, nullptr);
+    }
+    if (kept.isValid())
         state.appendChild(kept, nullptr);
-    }
     destData.reset();
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
@@ -322,33 +204,28 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
     const auto xml = readChunkXml(data, sizeInBytes);
     if (xml == nullptr)
         return;
+    const auto stored = readState(*xml);
 
-    auto state = juce::ValueTree::fromXml(*xml);
-    if (!state.isValid())
-        return;
-    const auto keptComparison = readKeptComparison(state);
-    const auto comparisonSlot = readComparisonSlot(state);
-    // Not left in the tree, where the next chunk would carry it whatever the comparison becomes.
-    for (auto stored = state.getChildWithName(comparisonType); stored.isValid();
-         stored = state.getChildWithName(comparisonType))
-        state.removeChild(stored, nullptr);
-    state.removeProperty(comparisonSlotProperty, nullptr);
-    keepCurrentValuesWhereTheStateHasNone(state, parameters);
+    // The tree takes exactly the fifteen parameters; one the chunk has no usable value for keeps its
+    // current value (the framework alone would give it its default).
+    juce::ValueTree state(parametersType);
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+    {
+        const auto* id = parameterTable[i].id;
+        juce::ValueTree param(paramType);
+        param.setProperty(idProperty, juce::String(id), nullptr);
+        param.setProperty(valueProperty,
+                          stored.values[i].value_or(parameterTree.getRawParameterValue(id)->load()), nullptr);
+        state.appendChild(param, nullptr);
+    }
 
-    storedEditorWidth.store(readStoredSize(state.getProperty(editorWidthProperty)));
-    storedEditorHeight.store(readStoredSize(state.getProperty(editorHeightProperty)));
-    const auto program = readStoredProgram(state);
-    const auto userPresetName = state.getProperty(userPresetProperty).toString().trim();
-    parameters.replaceState(state);
-    announceStoredParameterValues(parameters);
-    // Without a kept setting, the comparison starts afresh, as it did before chunks held one.
-    comparison.set(keptComparison.isValid() ? comparisonSlot : Comparison::Slot::a, keptComparison);
+    storedEditorSize.set(stored.editorSize);
+    parameterTree.replaceState(state);
+    announceStoredParameterValues(parameterTree);
+    restoredValuesReport.request();
+    comparison.setState(stored.comparisonSlot, stored.keptComparison);
     // Steps recorded before the restore would take back values the chunk replaced.
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
-        editHistory.clear();
-    else
-        historyClearer.triggerAsyncUpdate();
-    if (program >= 0 || userPresetName.isNotEmpty())
-        restoreActivePreset(program, userPresetName);
+    editHistory.clearFromAnyThread();
+    if (stored.program >= 0 || stored.userPresetName.isNotEmpty())
+        activePreset.restoreState(stored.program, stored.userPresetName);
 }

@@ -1,5 +1,7 @@
 #include "UserPresetStore.h"
 
+#include "ActivePreset.h"
+
 #include "SafeFileWrite.h"
 #include "UserPresetFile.h"
 #include "platform/Platform.h"
@@ -44,7 +46,7 @@ bool UserPresetStore::save() const
 bool UserPresetStore::addOrReplace(const UserPreset& preset)
 {
     // The reader skips nameless and empty presets, so storing one would only lose it later.
-    const UserPreset stored{preset.name.trim(), preset.values};
+    const UserPreset stored{cleanPresetName(preset.name), preset.values};
     if (stored.name.isEmpty() || stored.values.empty())
         return false;
 
@@ -85,7 +87,7 @@ void UserPresetStore::remove(int index)
 
 bool UserPresetStore::rename(int index, const juce::String& newName)
 {
-    const auto name = newName.trim();
+    const auto name = cleanPresetName(newName);
     if (name.isEmpty() || index < 0 || index >= static_cast<int>(presets.size()))
         return false;
 

@@ -386,7 +386,7 @@ TEST(AudioThread, TheEditorAndTheHostWorkWhileAudioRuns)
     {
         for (const auto* id : {"input", "output", "high_boost", "low_freq", "oversampling", "power"})
         {
-            auto* parameter = processor.parameters.getParameter(id);
+            auto* parameter = processor.getParameterTree().getParameter(id);
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost(random.nextFloat());
             parameter->endChangeGesture();
@@ -414,7 +414,8 @@ TEST(AudioThread, TheEditorAndTheHostWorkWhileAudioRuns)
     juce::MidiBuffer midi;
     processor.processBlock(last, midi);
     dispatchMessages();
-    const auto choice = juce::roundToInt(processor.parameters.getRawParameterValue("oversampling")->load());
+    const auto choice =
+        juce::roundToInt(processor.getParameterTree().getRawParameterValue("oversampling")->load());
     EXPECT_EQ(processor.getLatencySamples(), latencyOf(choice));
     // As a host closes it: the processor lets go of the editor before it is deleted.
     processor.editorBeingDeleted(editor.get());

@@ -24,8 +24,7 @@ struct EditorRig
 {
     explicit EditorRig(int storedWidth = 0, int storedHeight = 0)
     {
-        processor.storedEditorWidth = storedWidth;
-        processor.storedEditorHeight = storedHeight;
+        processor.getStoredEditorSize().set({storedWidth, storedHeight});
         editor.reset(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
         timerIntervalAtOpen = Access::timerInterval(*editor);
         Access::stopTimer(*editor);
@@ -39,7 +38,7 @@ struct EditorRig
     }
     juce::Point<int> stored() const
     {
-        return {processor.storedEditorWidth.load(), processor.storedEditorHeight.load()};
+        return {processor.getStoredEditorSize().get().width, processor.getStoredEditorSize().get().height};
     }
     juce::String litSizeButtons()
     {
@@ -153,7 +152,7 @@ TEST(EditorChildren, AreTheHardwareControlsWithTheirParameters)
     {
         if (child.parameterId == nullptr)
             continue;
-        auto* parameter = rig.processor.parameters.getParameter(child.parameterId);
+        auto* parameter = rig.processor.getParameterTree().getParameter(child.parameterId);
         ASSERT_NE(parameter, nullptr) << child.parameterId;
         auto& component = Access::child(editor, child.child);
         // Screen readers announce the parameter's name.
@@ -241,8 +240,7 @@ TEST(EditorSize, AHostMadeSizeIsStoredOnceAfterFifteenStableTicks)
     EXPECT_EQ(rig.stored(), juce::Point<int>(1248, 650));
 
     // Stored once: later stable ticks leave a size stored elsewhere alone.
-    rig.processor.storedEditorWidth = 1000;
-    rig.processor.storedEditorHeight = 520;
+    rig.processor.getStoredEditorSize().set({1000, 520});
     rig.tick(40);
     EXPECT_EQ(rig.stored(), juce::Point<int>(1000, 520));
 }
@@ -377,7 +375,7 @@ TEST(EditorTimer, PushingTheOversamplingSelectorPastItsLastChoiceStopsThereInOne
     rig.processor.addListener(&gestures);
     auto& selector = Access::slider(*rig.editor, Child::oversamplingSwitch);
     const auto oversampling = [&rig]
-    { return rig.processor.parameters.getRawParameterValue("oversampling")->load(); };
+    { return rig.processor.getParameterTree().getRawParameterValue("oversampling")->load(); };
 
     testing_helpers::dragUp(selector, 2000.0f); // far beyond the end of its travel
     rig.tick();
@@ -424,9 +422,9 @@ TEST(HardwareHabits, DoubleClickReturnsAControlToItsDefaultAsAGesture)
         auto& slider = Access::slider(*rig.editor, which);
         slider.mouseDoubleClick(mouseEventOn(slider, 2));
     }
-    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("high_boost")->load(), 0.0f);
-    auto* highFreq = rig.processor.parameters.getParameter("high_freq");
-    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("high_freq")->load(),
+    EXPECT_EQ(rig.processor.getParameterTree().getRawParameterValue("high_boost")->load(), 0.0f);
+    auto* highFreq = rig.processor.getParameterTree().getParameter("high_freq");
+    EXPECT_EQ(rig.processor.getParameterTree().getRawParameterValue("high_freq")->load(),
               highFreq->convertFrom0to1(highFreq->getDefaultValue()));
 }
 
@@ -434,10 +432,10 @@ TEST(HardwareHabits, TheWheelStepsASelectorByOnePosition)
 {
     EditorRig rig;
     auto& slider = Access::slider(*rig.editor, Child::lowFreqSwitch);
-    const auto before = rig.processor.parameters.getRawParameterValue("low_freq")->load();
+    const auto before = rig.processor.getParameterTree().getRawParameterValue("low_freq")->load();
     juce::MouseWheelDetails wheel{0.0f, 0.05f, false, false, false};
     slider.mouseWheelMove(mouseEventOn(slider, 0), wheel);
-    EXPECT_EQ(rig.processor.parameters.getRawParameterValue("low_freq")->load(), before + 1.0f);
+    EXPECT_EQ(rig.processor.getParameterTree().getRawParameterValue("low_freq")->load(), before + 1.0f);
 }
 
 TEST(HardwareHabits, DraggingShowsABubbleWithTheParametersValueText)

@@ -620,8 +620,7 @@ public:
 std::vector<float> glyphHeightsOfEditor(int width, int height)
 {
     VornSchematicPluginAudioProcessor processor;
-    processor.storedEditorWidth = width;
-    processor.storedEditorHeight = height;
+    processor.getStoredEditorSize().set({width, height});
     std::unique_ptr<Editor> editor(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
     EditorTestAccess::stopTimer(*editor);
     editor->timerCallback();

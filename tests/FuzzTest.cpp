@@ -216,8 +216,7 @@ TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
     source.setCurrentProgram(21);
     source.selectComparisonSlot(Comparison::Slot::b);
     source.setCurrentProgram(7);
-    source.storedEditorWidth = 1536;
-    source.storedEditorHeight = 800;
+    source.getStoredEditorSize().set({1536, 800});
     juce::MemoryBlock valid;
     source.getStateInformation(valid);
     const auto validText = juce::AudioProcessor::getXmlFromBinary(valid.getData(), (int) valid.getSize())
@@ -235,9 +234,9 @@ TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
             bytes = wrapText(mutator.mutate(validText));
         else if (const auto raw = mutator.mutate(asString(valid)); !raw.empty())
             bytes = juce::MemoryBlock(raw.data(), raw.size());
-        const auto stateBefore = processor.parameters.state;
+        const auto stateBefore = processor.getParameterTree().state;
         processor.setStateInformation(bytes.getData(), (int) bytes.getSize());
-        if (processor.parameters.state != stateBefore)
+        if (processor.getParameterTree().state != stateBefore)
             ++reachedTheTree;
         ASSERT_TRUE(stillSound()) << "iteration " << iteration;
         // And the other setting of the comparison, whatever the chunk left of it.
@@ -265,9 +264,9 @@ TEST_F(FuzzLoaders, MutatedPresetFilesNeverCrashOrPoisonTheAudio)
         // written yet, would make this crawl.
         folder.file().deleteFile();
         std::ofstream(folder.file().getFullPathName().toStdString(), std::ios::binary) << text;
-        processor.loadUserPresets();
-        presetsLoaded += (int) processor.userPresets.size();
-        for (int i = 0; i < std::min<int>(3, (int) processor.userPresets.size()); ++i)
+        processor.getUserPresetStore().load();
+        presetsLoaded += (int) processor.getUserPresetStore().getPresets().size();
+        for (int i = 0; i < std::min<int>(3, (int) processor.getUserPresetStore().getPresets().size()); ++i)
             processor.applyUserPreset(i);
         ASSERT_TRUE(stillSound()) << "iteration " << iteration;
 
@@ -276,7 +275,8 @@ TEST_F(FuzzLoaders, MutatedPresetFilesNeverCrashOrPoisonTheAudio)
         {
             processor.addOrReplaceUserPreset(processor.captureUserPreset("Saved Over Damage"));
             VornSchematicPluginAudioProcessor reader;
-            const auto found = std::any_of(reader.userPresets.begin(), reader.userPresets.end(),
+            const auto found = std::any_of(reader.getUserPresetStore().getPresets().begin(),
+                                           reader.getUserPresetStore().getPresets().end(),
                                            [](const auto& p) { return p.name == "Saved Over Damage"; });
             ASSERT_TRUE(found) << "iteration " << iteration;
         }
@@ -413,10 +413,11 @@ TEST_P(HostileXml, IsRefusedBeforeParsingOrLoadsSafely)
     if (!isState)
     {
         std::ofstream(folder.file().getFullPathName().toStdString(), std::ios::binary) << document;
-        processor.loadUserPresets();
-        EXPECT_EQ(processor.userPresets.empty(), !GetParam().loads);
+        processor.getUserPresetStore().load();
+        EXPECT_EQ(processor.getUserPresetStore().getPresets().empty(), !GetParam().loads);
         VornSchematicPluginAudioProcessor constructed; // reads the file in its constructor
-        EXPECT_EQ(constructed.userPresets.size(), processor.userPresets.size());
+        EXPECT_EQ(constructed.getUserPresetStore().getPresets().size(),
+                  processor.getUserPresetStore().getPresets().size());
     }
 
     const auto before = currentValues(processor);

@@ -30,7 +30,10 @@ struct KeyRig
     }
     ~KeyRig() { editor.reset(); }
 
-    float value(const char* id) const { return processor.parameters.getRawParameterValue(id)->load(); }
+    float value(const char* id) const
+    {
+        return processor.getParameterTree().getRawParameterValue(id)->load();
+    }
     void set(const char* id, float real)
     {
         testing_helpers::setParameter(processor, id, real);

@@ -58,7 +58,7 @@ TEST(Parameters, HostSeesFifteenInRegistrationOrderWithRangesDefaultsAndTexts)
         }
         EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getDefaultValue()), row.defaultValue);
         EXPECT_EQ(p->getCurrentValueAsText(), row.defaultText);
-        EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue(row.id)->load(), row.defaultValue);
+        EXPECT_FLOAT_EQ(processor.getParameterTree().getRawParameterValue(row.id)->load(), row.defaultValue);
     }
 }
 
@@ -96,7 +96,7 @@ TEST(Parameters, ValueTextsFollowTheSelectorTablesAndFormats)
     VornSchematicPluginAudioProcessor processor;
     for (const auto& c : cases)
     {
-        auto* p = processor.parameters.getParameter(c.id);
+        auto* p = processor.getParameterTree().getParameter(c.id);
         EXPECT_EQ(p->getText(p->convertTo0to1(c.value), 0), c.text) << c.id << " = " << c.value;
     }
     // Out-of-table indices use the nearest end.

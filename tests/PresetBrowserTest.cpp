@@ -167,7 +167,7 @@ juce::TextButton& presetDisplayOf(Editor& editor)
 std::vector<juce::String> userPresetNames(const VornSchematicPluginAudioProcessor& processor)
 {
     std::vector<juce::String> names;
-    for (const auto& preset : processor.userPresets)
+    for (const auto& preset : processor.getUserPresetStore().getPresets())
         names.push_back(preset.name);
     return names;
 }
@@ -272,16 +272,17 @@ TEST_F(PresetBrowserTest, MenuTicksTheActivePresetOnly)
 {
     editor->handlePresetMenuResult(6);     // factory "Mastering Air Lift"
     editor->handlePresetMenuResult(20001); // then the user preset "Dark Keys"
-    ASSERT_EQ(processor.activeUserPresetName, "Dark Keys");
+    ASSERT_EQ(processor.getActivePreset().getUserPresetName(), "Dark Keys");
 
-    const auto menu = describe(createPresetMenu(processor.userPresets, processor.currentProgramIndex.load(),
-                                                processor.activeUserPresetName));
+    const auto menu = describe(createPresetMenu(processor.getUserPresetStore().getPresets(),
+                                                processor.getActivePreset().getProgram(),
+                                                processor.getActivePreset().getUserPresetName()));
     EXPECT_EQ(menu, concat({"10001 Save Current Settings...", "10002 Delete User Preset...",
                             "10003 Rename User Preset...", "---", "User Presets > *", "  20000 Bright Vox",
                             "  20001 Dark Keys *", "---"},
                            factoryLines(-1)));
 
-    const auto factory = describe(createPresetMenu(processor.userPresets, 5, {}));
+    const auto factory = describe(createPresetMenu(processor.getUserPresetStore().getPresets(), 5, {}));
     EXPECT_EQ(factory, concat({"10001 Save Current Settings...", "10002 Delete User Preset...",
                                "10003 Rename User Preset...", "---", "User Presets >", "  20000 Bright Vox",
                                "  20001 Dark Keys", "---"},
@@ -290,13 +291,15 @@ TEST_F(PresetBrowserTest, MenuTicksTheActivePresetOnly)
     EXPECT_NE(std::find(factory.begin(), factory.end(), "Mix Bus & Mastering > *"), factory.end());
 
     // A user preset named by another instance but gone from the list leaves the factory program ticked.
-    EXPECT_EQ(describe(createPresetMenu(processor.userPresets, 5, "Deleted Elsewhere")), factory);
+    EXPECT_EQ(describe(createPresetMenu(processor.getUserPresetStore().getPresets(), 5, "Deleted Elsewhere")),
+              factory);
 }
 
 TEST_F(PresetBrowserTest, UserPresetsAreListedByName)
 {
     processor.addOrReplaceUserPreset(processor.captureUserPreset("Acoustic Guitar"));
-    const auto menu = describe(createPresetMenu(processor.userPresets, 0, processor.activeUserPresetName));
+    const auto menu = describe(createPresetMenu(processor.getUserPresetStore().getPresets(), 0,
+                                                processor.getActivePreset().getUserPresetName()));
     EXPECT_EQ(
         std::vector<std::string>(menu.begin() + 5, menu.begin() + 8),
         (std::vector<std::string>{"  20002 Acoustic Guitar *", "  20000 Bright Vox", "  20001 Dark Keys"}))
@@ -305,7 +308,7 @@ TEST_F(PresetBrowserTest, UserPresetsAreListedByName)
 
 TEST_F(PresetBrowserTest, DeleteMenuListsTheUserPresetsInOrder)
 {
-    EXPECT_EQ(describe(createDeleteUserPresetMenu(processor.userPresets)),
+    EXPECT_EQ(describe(createDeleteUserPresetMenu(processor.getUserPresetStore().getPresets())),
               (std::vector<std::string>{"30000 Bright Vox", "30001 Dark Keys"}));
     EXPECT_TRUE(describe(createDeleteUserPresetMenu({})).empty());
 }
@@ -366,8 +369,8 @@ TEST_P(PresetMenuResultTest, ActsOnlyOnItsOwnRange)
 
     editor->handlePresetMenuResult(row.result);
 
-    EXPECT_EQ(processor.currentProgramIndex.load(), row.expectedProgram);
-    EXPECT_EQ(processor.activeUserPresetName, row.expectedActiveUserPreset);
+    EXPECT_EQ(processor.getActivePreset().getProgram(), row.expectedProgram);
+    EXPECT_EQ(processor.getActivePreset().getUserPresetName(), row.expectedActiveUserPreset);
     const auto* alert = openAlertWindow();
     const auto* menu = openMenuWindow();
     EXPECT_EQ(alert != nullptr, row.expectedWindow == Opens::saveWindow);
@@ -380,7 +383,7 @@ TEST_P(PresetMenuResultTest, ActsOnlyOnItsOwnRange)
     {
         EXPECT_EQ(preset_helpers::currentValues(processor), valuesBefore) << "nothing may be recalled";
     }
-    EXPECT_EQ(processor.userPresets.size(), 2u);
+    EXPECT_EQ(processor.getUserPresetStore().getPresets().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -426,7 +429,7 @@ TEST_P(PresetDisplayTest, ShowsTheCurrentPresetInUpperCase)
     row.steps(*editor, processor);
 
     EXPECT_EQ(displayText(), row.expectedText);
-    EXPECT_EQ(processor.currentProgramIndex.load(), row.expectedProgram);
+    EXPECT_EQ(processor.getActivePreset().getProgram(), row.expectedProgram);
     EXPECT_EQ(userPresetNames(processor), row.expectedUserPresets);
 
     VornSchematicPluginAudioProcessor reader; // what the file holds now
@@ -553,7 +556,7 @@ TEST_F(PresetBrowserTest, SaveWindowStoresTheTypedNameOnReturn)
     EXPECT_EQ(displayText(), "WIDE MIX");
     ASSERT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}),
               (std::vector<juce::String>{"Bright Vox", "Dark Keys", "Wide Mix"}));
-    EXPECT_FLOAT_EQ(processor.userPresets.back().values.at("bandwidth"), 2.5f);
+    EXPECT_FLOAT_EQ(processor.getUserPresetStore().getPresets().back().values.at("bandwidth"), 2.5f);
 }
 
 TEST_F(PresetBrowserTest, SaveWindowEscapeCancels)
@@ -624,7 +627,7 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
     pumpMessages(200);
 
     EXPECT_EQ(safeWindow, nullptr) << "the window closes";
-    EXPECT_EQ(processor.currentProgramIndex.load(), row.expectedProgram);
+    EXPECT_EQ(processor.getActivePreset().getProgram(), row.expectedProgram);
     EXPECT_EQ(userPresetNames(processor), row.expectedUserPresets);
     EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), row.expectedUserPresets);
 }
@@ -689,18 +692,19 @@ TEST_F(PresetBrowserTest, PresetMenuSeesAPresetSavedByASecondProcessorSharingThe
     VornSchematicPluginAudioProcessor secondInstance;
     preset_helpers::setRealValue(secondInstance, "output", -4.0f);
     secondInstance.addOrReplaceUserPreset(secondInstance.captureUserPreset("Second Instance"));
-    ASSERT_EQ(processor.userPresets.size(), 2u);
+    ASSERT_EQ(processor.getUserPresetStore().getPresets().size(), 2u);
 
     presetDisplayOf(*editor).triggerClick();
     pumpMessages();
     EXPECT_NE(openMenuWindow(), nullptr);
-    const auto menu = describe(createPresetMenu(processor.userPresets, processor.currentProgramIndex.load()));
+    const auto menu = describe(createPresetMenu(processor.getUserPresetStore().getPresets(),
+                                                processor.getActivePreset().getProgram()));
     EXPECT_EQ(menu[7], "  20002 Second Instance");
     closeTransientWindows();
 
     editor->handlePresetMenuResult(20002);
     EXPECT_EQ(displayText(), "SECOND INSTANCE");
-    EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("output")->load(), -4.0f);
+    EXPECT_FLOAT_EQ(processor.getParameterTree().getRawParameterValue("output")->load(), -4.0f);
 }
 
 TEST_F(PresetBrowserTest, PresetMenuKeepsTheListWhileThePresetFileCannotBeRead)
@@ -720,7 +724,7 @@ TEST_F(PresetBrowserTest, PresetMenuWritesAgainAPresetWhoseSaveFailedInsteadOfDr
     ASSERT_TRUE(folder.file().deleteFile());
     ASSERT_TRUE(folder.file().createDirectory());
     processor.addOrReplaceUserPreset(processor.captureUserPreset("Unsaved Mix"));
-    ASSERT_EQ(processor.userPresets.size(), 3u);
+    ASSERT_EQ(processor.getUserPresetStore().getPresets().size(), 3u);
 
     // Later the file is writable again, and another instance has saved a preset meanwhile.
     ASSERT_TRUE(folder.file().deleteRecursively());
@@ -831,7 +835,7 @@ TEST_P(PresetWorkflowTest, DisplayAndValuesFollow)
 
     EXPECT_EQ(displayText(), row.expectedText);
     for (const auto& [id, value] : row.expectedValues)
-        EXPECT_NEAR(processor.parameters.getRawParameterValue(id)->load(), value, 1.0e-5f) << id;
+        EXPECT_NEAR(processor.getParameterTree().getRawParameterValue(id)->load(), value, 1.0e-5f) << id;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1296,7 +1300,7 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
 // The whole path of a rename: the menu, the window holding the old name, the typed one.
 TEST_F(PresetBrowserTest, RenameWindowRenamesThePresetInTheFile)
 {
-    EXPECT_EQ(describe(createRenameUserPresetMenu(processor.userPresets)),
+    EXPECT_EQ(describe(createRenameUserPresetMenu(processor.getUserPresetStore().getPresets())),
               (std::vector<std::string>{"40000 Bright Vox", "40001 Dark Keys"}));
     EXPECT_EQ(interpretPresetMenuResult(presetMenuIds::renameUserPreset, 2).action,
               PresetMenuChoice::Action::openRenameMenu);
@@ -1389,7 +1393,7 @@ TEST_F(PresetBrowserTest, ADamagedComparisonInAChunkKeepsOnlyWhatIsValid)
     processor.selectComparisonSlot(Comparison::Slot::a);
     for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>>{
              {"input", 5.0f}, {"output", 0.0f}, {"power", 1.0f}, {"high_boost", 0.0f}})
-        EXPECT_EQ(processor.parameters.getRawParameterValue(id)->load(), value) << id;
+        EXPECT_EQ(processor.getParameterTree().getRawParameterValue(id)->load(), value) << id;
     EXPECT_EQ(processor.getCurrentProgram(), 0);
 }
 

@@ -50,7 +50,7 @@ inline Values currentValues(VornSchematicPluginAudioProcessor& processor)
 {
     Values values;
     for (const auto* id : presetParameterIds)
-        values[id] = processor.parameters.getRawParameterValue(id)->load();
+        values[id] = processor.getParameterTree().getRawParameterValue(id)->load();
     return values;
 }
 

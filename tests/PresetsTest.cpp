@@ -37,7 +37,7 @@ juce::File fixture(const char* name)
 
 float realValue(VornSchematicPluginAudioProcessor& processor, const char* id)
 {
-    return processor.parameters.getRawParameterValue(id)->load();
+    return processor.getParameterTree().getRawParameterValue(id)->load();
 }
 
 std::vector<juce::String> namesOf(const std::vector<UserPreset>& presets)
@@ -224,7 +224,7 @@ TEST(PresetFactory, ProgramChangeIsFifteenHostGesturesInRegistrationOrder)
     ASSERT_EQ(recorder.normalisedValues.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        const auto* parameter = processor.parameters.getParameter(presetParameterIds[i]);
+        const auto* parameter = processor.getParameterTree().getParameter(presetParameterIds[i]);
         EXPECT_NEAR(recorder.normalisedValues[i], parameter->convertTo0to1(expected[i]), 1.0e-6f)
             << presetParameterIds[i];
     }
@@ -246,7 +246,7 @@ protected:
     std::vector<juce::String> namesOnDisk() const
     {
         VornSchematicPluginAudioProcessor reader;
-        return namesOf(reader.userPresets);
+        return namesOf(reader.getUserPresetStore().getPresets());
     }
 };
 
@@ -257,7 +257,8 @@ TEST_F(PresetStore, TheRealFileLivesInTheUsersApplicationData)
     EXPECT_EQ(VornSchematicPluginAudioProcessor::defaultUserPresetsFile(), expected);
 
     VornSchematicPluginAudioProcessor processor;
-    EXPECT_EQ(processor.getUserPresetsFile(), folder.file()) << "tests must never reach the real file";
+    EXPECT_EQ(processor.getUserPresetStore().getFile(), folder.file())
+        << "tests must never reach the real file";
 }
 
 struct LoadCase
@@ -276,11 +277,12 @@ TEST_P(PresetStoreLoading, KeepsWhatIsUsableAndSkipsTheRest)
     ASSERT_TRUE(fixture(c.fixtureName).copyFileTo(folder.file()));
 
     VornSchematicPluginAudioProcessor processor;
-    ASSERT_EQ(processor.userPresets.size(), c.expected.size());
+    ASSERT_EQ(processor.getUserPresetStore().getPresets().size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i)
     {
-        EXPECT_EQ(processor.userPresets[i].name, c.expected[i].first);
-        EXPECT_EQ(processor.userPresets[i].values, c.expected[i].second) << c.expected[i].first;
+        EXPECT_EQ(processor.getUserPresetStore().getPresets()[i].name, c.expected[i].first);
+        EXPECT_EQ(processor.getUserPresetStore().getPresets()[i].values, c.expected[i].second)
+            << c.expected[i].first;
     }
 }
 
@@ -479,7 +481,7 @@ TEST_F(PresetStore, ApplyingWritesOnlyTheKnownStoredParametersAsGestures)
     EXPECT_EQ(recorder.events, gestureTriples({"input"})) << "tape_speed names no parameter";
     expected["input"] = -3.0f;
     EXPECT_EQ(currentValues(processor), expected) << "power is not in the preset, so it stays off";
-    EXPECT_EQ(processor.activeUserPresetName, "Twice");
+    EXPECT_EQ(processor.getActivePreset().getUserPresetName(), "Twice");
     EXPECT_EQ(processor.getCurrentProgram(), 9);
 
     recorder.events.clear();
@@ -496,7 +498,7 @@ TEST_F(PresetStore, CaptureHoldsAllFifteenCurrentValues)
     const auto captured = processor.captureUserPreset("Snapshot");
     EXPECT_EQ(captured.name, "Snapshot");
     EXPECT_EQ(captured.values, currentValues(processor));
-    EXPECT_TRUE(processor.userPresets.empty()) << "capturing stores nothing";
+    EXPECT_TRUE(processor.getUserPresetStore().getPresets().empty()) << "capturing stores nothing";
     EXPECT_FALSE(folder.file().exists());
 }
 
@@ -539,9 +541,9 @@ TEST_F(PresetStore, EveryValueReadsBackAsTheSameFloat)
     writer.addOrReplaceUserPreset(preset("Awkward", awkward));
 
     VornSchematicPluginAudioProcessor reader;
-    ASSERT_EQ(reader.userPresets.size(), 2u);
-    EXPECT_EQ(reader.userPresets[0].values, currentValues(writer));
-    EXPECT_EQ(reader.userPresets[1].values, awkward);
+    ASSERT_EQ(reader.getUserPresetStore().getPresets().size(), 2u);
+    EXPECT_EQ(reader.getUserPresetStore().getPresets()[0].values, currentValues(writer));
+    EXPECT_EQ(reader.getUserPresetStore().getPresets()[1].values, awkward);
 }
 
 TEST_F(PresetStore, SavingReplacesByNameIgnoringCaseInPlaceAndRefusesBlankOnes)
@@ -555,9 +557,9 @@ TEST_F(PresetStore, SavingReplacesByNameIgnoringCaseInPlaceAndRefusesBlankOnes)
     processor.addOrReplaceUserPreset(preset("Nothing In It", {}));
 
     const std::vector<juce::String> expectedNames{"Alpha", "WARM vocal", "Omega"};
-    EXPECT_EQ(namesOf(processor.userPresets), expectedNames);
-    EXPECT_EQ(processor.userPresets[1].values, (Values{{"output", -2.0f}}));
-    EXPECT_EQ(processor.activeUserPresetName, "WARM vocal");
+    EXPECT_EQ(namesOf(processor.getUserPresetStore().getPresets()), expectedNames);
+    EXPECT_EQ(processor.getUserPresetStore().getPresets()[1].values, (Values{{"output", -2.0f}}));
+    EXPECT_EQ(processor.getActivePreset().getUserPresetName(), "WARM vocal");
     EXPECT_EQ(namesOnDisk(), expectedNames);
 }
 
@@ -569,13 +571,13 @@ TEST_F(PresetStore, DeletingClearsTheActiveNameOnlyForTheActivePreset)
     processor.applyUserPreset(1);
 
     processor.deleteUserPreset(2);
-    EXPECT_EQ(processor.activeUserPresetName, "Two");
+    EXPECT_EQ(processor.getActivePreset().getUserPresetName(), "Two");
     processor.deleteUserPreset(1);
-    EXPECT_TRUE(processor.activeUserPresetName.isEmpty());
+    EXPECT_TRUE(processor.getActivePreset().getUserPresetName().isEmpty());
 
     processor.deleteUserPreset(5);
     processor.deleteUserPreset(-1);
-    EXPECT_EQ(namesOf(processor.userPresets), std::vector<juce::String>{"One"});
+    EXPECT_EQ(namesOf(processor.getUserPresetStore().getPresets()), std::vector<juce::String>{"One"});
     EXPECT_EQ(namesOnDisk(), std::vector<juce::String>{"One"});
 }
 
@@ -586,8 +588,9 @@ TEST_F(PresetStore, UnknownIdsFromTheFileAreWrittenBack)
     processor.addOrReplaceUserPreset(preset("New", {{"input", 1.0f}}));
 
     VornSchematicPluginAudioProcessor reader;
-    ASSERT_EQ(namesOf(reader.userPresets), (std::vector<juce::String>{"Twice", "Twice", "New"}));
-    EXPECT_EQ(reader.userPresets[0].values.at("tape_speed"), 15.0f);
+    ASSERT_EQ(namesOf(reader.getUserPresetStore().getPresets()),
+              (std::vector<juce::String>{"Twice", "Twice", "New"}));
+    EXPECT_EQ(reader.getUserPresetStore().getPresets()[0].values.at("tape_speed"), 15.0f);
 }
 
 // Two open instances share the file: neither may lose what the other saved.
@@ -599,7 +602,8 @@ TEST_F(PresetStore, ChangesFromTwoInstancesSharingTheFileAreAllKept)
     second.addOrReplaceUserPreset(preset("Two", {{"input", 2.0f}}));
     first.addOrReplaceUserPreset(preset("Three", {{"input", 3.0f}}));
     EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"One", "Two", "Three"}));
-    EXPECT_EQ(namesOf(first.userPresets), namesOnDisk()) << "a change refreshes the instance's list";
+    EXPECT_EQ(namesOf(first.getUserPresetStore().getPresets()), namesOnDisk())
+        << "a change refreshes the instance's list";
 
     // second still lists One, Two; it renames Three by saving over it in other case.
     second.addOrReplaceUserPreset(preset("THREE", {{"input", 33.0f}}));
@@ -609,10 +613,10 @@ TEST_F(PresetStore, ChangesFromTwoInstancesSharingTheFileAreAllKept)
     EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"Two", "THREE"}));
 
     // second's list is stale again: its index 0 is One, which is gone already, so nothing else goes.
-    ASSERT_EQ(second.userPresets[0].name, "One");
+    ASSERT_EQ(second.getUserPresetStore().getPresets()[0].name, "One");
     second.deleteUserPreset(0);
     EXPECT_EQ(namesOnDisk(), (std::vector<juce::String>{"Two", "THREE"}));
-    EXPECT_EQ(namesOf(second.userPresets), namesOnDisk());
+    EXPECT_EQ(namesOf(second.getUserPresetStore().getPresets()), namesOnDisk());
 }
 
 TEST_F(PresetStore, ASelectedProgramClearsTheActiveUserPreset)
@@ -620,14 +624,14 @@ TEST_F(PresetStore, ASelectedProgramClearsTheActiveUserPreset)
     VornSchematicPluginAudioProcessor processor;
     processor.addOrReplaceUserPreset(preset("Mine", {{"input", 1.0f}}));
     processor.applyUserPreset(0);
-    ASSERT_EQ(processor.activeUserPresetName, "Mine");
+    ASSERT_EQ(processor.getActivePreset().getUserPresetName(), "Mine");
     processor.setCurrentProgram(4);
-    EXPECT_TRUE(processor.activeUserPresetName.isEmpty());
+    EXPECT_TRUE(processor.getActivePreset().getUserPresetName().isEmpty());
     EXPECT_EQ(processor.getCurrentProgram(), 4);
 }
 
-// Hosts may change programs on their own threads; the editor reads the name on the message thread.
-TEST_F(PresetStore, AProgramChangeFromAnotherThreadClearsTheNameOnTheMessageThread)
+// Hosts may change programs on their own threads while the editor reads the name on the message thread.
+TEST_F(PresetStore, AProgramChangeFromAnotherThreadNamesTheProgramAtOnce)
 {
     VornSchematicPluginAudioProcessor processor;
     processor.addOrReplaceUserPreset(preset("Mine", {{"input", 1.0f}}));
@@ -637,17 +641,119 @@ TEST_F(PresetStore, AProgramChangeFromAnotherThreadClearsTheNameOnTheMessageThre
     host.join();
     EXPECT_EQ(processor.getCurrentProgram(), 26);
     EXPECT_EQ(realValue(processor, "low_boost"), 6.5f) << "the program is in force when the call returns";
-    EXPECT_EQ(processor.activeUserPresetName, "Mine") << "not written off the message thread";
+    EXPECT_TRUE(processor.getActivePreset().getUserPresetName().isEmpty());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_TRUE(processor.activeUserPresetName.isEmpty());
-
-    // A user preset chosen after the program change, before the message thread got to it, stays active.
-    std::thread laterHost([&processor] { processor.setCurrentProgram(3); });
-    laterHost.join();
     processor.applyUserPreset(0);
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(processor.activeUserPresetName, "Mine");
+    EXPECT_EQ(processor.getActivePreset().getUserPresetName(), "Mine") << "the later choice stays";
+}
+
+//==============================================================================
+// The active preset on its own: a store of one preset, and live values the test sets by hand.
+class ActivePresetAlone : public testing::Test
+{
+protected:
+    ActivePreset::Values stored{{"input", 1.0f}, {"high_boost", 7.0f}};
+    ActivePreset active{[this](const juce::String& name) -> std::optional<ActivePreset::Values>
+                        {
+                            if (name.equalsIgnoreCase("Mine"))
+                                return stored;
+                            return std::nullopt;
+                        }};
+    std::map<juce::String, float> live;
+
+    bool modified() const
+    {
+        return active.isModified([this](const juce::String& id, float value)
+                                 { return live.contains(id) && live.at(id) == value; });
+    }
+    void holdProgram(int program)
+    {
+        size_t next = 0;
+        for (const auto& info : parameterTable)
+            if (info.heldByFactoryPresets)
+                live[info.id] = factoryPresets[(size_t) program].values[next++];
+    }
+};
+
+TEST_F(ActivePresetAlone, AProgramIsComparedWithItsTableValues)
+{
+    holdProgram(0);
+    EXPECT_EQ(active.get(), (std::pair<int, juce::String>{0, {}}));
+    EXPECT_FALSE(modified());
+    active.programChosen(100);
+    EXPECT_EQ(active.getProgram(), 66) << "clamped to the table";
+    EXPECT_TRUE(modified());
+    holdProgram(66);
+    EXPECT_FALSE(modified());
+    live["high_boost"] += 0.5f;
+    EXPECT_TRUE(modified());
+}
+
+TEST_F(ActivePresetAlone, AUserPresetIsComparedWithWhatTheFileHolds)
+{
+    live = stored;
+    active.userPresetChosen("Mine", stored);
+    EXPECT_EQ(active.get(), (std::pair<int, juce::String>{0, "Mine"}));
+    EXPECT_FALSE(modified());
+    active.userPresetChosen("Mine", std::nullopt);
+    EXPECT_TRUE(modified()) << "a preset the file could not take is not recallable as it stands";
+
+    active.restore(-1, "mine");
+    EXPECT_FALSE(modified()) << "found in the store ignoring case";
+    active.restore(3, "Gone");
+    EXPECT_EQ(active.get(), (std::pair<int, juce::String>{3, "Gone"}));
+    EXPECT_TRUE(modified()) << "a name no longer in the file";
+
+    active.userPresetChosen("Mine", stored);
+    active.userPresetRenamed("MINE", "Yours");
+    EXPECT_EQ(active.getUserPresetName(), "Yours");
+    active.userPresetRemoved("Other");
+    EXPECT_EQ(active.getUserPresetName(), "Yours");
+    active.userPresetRemoved("Yours");
+    EXPECT_EQ(active.get(), (std::pair<int, juce::String>{3, {}}));
+}
+
+TEST_F(ActivePresetAlone, ARestoreOnAHostThreadLooksTheValuesUpOnTheMessageThread)
+{
+    live = stored;
+    std::thread host([this] { active.restore(5, "Mine"); });
+    host.join();
+    EXPECT_EQ(active.get(), (std::pair<int, juce::String>{5, "Mine"})) << "named at once";
+    EXPECT_TRUE(modified()) << "values not known until the message thread looks";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_FALSE(modified());
+
+    // A program chosen before the message thread gets to the look-up wins.
+    std::thread again([this] { active.restore(5, "Mine"); });
+    again.join();
+    active.programChosen(7);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(active.get(), (std::pair<int, juce::String>{7, {}}));
+}
+
+TEST_F(ActivePresetAlone, OnlyTheFirstHostProgramChangeAfterARestoreIsCheckedForARepeat)
+{
+    EXPECT_TRUE(active.takeHostProgramChange(11)) << "no restore: applies";
+    active.restoreState(11, {});
+    EXPECT_FALSE(active.takeHostProgramChange(11)) << "repeats the restored program";
+    EXPECT_TRUE(active.takeHostProgramChange(11)) << "a later change of the same program";
+    active.restoreState(11, {});
+    EXPECT_TRUE(active.takeHostProgramChange(12)) << "a different program";
+    EXPECT_TRUE(active.takeHostProgramChange(11));
+    active.restoreState(-1, "Mine");
+    EXPECT_TRUE(active.takeHostProgramChange(0)) << "a state naming no program";
+    active.restore(11, {});
+    EXPECT_TRUE(active.takeHostProgramChange(11)) << "an undo step or A/B switch is not a restored state";
+}
+
+TEST(PresetNames, AreCutAndCleanedLikeTypedNames)
+{
+    EXPECT_EQ(cleanPresetName("  Two\nLines\tand\x7f "), "Two Lines and");
+    EXPECT_EQ(cleanPresetName(juce::String::repeatedString("x", 3000)).length(), maxPresetNameLength);
+    EXPECT_EQ(cleanPresetName(juce::CharPointer_UTF8("Caf\xc3\xa9 \xe2\x80\x93 B")),
+              juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9 \xe2\x80\x93 B")));
+    EXPECT_TRUE(cleanPresetName("\n\r").isEmpty());
 }
 
 //==============================================================================
@@ -657,9 +763,9 @@ class PresetStoreUnwritable : public PresetStore
 protected:
     void expectChangeKeptInMemory(VornSchematicPluginAudioProcessor& processor)
     {
-        ASSERT_FALSE(processor.userPresets.empty());
-        EXPECT_EQ(processor.userPresets.back().name, "Kept In Memory");
-        EXPECT_EQ(processor.activeUserPresetName, "Kept In Memory");
+        ASSERT_FALSE(processor.getUserPresetStore().getPresets().empty());
+        EXPECT_EQ(processor.getUserPresetStore().getPresets().back().name, "Kept In Memory");
+        EXPECT_EQ(processor.getActivePreset().getUserPresetName(), "Kept In Memory");
     }
 
     int entriesInFolder() const
@@ -678,7 +784,8 @@ TEST_F(PresetStoreUnwritable, TargetIsADirectory)
     processor.addOrReplaceUserPreset(preset("Kept In Memory", {{"input", 2.0f}}));
 
     expectChangeKeptInMemory(processor);
-    EXPECT_EQ(namesOf(processor.userPresets), (std::vector<juce::String>{"Earlier", "Kept In Memory"}))
+    EXPECT_EQ(namesOf(processor.getUserPresetStore().getPresets()),
+              (std::vector<juce::String>{"Earlier", "Kept In Memory"}))
         << "with nothing readable on disk, changes build on the instance's own list";
     EXPECT_TRUE(folder.file().isDirectory());
     EXPECT_EQ(entriesInFolder(), 1) << "no temporary file is left behind";
@@ -719,7 +826,8 @@ TEST_F(PresetStoreUnwritable, WriteStopsPartWay)
     std::signal(SIGXFSZ, previousHandler);
 
     expectChangeKeptInMemory(processor);
-    EXPECT_EQ(namesOf(processor.userPresets), (std::vector<juce::String>{"Old", "Kept In Memory"}));
+    EXPECT_EQ(namesOf(processor.getUserPresetStore().getPresets()),
+              (std::vector<juce::String>{"Old", "Kept In Memory"}));
     EXPECT_EQ(folder.file().loadFileAsString(), oldText);
     EXPECT_EQ(entriesInFolder(), 1) << "no temporary file is left behind";
 }
@@ -886,8 +994,8 @@ TEST_F(PresetStore, TheProcessorHandsOverTheNoticeOnce)
     processor.addOrReplaceUserPreset(processor.captureUserPreset("New"));
     const auto backup = processor.getUserPresetStore().getLastBackup();
     ASSERT_TRUE(backup.existsAsFile());
-    EXPECT_TRUE(processor.takeUserPresetFileNotice().contains(backup.getFullPathName()));
-    EXPECT_TRUE(processor.takeUserPresetFileNotice().isEmpty());
+    EXPECT_TRUE(processor.getUserPresetStore().takeNotice().contains(backup.getFullPathName()));
+    EXPECT_TRUE(processor.getUserPresetStore().takeNotice().isEmpty());
 }
 
 // Another process holding the lock makes a save fail after a while, with a reason; it never hangs.
@@ -1024,7 +1132,7 @@ TEST(PresetToolUser, UserPresetByNameIgnoringCaseOrAClearError)
     VornSchematicPluginAudioProcessor processor;
     juce::String error;
     EXPECT_TRUE(vorneq::applyUserPresetByName(processor, "bright VOCAL", error)) << error;
-    EXPECT_EQ(processor.parameters.getRawParameterValue("high_boost")->load(), 4.5f);
+    EXPECT_EQ(processor.getParameterTree().getRawParameterValue("high_boost")->load(), 4.5f);
 
     EXPECT_FALSE(vorneq::applyUserPresetByName(processor, "Dark Vocal", error));
     EXPECT_TRUE(error.contains("Dark Vocal") && error.contains(folder.file().getFullPathName())) << error;

@@ -92,7 +92,7 @@ struct Row
 
 ChannelSettings settingsOf(VornSchematicPluginAudioProcessor& p)
 {
-    auto v = [&](const char* id) { return p.parameters.getRawParameterValue(id)->load(); };
+    auto v = [&](const char* id) { return p.getParameterTree().getRawParameterValue(id)->load(); };
     ChannelSettings s;
     s.inputDb = v("input"), s.lowBoost = v("low_boost"), s.lowAtten = v("low_atten");
     s.lowFreqIndex = juce::roundToInt(v("low_freq")), s.highBoost = v("high_boost"),

@@ -48,8 +48,7 @@ struct StateFixture : testing::Test
         setRealValue(source, "input", 3.3f);
         setRealValue(source, "oversampling", 4.0f);
         setRealValue(source, "power", 0.0f);
-        source.storedEditorWidth = 1536;
-        source.storedEditorHeight = 800;
+        source.getStoredEditorSize().set({1536, 800});
     }
 
     PresetFolder folder;
@@ -84,42 +83,120 @@ TEST_F(StateFixture, RoundTripRestoresEveryParameterAndTheEditorSize)
     restore(restored, chunk);
 
     EXPECT_EQ(currentValues(restored), currentValues(source));
-    EXPECT_EQ(restored.storedEditorWidth.load(), 1536);
-    EXPECT_EQ(restored.storedEditorHeight.load(), 800);
+    EXPECT_EQ(restored.getStoredEditorSize().get(), (StoredEditorSize::Size{1536, 800}));
     EXPECT_EQ(restored.getCurrentProgram(), 21) << "the active program travels with the state";
     EXPECT_EQ(source.getCurrentProgram(), 21);
 }
 
 TEST_F(StateFixture, WithoutAStoredSizeTheChunkHasNoneAndRestoringClearsIt)
 {
-    source.storedEditorWidth = 0;
+    source.getStoredEditorSize().set({0, 800});
     const auto chunk = chunkOf(source);
     const auto xml = xmlOf(chunk);
     EXPECT_FALSE(xml->hasAttribute("editorWidth"));
     EXPECT_FALSE(xml->hasAttribute("editorHeight"));
 
     VornSchematicPluginAudioProcessor restored;
-    restored.storedEditorWidth = 1000;
-    restored.storedEditorHeight = 520;
+    restored.getStoredEditorSize().set({1000, 520});
     restore(restored, chunk);
     EXPECT_EQ(currentValues(restored), currentValues(source));
-    EXPECT_EQ(restored.storedEditorWidth.load(), 0);
-    EXPECT_EQ(restored.storedEditorHeight.load(), 0);
+    EXPECT_EQ(restored.getStoredEditorSize().get(), (StoredEditorSize::Size{0, 0}));
 }
 
 TEST_F(StateFixture, ARestoredSizeIsSavedAgainUntilTheEditorStoresANewOne)
 {
     VornSchematicPluginAudioProcessor restored;
     restore(restored, chunkOf(source));
-    restored.storedEditorWidth = 0;
-    restored.storedEditorHeight = 0;
     EXPECT_EQ(xmlOf(chunkOf(restored))->getIntAttribute("editorWidth"), 1536);
 
-    restored.storedEditorWidth = 1200;
-    restored.storedEditorHeight = 625;
+    restored.getStoredEditorSize().set({1200, 625});
     const auto xml = xmlOf(chunkOf(restored));
     EXPECT_EQ(xml->getIntAttribute("editorWidth"), 1200);
     EXPECT_EQ(xml->getIntAttribute("editorHeight"), 625);
+}
+
+//==============================================================================
+// Restore reads only what the plug-in writes, and what it saves next is its own canonical chunk.
+TEST_F(StateFixture, AChunkFullOfJunkRestoresItsValuesAndSavesBackCanonically)
+{
+    source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
+    source.selectComparisonSlot(Comparison::Slot::b);
+    const auto clean = chunkOf(source);
+    auto xml = xmlOf(clean);
+    xml->setTagName("SOMETHING_ELSE");
+    for (int i = 0; i < 1000; ++i)
+        xml->setAttribute("junk" + juce::String(i), "x");
+    xml->createNewChildElement("JUNK")->setAttribute("id", "input");
+    auto* unknown = xml->createNewChildElement("PARAM");
+    unknown->setAttribute("id", "tape_speed");
+    unknown->setAttribute("value", 15);
+    auto* kept = xml->getChildByName("COMPARISON");
+    ASSERT_NE(kept, nullptr);
+    kept->setAttribute("junk", "y");
+    kept->createNewChildElement("JUNK");
+    xml->createNewChildElement("COMPARISON")->setAttribute("presetProgram", 3);
+
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkFromXml(*xml));
+    EXPECT_EQ(currentValues(restored), currentValues(source));
+    EXPECT_TRUE(chunkOf(restored) == clean) << "saved back byte for byte as the plug-in wrote it";
+}
+
+// The framework's own look-up took the first; a value that cannot be used does not count.
+TEST_F(StateFixture, OfTwoParamsForOneParameterTheFirstUsableOneWins)
+{
+    auto xml = xmlOf(chunkOf(source));
+    for (const auto& [id, value] : {std::pair{"output", "nan"}, std::pair{"input", "-6"}})
+    {
+        auto* duplicate = new juce::XmlElement("PARAM");
+        duplicate->setAttribute("id", id);
+        duplicate->setAttribute("value", value);
+        xml->insertChildElement(duplicate, 0);
+    }
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkFromXml(*xml));
+    EXPECT_EQ(restored.getParameterTree().getRawParameterValue("input")->load(), -6.0f);
+    EXPECT_EQ(restored.getParameterTree().getRawParameterValue("output")->load(),
+              source.getParameterTree().getRawParameterValue("output")->load());
+    EXPECT_EQ(xmlOf(chunkOf(restored))->getChildByName("PARAM")->getNumAttributes(), 2);
+    EXPECT_EQ(xmlOf(chunkOf(restored))->getNumChildElements(), 15);
+}
+
+TEST_F(StateFixture, RestoredNamesAreCutAndCleanedAndOneNotInTheFileIsShownAsEdited)
+{
+    auto xml = xmlOf(chunkOf(source));
+    const auto longName = "Two\nLines " + juce::String::repeatedString("x", 3000000);
+    xml->setAttribute("userPreset", longName);
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkFromXml(*xml));
+    const auto name = restored.getActivePreset().getUserPresetName();
+    EXPECT_EQ(name, cleanPresetName(longName));
+    EXPECT_EQ(name.length(), maxPresetNameLength);
+    EXPECT_TRUE(name.startsWith("Two Lines x"));
+    EXPECT_LT(chunkOf(restored).getSize(), 4096u);
+    EXPECT_TRUE(restored.getActivePreset().isModified([](const juce::String&, float) { return true; }))
+        << "a user preset the file does not hold cannot be recalled as it stands";
+}
+
+TEST_F(StateFixture, TheChunkCarriesItsVersionAndALaterVersionLoadsWhatItKnows)
+{
+    auto xml = xmlOf(chunkOf(source));
+    EXPECT_EQ(xml->getIntAttribute("version"), 1);
+    xml->setAttribute("version", 7);
+    xml->setAttribute("newFeature", "on");
+    auto* later = xml->createNewChildElement("PARAM");
+    later->setAttribute("id", "saturation");
+    later->setAttribute("value", 3);
+    xml->createNewChildElement("MODULATION")->setAttribute("rate", 2);
+
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkFromXml(*xml));
+    EXPECT_EQ(currentValues(restored), currentValues(source));
+    EXPECT_EQ(restored.getCurrentProgram(), 21);
+    const auto saved = xmlOf(chunkOf(restored));
+    EXPECT_EQ(saved->getIntAttribute("version"), 1);
+    EXPECT_FALSE(saved->hasAttribute("newFeature"));
+    EXPECT_EQ(saved->getNumChildElements(), 15);
 }
 
 //==============================================================================
@@ -150,7 +227,7 @@ TEST_P(StateActivePreset, RestoresTheNameNotTheValues)
     restore(restored, chunkFromXml(*xml));
 
     EXPECT_EQ(restored.getCurrentProgram(), c.expectedProgram);
-    EXPECT_EQ(restored.activeUserPresetName, c.expectedUserPreset);
+    EXPECT_EQ(restored.getActivePreset().getUserPresetName(), c.expectedUserPreset);
     EXPECT_EQ(currentValues(restored), currentValues(source)) << "the chunk's values, not the preset's";
 }
 
@@ -189,7 +266,7 @@ TEST_F(StateFixture, AFactoryProgramSavedAfterAUserPresetIsNotSavedAsTheUserPres
     source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
     VornSchematicPluginAudioProcessor restored;
     restore(restored, chunkOf(source));
-    ASSERT_EQ(restored.activeUserPresetName, "Mix Print");
+    ASSERT_EQ(restored.getActivePreset().getUserPresetName(), "Mix Print");
 
     restored.setCurrentProgram(3);
     const auto xml = xmlOf(chunkOf(restored));
@@ -197,9 +274,9 @@ TEST_F(StateFixture, AFactoryProgramSavedAfterAUserPresetIsNotSavedAsTheUserPres
     EXPECT_EQ(xml->getIntAttribute("presetProgram"), 3);
 }
 
-// Hosts restore on their own threads; the name is written on the message thread, and a program the host
-// chose after the restore wins.
-TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetOnTheMessageThread)
+// Hosts restore on their own threads; the preset is named at once, its values are looked up on the message
+// thread, and a program the host chose after the restore wins.
+TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetAndAProgramChosenAfterItWins)
 {
     source.addOrReplaceUserPreset(source.captureUserPreset("Mix Print"));
     const auto chunk = chunkOf(source);
@@ -213,12 +290,98 @@ TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetOnTheMessageThread)
         });
     host.join();
     EXPECT_EQ(restored.getCurrentProgram(), 21);
-    EXPECT_TRUE(restored.activeUserPresetName.isEmpty()) << "not written off the message thread";
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
-    EXPECT_EQ(restored.activeUserPresetName, "Mix Print");
-    EXPECT_TRUE(overtaken.activeUserPresetName.isEmpty());
+    EXPECT_EQ(restored.getActivePreset().getUserPresetName(), "Mix Print");
+    EXPECT_TRUE(overtaken.getActivePreset().getUserPresetName().isEmpty());
     EXPECT_EQ(overtaken.getCurrentProgram(), 5);
 }
+
+//==============================================================================
+// Hosts restore a session and choose a program in either order, or choose one alone. A program change
+// that only repeats the program the restored state names keeps the restored edit; a different program,
+// or a later change of the same one, applies the program. The editor's own choice always applies.
+struct ProgramOrder
+{
+    const char* name;
+    std::function<void(VornSchematicPluginAudioProcessor&, const juce::MemoryBlock& state)> host;
+    float expectedHighBoost;
+    int expectedProgram;
+};
+
+class StateAndProgramOrder : public testing::TestWithParam<ProgramOrder>
+{
+protected:
+    PresetFolder folder;
+};
+
+TEST_P(StateAndProgramOrder, TheRestoredEditSurvivesOnlyARepeatedProgram)
+{
+    constexpr int bassDiRoundLow = 11; // High Boost 0.4 dB
+    VornSchematicPluginAudioProcessor source;
+    source.setCurrentProgram(bassDiRoundLow);
+    setRealValue(source, "high_boost", 7.0f);
+    const auto state = chunkOf(source);
+
+    VornSchematicPluginAudioProcessor restored;
+    GetParam().host(restored, state);
+    EXPECT_NEAR(restored.getParameterTree().getRawParameterValue("high_boost")->load(),
+                GetParam().expectedHighBoost, 1.0e-5f);
+    EXPECT_EQ(restored.getCurrentProgram(), GetParam().expectedProgram);
+}
+
+INSTANTIATE_TEST_SUITE_P(State, StateAndProgramOrder,
+                         testing::Values(ProgramOrder{"StateThenTheSameProgram",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.setCurrentProgram(11);
+                                                      },
+                                                      7.0f, 11},
+                                         ProgramOrder{"StateThenTheSameProgramFromAHostThread",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          std::thread host(
+                                                              [&]
+                                                              {
+                                                                  restore(p, state);
+                                                                  p.setCurrentProgram(11);
+                                                              });
+                                                          host.join();
+                                                      },
+                                                      7.0f, 11},
+                                         ProgramOrder{"ProgramThenState",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          p.setCurrentProgram(11);
+                                                          restore(p, state);
+                                                      },
+                                                      7.0f, 11},
+                                         ProgramOrder{"ProgramAloneAtLoad",
+                                                      [](auto& p, const auto&) { p.setCurrentProgram(11); },
+                                                      0.4f, 11},
+                                         ProgramOrder{"StateThenTheSameProgramTwice",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.setCurrentProgram(11);
+                                                          p.setCurrentProgram(11);
+                                                      },
+                                                      0.4f, 11},
+                                         ProgramOrder{"StateThenAnotherProgram",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.setCurrentProgram(12);
+                                                      },
+                                                      0.7f, 12},
+                                         ProgramOrder{"StateThenTheSameProgramChosenInTheEditor",
+                                                      [](auto& p, const auto& state)
+                                                      {
+                                                          restore(p, state);
+                                                          p.chooseProgram(11);
+                                                      },
+                                                      0.4f, 11}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 //==============================================================================
 struct Rejected
@@ -262,15 +425,13 @@ TEST_P(StateRejection, LeavesParametersAndEditorSizeUntouched)
     VornSchematicPluginAudioProcessor target;
     setRealValue(target, "input", -4.0f);
     setRealValue(target, "power", 0.0f);
-    target.storedEditorWidth = 1000;
-    target.storedEditorHeight = 520;
+    target.getStoredEditorSize().set({1000, 520});
     const auto before = currentValues(target);
 
     restore(target, GetParam().damage(valid));
 
     EXPECT_EQ(currentValues(target), before);
-    EXPECT_EQ(target.storedEditorWidth.load(), 1000);
-    EXPECT_EQ(target.storedEditorHeight.load(), 520);
+    EXPECT_EQ(target.getStoredEditorSize().get(), (StoredEditorSize::Size{1000, 520}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,7 +479,7 @@ TEST_F(StateFixture, AChunkAtTheCapStillLoads)
 {
     VornSchematicPluginAudioProcessor restored;
     restore(restored, chunkWithTextBytes(stateChunkCap));
-    EXPECT_EQ(restored.parameters.getRawParameterValue("input")->load(), 3.0f);
+    EXPECT_EQ(restored.getParameterTree().getRawParameterValue("input")->load(), 3.0f);
 }
 
 TEST_F(StateFixture, ARootWithAnotherTagStillReplacesTheState)
@@ -418,8 +579,8 @@ std::vector<float> exactValuesInForce(VornSchematicPluginAudioProcessor& process
 {
     std::vector<float> values;
     for (const auto* id : presetParameterIds)
-        values.push_back(processor.parameters.getParameter(id)->convertTo0to1(
-            processor.parameters.getRawParameterValue(id)->load()));
+        values.push_back(processor.getParameterTree().getParameter(id)->convertTo0to1(
+            processor.getParameterTree().getRawParameterValue(id)->load()));
     return values;
 }
 
@@ -515,4 +676,196 @@ INSTANTIATE_TEST_SUITE_P(State, StateAnnouncement,
                                                       juce::AudioProcessor::wrapperType_Standalone, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+//==============================================================================
+// State as released versions stored it, in the files hosts keep. These fixtures never change: each
+// must keep loading to exactly its values, preset and A/B setting (tests/fixtures/state/README.md).
+juce::File stateFixture(const char* name)
+{
+    return juce::File(VORN_TEST_FIXTURES).getChildFile("state").getChildFile(name);
+}
+
+juce::MemoryBlock bytesOfFixture(const char* name)
+{
+    juce::MemoryBlock bytes;
+    stateFixture(name).loadFileAsData(bytes);
+    return bytes;
+}
+
+// Ardour keeps a VST3 state as a base64 .vstpreset in its session; the component's part is the chunk.
+juce::MemoryBlock componentStateOfArdourVst3(const char* name)
+{
+    const auto xml = juce::parseXML(stateFixture(name));
+    juce::MemoryOutputStream decoded;
+    if (xml == nullptr ||
+        !juce::Base64::convertFromBase64(decoded, xml->getChildElementAllSubText("chunk", {})))
+        return {};
+    const auto preset = decoded.getMemoryBlock();
+    const auto* bytes = static_cast<const char*>(preset.getData());
+    if (preset.getSize() < 48 || std::string(bytes, 4) != "VST3")
+        return {};
+    const auto list = (size_t) juce::ByteOrder::littleEndianInt64(bytes + 40);
+    if (list + 8 > preset.getSize() || std::string(bytes + list, 4) != "List")
+        return {};
+    const auto entries = (size_t) juce::ByteOrder::littleEndianInt(bytes + list + 4);
+    for (size_t i = 0; i < entries && list + 8 + (i + 1) * 20 <= preset.getSize(); ++i)
+    {
+        const auto* entry = bytes + list + 8 + i * 20;
+        const auto offset = (size_t) juce::ByteOrder::littleEndianInt64(entry + 4);
+        const auto size = (size_t) juce::ByteOrder::littleEndianInt64(entry + 12);
+        if (std::string(entry, 4) == "Comp" && offset + size <= preset.getSize())
+            return juce::MemoryBlock(bytes + offset, size);
+    }
+    return {};
+}
+
+// JUCE's LV2 wrapper keeps the chunk as a string in JUCE's own base64, which Ardour writes to state.ttl.
+juce::MemoryBlock chunkOfLv2StateFile(const char* name)
+{
+    const auto text = stateFixture(name).loadFileAsString();
+    const auto start = text.fromFirstOccurrenceOf("StateString> \"", false, false);
+    juce::MemoryBlock chunk;
+    chunk.fromBase64Encoding(start.upToFirstOccurrenceOf("\"", false, false));
+    return chunk;
+}
+
+// The Standalone keeps its state in its settings file, as "filterState".
+juce::MemoryBlock chunkOfStandaloneSettings(const char* name)
+{
+    juce::MemoryBlock chunk;
+    if (const auto xml = juce::parseXML(stateFixture(name)))
+        if (const auto* value = xml->getChildByAttribute("name", "filterState"))
+            chunk.fromBase64Encoding(value->getStringAttribute("val"));
+    return chunk;
+}
+
+using Values = std::map<juce::String, float>;
+
+// Bass DI Round Low with High Boost turned to 7 dB.
+const Values programElevenEdited{{"input", -1.5f},          {"low_boost", 4.5f},        {"low_atten", 1.0f},
+                                 {"low_freq", 0.0f},        {"high_boost", 7.0f},       {"bandwidth", 6.0f},
+                                 {"high_q", 1.0f},          {"high_freq", 1.0f},        {"high_atten", 0.5f},
+                                 {"high_atten_freq", 1.0f}, {"high_atten_slope", 0.0f}, {"output", -1.0f},
+                                 {"lf_extension", 1.0f},    {"oversampling", 2.0f},     {"power", 1.0f}};
+// The user preset "Vocal Print" (Vocal Warm Forward, High Boost 3.1 dB, 8x) with Output at 1.2 dB.
+const Values vocalPrintEdited{{"input", -1.200000762939453f},
+                              {"low_boost", 1.0f},
+                              {"low_atten", 0.3999999761581421f},
+                              {"low_freq", 3.0f},
+                              {"high_boost", 3.099999904632568f},
+                              {"bandwidth", 5.199999809265137f},
+                              {"high_q", 1.080000042915344f},
+                              {"high_freq", 3.0f},
+                              {"high_atten", 0.5f},
+                              {"high_atten_freq", 1.0f},
+                              {"high_atten_slope", 0.0f},
+                              {"output", 1.19999885559082f},
+                              {"lf_extension", 0.0f},
+                              {"oversampling", 3.0f},
+                              {"power", 1.0f}};
+
+struct StoredStateFixture
+{
+    const char* name;
+    std::function<juce::MemoryBlock()> read;
+    Values values;
+    int program;
+    const char* userPreset;
+    Comparison::Slot slot;
+    // The other A/B setting's values, where one was kept; empty otherwise.
+    Values kept;
+};
+
+class StateFromReleasedFiles : public testing::TestWithParam<StoredStateFixture>
+{
+protected:
+    PresetFolder folder;
+};
+
+TEST_P(StateFromReleasedFiles, LoadsExactlyItsValuesPresetAndComparison)
+{
+    const auto& row = GetParam();
+    folder.file().replaceWithText(stateFixture("user-presets.xml").loadFileAsString());
+    VornSchematicPluginAudioProcessor restored;
+    const auto chunk = row.read();
+    ASSERT_GT(chunk.getSize(), 9u) << row.name << " could not be read";
+    restore(restored, chunk);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+    for (const auto& [id, value] : row.values)
+        EXPECT_EQ(restored.getParameterTree().getRawParameterValue(id)->load(), value) << id;
+    EXPECT_EQ(restored.getCurrentProgram(), row.program);
+    EXPECT_EQ(restored.getActivePreset().getUserPresetName(), row.userPreset);
+    EXPECT_EQ(restored.getComparisonSlot(), row.slot);
+
+    restored.selectComparisonSlot(Comparison::other(row.slot));
+    const auto& other = row.kept.empty() ? row.values : row.kept;
+    for (const auto& [id, value] : other)
+    {
+        if (id != "oversampling" && id != "power")
+        {
+            EXPECT_EQ(restored.getParameterTree().getRawParameterValue(id)->load(), value)
+                << "other setting " << id;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    State, StateFromReleasedFiles,
+    testing::Values(StoredStateFixture{"ChunkOfAnEditedProgram",
+                                       [] { return bytesOfFixture("state-program-edit.bin"); },
+                                       programElevenEdited,
+                                       11,
+                                       "",
+                                       Comparison::Slot::a,
+                                       {}},
+                    StoredStateFixture{
+                        "ChunkWithAUserPresetOnB", [] { return bytesOfFixture("state-ab-user-preset.bin"); },
+                        vocalPrintEdited, 11, "Vocal Print", Comparison::Slot::b, programElevenEdited},
+                    StoredStateFixture{"ArdourVst3Session",
+                                       [] { return componentStateOfArdourVst3("vst3-ardour-plugin.xml"); },
+                                       programElevenEdited,
+                                       11,
+                                       "",
+                                       Comparison::Slot::a,
+                                       {}},
+                    StoredStateFixture{"ArdourLv2State",
+                                       [] { return chunkOfLv2StateFile("lv2-ardour-state.ttl"); },
+                                       programElevenEdited,
+                                       11,
+                                       "",
+                                       Comparison::Slot::a,
+                                       {}},
+                    StoredStateFixture{
+                        "StandaloneSettings", [] { return chunkOfStandaloneSettings("standalone.settings"); },
+                        vocalPrintEdited, 11, "Vocal Print", Comparison::Slot::b, programElevenEdited}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST(StateFromReleasedFiles, TheUserPresetFileLoadsExactlyItsPresets)
+{
+    PresetFolder folder;
+    folder.file().replaceWithText(stateFixture("user-presets.xml").loadFileAsString());
+    VornSchematicPluginAudioProcessor processor;
+    const auto& presets = processor.getUserPresetStore().getPresets();
+    ASSERT_EQ(presets.size(), 2u);
+    EXPECT_EQ(presets[0].name, "Vocal Print");
+    auto vocalPrint = vocalPrintEdited;
+    vocalPrint["output"] = -0.2000007629394531f; // edited after the preset was saved
+    EXPECT_EQ(presets[0].values, vocalPrint);
+    EXPECT_EQ(presets[1].name, "Every Knob Turned");
+    EXPECT_EQ(presets[1].values, (Values{{"input", -2.5f},
+                                         {"low_boost", 4.199999809265137f},
+                                         {"low_atten", 1.5f},
+                                         {"low_freq", 1.0f},
+                                         {"high_boost", 3.599999904632568f},
+                                         {"bandwidth", 3.199999809265137f},
+                                         {"high_q", 1.300000071525574f},
+                                         {"high_freq", 5.0f},
+                                         {"high_atten", 2.399999856948853f},
+                                         {"high_atten_freq", 2.0f},
+                                         {"high_atten_slope", 2.0f},
+                                         {"output", 1.5f},
+                                         {"lf_extension", 0.0f},
+                                         {"oversampling", 1.0f},
+                                         {"power", 0.0f}}));
+}
 } // namespace

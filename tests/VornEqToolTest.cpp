@@ -611,7 +611,8 @@ TEST_F(VornEqTool, OversamplingTakesLabelsAndFactors)
             else
                 settings.oversampling = c.text;
             vorneq::applyProcessorSettings(processor, settings);
-            EXPECT_EQ(processor.parameters.getRawParameterValue("oversampling")->load(), (float) c.index)
+            EXPECT_EQ(processor.getParameterTree().getRawParameterValue("oversampling")->load(),
+                      (float) c.index)
                 << c.text << (viaSet ? " via --set" : "");
         }
 }
@@ -886,7 +887,7 @@ TEST_P(VornEqParamsAgree, ThePrintedDefaultSetsTheDefault)
         vorneq::ProcessorSettings settings;
         settings.sets.emplace_back(info.id, text);
         ASSERT_NO_THROW(vorneq::applyProcessorSettings(processor, settings)) << info.id << "=" << text;
-        EXPECT_EQ(processor.parameters.getRawParameterValue(info.id)->load(), info.defaultValue)
+        EXPECT_EQ(processor.getParameterTree().getRawParameterValue(info.id)->load(), info.defaultValue)
             << info.id << "=" << text << " from: " << line;
     }
 }

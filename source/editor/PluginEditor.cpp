@@ -128,8 +128,8 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
     getConstrainer()->setFixedAspectRatio(layout::aspectRatio);
 
-    const auto initial =
-        layout::initialSize(processorRef.storedEditorWidth.load(), processorRef.storedEditorHeight.load());
+    const auto stored = processorRef.getStoredEditorSize().get();
+    const auto initial = layout::initialSize(stored.width, stored.height);
     setSize(initial.x, initial.y);
     lastWidth = initial.x;
     lastHeight = initial.y;
@@ -216,7 +216,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
             toggle->setColour(id, juce::Colours::transparentBlack);
     }
 
-    auto& tree = processorRef.parameters;
+    auto& tree = processorRef.getParameterTree();
     for (const auto& info : parameterTable)
     {
         const auto c = layout::childAttachedTo(info.which);
@@ -330,7 +330,7 @@ void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
 
 void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Button& toggle, Param which)
 {
-    auto* parameter = processorRef.parameters.getParameter(idOf(which));
+    auto* parameter = processorRef.getParameterTree().getParameter(idOf(which));
     if (parameter == nullptr)
         return;
     const auto position = toggle.getToggleState() ? 1 : 0;
@@ -360,10 +360,8 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
     const auto width = getWidth(), height = getHeight();
     if (width <= 0 || height <= 0)
         return;
-    if (width == processorRef.storedEditorWidth.load() && height == processorRef.storedEditorHeight.load())
-        return;
-    processorRef.storedEditorWidth.exchange(width);
-    processorRef.storedEditorHeight.exchange(height);
+    if (processorRef.getStoredEditorSize().get() != StoredEditorSize::Size{width, height})
+        processorRef.getStoredEditorSize().set({width, height});
 }
 
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)

@@ -13,7 +13,7 @@ namespace
 // Within a thousandth of a step of the finest control, so a value read back through its range still matches.
 bool holds(const VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
 {
-    const auto* parameter = processor.parameters.getParameter(id);
+    const auto* parameter = processor.getParameterTree().getParameter(id);
     return parameter == nullptr ||
            std::abs(parameter->getValue() - parameter->convertTo0to1(value)) < 1.0e-5f;
 }
@@ -30,29 +30,15 @@ const VornSchematicPluginAudioProcessor::UserPreset* findUserPreset(const UserPr
 
 bool differsFromActivePreset(const VornSchematicPluginAudioProcessor& processor)
 {
-    if (processor.activeUserPresetName.isNotEmpty())
-    {
-        // A preset deleted by another instance has nothing left to compare with.
-        const auto* preset = findUserPreset(processor.userPresets, processor.activeUserPresetName);
-        return preset != nullptr && !std::all_of(preset->values.begin(), preset->values.end(),
-                                                 [&processor](const auto& entry)
-                                                 { return holds(processor, entry.first, entry.second); });
-    }
-    // Oversampling and power are the same for every program, so they do not count as an edit.
-    const auto program = std::clamp(processor.currentProgramIndex.load(), 0, numFactoryPresets - 1);
-    const auto& values = factoryPresets[(size_t) program].values;
-    size_t next = 0;
-    for (const auto& info : parameterTable)
-        if (info.heldByFactoryPresets && !holds(processor, info.id, values[next++]))
-            return true;
-    return false;
+    return processor.getActivePreset().isModified([&processor](const juce::String& id, float value)
+                                                  { return holds(processor, id, value); });
 }
 
 juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processor)
 {
-    const auto program = std::clamp(processor.currentProgramIndex.load(), 0, numFactoryPresets - 1);
-    const auto name = processor.activeUserPresetName.isNotEmpty()
-                          ? processor.activeUserPresetName
+    const auto [program, userPresetName] = processor.getActivePreset().get();
+    const auto name = userPresetName.isNotEmpty()
+                          ? userPresetName
                           : juce::String::fromUTF8(factoryPresets[(size_t) program].name);
     return name.toUpperCase() + (differsFromActivePreset(processor) ? modifiedMark : "");
 }
@@ -268,11 +254,12 @@ void PresetBrowser::updatePresetDisplay()
 
 void PresetBrowser::stepPreset(int step)
 {
-    processorRef.refreshUserPresets();
-    const auto& userPresets = processorRef.userPresets;
-    auto position = std::clamp(processorRef.currentProgramIndex.load(), 0, numFactoryPresets - 1);
-    if (processorRef.activeUserPresetName.isNotEmpty())
-        if (const auto* active = findUserPreset(userPresets, processorRef.activeUserPresetName))
+    processorRef.getUserPresetStore().refresh();
+    const auto& userPresets = processorRef.getUserPresetStore().getPresets();
+    const auto [program, activeUserPresetName] = processorRef.getActivePreset().get();
+    auto position = program;
+    if (activeUserPresetName.isNotEmpty())
+        if (const auto* active = findUserPreset(userPresets, activeUserPresetName))
             position = numFactoryPresets + (int) (active - userPresets.data());
 
     const auto next = presetPositionAfterStep(position, step, numFactoryPresets + (int) userPresets.size());
@@ -285,7 +272,7 @@ void PresetBrowser::stepPreset(int step)
 
 void PresetBrowser::recallFactoryPreset(int program)
 {
-    processorRef.setCurrentProgram(program);
+    processorRef.chooseProgram(program);
     // Hosts that list programs show the one the editor chose.
     processorRef.updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
 }
@@ -293,9 +280,10 @@ void PresetBrowser::recallFactoryPreset(int program)
 void PresetBrowser::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
-    processorRef.refreshUserPresets();
-    auto menu = createPresetMenu(processorRef.userPresets, processorRef.currentProgramIndex.load(),
-                                 processorRef.activeUserPresetName);
+    processorRef.getUserPresetStore().refresh();
+    auto menu = createPresetMenu(processorRef.getUserPresetStore().getPresets(),
+                                 processorRef.getActivePreset().getProgram(),
+                                 processorRef.getActivePreset().getUserPresetName());
     showMenu(std::move(menu), &PresetBrowser::handlePresetMenuResult);
 }
 
@@ -322,7 +310,8 @@ void PresetBrowser::showMenu(juce::PopupMenu menu, void (PresetBrowser::*handler
 void PresetBrowser::handlePresetMenuResult(int result)
 {
     using Action = PresetMenuChoice::Action;
-    const auto choice = interpretPresetMenuResult(result, (int) processorRef.userPresets.size());
+    const auto choice =
+        interpretPresetMenuResult(result, (int) processorRef.getUserPresetStore().getPresets().size());
     switch (choice.action)
     {
     case Action::openSaveWindow:
@@ -349,16 +338,16 @@ void PresetBrowser::handlePresetMenuResult(int result)
 
 void PresetBrowser::showDeleteUserPresetMenu()
 {
-    auto menu = createDeleteUserPresetMenu(processorRef.userPresets);
+    auto menu = createDeleteUserPresetMenu(processorRef.getUserPresetStore().getPresets());
     showMenu(std::move(menu), &PresetBrowser::handleDeleteUserPresetMenuResult);
 }
 
 void PresetBrowser::handleDeleteUserPresetMenuResult(int result)
 {
     const auto index = userPresetIndexToDelete(result);
-    if (index < 0 || index >= (int) processorRef.userPresets.size())
+    if (index < 0 || index >= (int) processorRef.getUserPresetStore().getPresets().size())
         return;
-    const auto name = processorRef.userPresets[(size_t) index].name;
+    const auto name = processorRef.getUserPresetStore().getPresets()[(size_t) index].name;
     // Return cancels: deleting cannot be undone.
     showChoiceWindow(
         "Delete User Preset", deleteConfirmationText(name), "Delete", "Cancel",
@@ -371,7 +360,7 @@ void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::Strin
     if (result != 1)
         return;
     // Found by name: the list may have changed while the window was open.
-    const auto& presets = processorRef.userPresets;
+    const auto& presets = processorRef.getUserPresetStore().getPresets();
     const auto found = std::find_if(presets.begin(), presets.end(),
                                     [&presetName](const auto& preset) { return preset.name == presetName; });
     if (found == presets.end())
@@ -410,8 +399,8 @@ void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::Stri
 void PresetBrowser::alertIfNotWritten()
 {
     // The store says once where an unreadable file was kept, or why a write failed.
-    const auto notice = processorRef.takeUserPresetFileNotice();
-    const auto& store = processorRef.getUserPresetStore();
+    auto& store = processorRef.getUserPresetStore();
+    const auto notice = store.takeNotice();
     if (store.hasUnsavedChanges())
     {
         showChoiceWindow("User Preset Not Saved", store.describeWriteFailure(), {}, "OK", nullptr);
@@ -465,7 +454,7 @@ void PresetBrowser::handleSaveUserPresetWindowResult(int result, const juce::Str
     if (result != 1)
         return;
     const auto name = userPresetNameFromTyped(typedName);
-    const auto& presets = processorRef.userPresets;
+    const auto& presets = processorRef.getUserPresetStore().getPresets();
     const auto exists =
         std::any_of(presets.begin(), presets.end(),
                     [&name](const auto& preset) { return preset.name.equalsIgnoreCase(name); });
@@ -487,15 +476,15 @@ void PresetBrowser::handleReplaceConfirmationResult(int result, const juce::Stri
 
 void PresetBrowser::showRenameUserPresetMenu()
 {
-    auto menu = createRenameUserPresetMenu(processorRef.userPresets);
+    auto menu = createRenameUserPresetMenu(processorRef.getUserPresetStore().getPresets());
     showMenu(std::move(menu), &PresetBrowser::handleRenameUserPresetMenuResult);
 }
 
 void PresetBrowser::handleRenameUserPresetMenuResult(int result)
 {
     const auto index = userPresetIndexToRename(result);
-    if (index >= 0 && index < (int) processorRef.userPresets.size())
-        showRenameUserPresetWindow(processorRef.userPresets[(size_t) index].name);
+    if (index >= 0 && index < (int) processorRef.getUserPresetStore().getPresets().size())
+        showRenameUserPresetWindow(processorRef.getUserPresetStore().getPresets()[(size_t) index].name);
 }
 
 void PresetBrowser::showRenameUserPresetWindow(const juce::String& presetName)
@@ -512,7 +501,7 @@ void PresetBrowser::handleRenameWindowResult(int result, const juce::String& old
     const auto newName = typedName.trim();
     if (result != 1 || newName.isEmpty() || newName == oldName)
         return;
-    const auto* other = findUserPreset(processorRef.userPresets, newName);
+    const auto* other = findUserPreset(processorRef.getUserPresetStore().getPresets(), newName);
     if (other == nullptr || other->name.equalsIgnoreCase(oldName))
     {
         renameUserPreset(oldName, newName);
@@ -534,7 +523,7 @@ void PresetBrowser::handleRenameReplaceConfirmationResult(int result, const juce
 void PresetBrowser::renameUserPreset(const juce::String& oldName, const juce::String& newName)
 {
     // Found by name: the list may have changed while the window was open.
-    const auto& presets = processorRef.userPresets;
+    const auto& presets = processorRef.getUserPresetStore().getPresets();
     const auto found = std::find_if(presets.begin(), presets.end(),
                                     [&oldName](const auto& preset) { return preset.name == oldName; });
     if (found == presets.end())

@@ -300,6 +300,60 @@ TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRender
     std::cout << GetParam().name << ": largest difference from vorn-eq's render " << difference << "\n";
 }
 
+// Ardour re-applies the VST3 program it remembers while it reopens a session, before it restores the
+// plug-in's state; the edit made after choosing the preset must survive that, in the session and in
+// the export.
+TEST_P(ArdourSession, AnEditAfterAPresetFromArdoursListSurvivesReopeningAndExport)
+{
+    if (juce::String(GetParam().name) == "VST3")
+    {
+        const auto scan = scanVst3();
+        ASSERT_EQ(scan.exitCode, 0) << scan.output;
+    }
+    const auto recorded = step("record");
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    const auto dry = work.getChildFile("dry.wav");
+    const auto dryExport = exportTo(dry);
+    ASSERT_EQ(dryExport.exitCode, 0) << dryExport.output;
+
+    // Bass DI Round Low has High Boost at 0.4 dB; the user turns it to 7 dB.
+    const Setting highBoost = settings[4];
+    ASSERT_STREQ(highBoost.id, "high_boost");
+    setenv("VORN_PRESET", "Bass DI Round Low", 1);
+    setenv("VORN_SETTINGS",
+           (juce::String(highBoost.id) + "\t" + highBoost.title + "\t" +
+            juce::String(shown(highBoost, 7.0f), 9) + "\n")
+               .toRawUTF8(),
+           1);
+    const auto edited = step("preset");
+    ASSERT_EQ(edited.exitCode, 0) << edited.output;
+
+    const auto reopened = step("reopen");
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.output;
+    if (GetParam().controlsShowThePluginsValues)
+    {
+        const auto shownAfter = shownValues(reopened.output, "reopened");
+        ASSERT_EQ(shownAfter.count("high_boost"), 1u) << reopened.output;
+        EXPECT_NEAR(shownAfter.at("high_boost"), shown(highBoost, 7.0f), 1.0e-6)
+            << "the edit is lost on reopening";
+    }
+
+    const auto wet = work.getChildFile("wet.wav");
+    const auto wetExport = exportTo(wet);
+    ASSERT_EQ(wetExport.exitCode, 0) << wetExport.output;
+    const auto rendered = run({VORN_EQ_PATH, "render", dry.getFullPathName(),
+                               work.getChildFile("rendered.wav").getFullPathName(), "--preset",
+                               "Bass DI Round Low", "--set", "high_boost=7"});
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
+    const auto exported = readWav(wet);
+    auto expected = readWav(work.getChildFile("rendered.wav"));
+    ASSERT_GT(exported.getNumSamples(), 48000);
+    ASSERT_GE(expected.getNumSamples(), exported.getNumSamples());
+    expected.setSize(expected.getNumChannels(), exported.getNumSamples(), true);
+    EXPECT_EQ(bestLag(expected, exported, 1000), 0) << "Ardour's latency compensation is off";
+    EXPECT_LE(largestDifference(exported, expected), 1.0e-6f) << "the export does not carry the edit";
+}
+
 INSTANTIATE_TEST_SUITE_P(Ardour, ArdourSession,
                          testing::Values(Format{"VST3", true, true}, Format{"LV2", false, false}),
                          [](const auto& row) { return std::string(row.param.name); });

@@ -1,7 +1,8 @@
 -- One step of the Ardour host test, run by ardour7-lua on the dummy backend:
 --   ardour7-lua ardour_session.lua STEP SESSION_DIR FORMAT PLUGIN_URI
 -- STEP is "record" (a new session with a stereo track and two seconds of recorded noise),
--- "insert" (the plug-in on the track, every parameter set from VORN_SETTINGS) or "reopen"
+-- "insert" (the plug-in on the track, every parameter set from VORN_SETTINGS), "preset" (the plug-in
+-- on the track, the factory preset VORN_PRESET chosen from Ardour's list, then VORN_SETTINGS) or "reopen"
 -- (the values the controls show, then the unit powered on for the export).
 -- VORN_SETTINGS holds one "id<TAB>name<TAB>value" line a parameter: VST3 values are normalised,
 -- LV2 values real. Lines starting with "SHOWN", "KIND", "LATENCY" or "ERROR" are read by the test.
@@ -170,6 +171,32 @@ elseif step == "insert" then
 		end
 	end
 	waitForCycles(20)
+	saveAndClose()
+elseif step == "preset" then
+	-- The workflow of a user who picks a factory preset from Ardour's own list, then edits it.
+	if load_session(dir, name) == nil then
+		fail("cannot load the session in " .. dir)
+	end
+	local type = format == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3
+	local proc = ARDOUR.LuaAPI.new_plugin(Session, "Vorn Passive Tube EQ", type, "")
+	if proc:isnil() or not theTrack():add_processor_by_index(proc, 0, nil, true) then
+		fail("the plug-in does not go on the track")
+	end
+	waitForCycles(20)
+	local plugin = proc:to_insert():plugin(0)
+	local preset = plugin:preset_by_label(os.getenv("VORN_PRESET") or "")
+	if preset == nil or not plugin:load_preset(preset) then
+		fail("Ardour cannot load the preset " .. tostring(os.getenv("VORN_PRESET")))
+	end
+	waitForCycles(20)
+	local byId = controls(proc)
+	for _, row in ipairs(settings()) do
+		if not setValue(proc, byId[row.id], row.value) then
+			fail("cannot set " .. row.id)
+		end
+	end
+	waitForCycles(20)
+	showValues(proc, "edited")
 	saveAndClose()
 elseif step == "reopen" then
 	if load_session(dir, name) == nil then

@@ -48,13 +48,13 @@ bool applyUserPresetByName(VornSchematicPluginAudioProcessor& processor, const j
                            juce::String& error)
 {
     const auto wanted = name.trim();
-    const auto& presets = processor.userPresets;
+    const auto& presets = processor.getUserPresetStore().getPresets();
     const auto found =
         std::find_if(presets.begin(), presets.end(),
                      [&wanted](const auto& preset) { return preset.name.equalsIgnoreCase(wanted); });
     if (wanted.isEmpty() || found == presets.end())
     {
-        const auto file = processor.getUserPresetsFile();
+        const auto file = processor.getUserPresetStore().getFile();
         const auto problem = readUserPresetFile(file).problem;
         error = "unknown user preset '" + name + "' in " + file.getFullPathName() +
                 (problem.isNotEmpty() ? ", which cannot be used: " + problem
@@ -77,7 +77,7 @@ int runPresets(const juce::StringArray& args)
         throw UsageError{"usage: vorn-eq presets"};
     printFactoryPresets(std::cout);
 
-    const auto file = VornSchematicPluginAudioProcessor().getUserPresetsFile();
+    const auto file = VornSchematicPluginAudioProcessor().getUserPresetStore().getFile();
     const auto path = file.getFullPathName();
     const auto reading = readUserPresetFile(file);
     if (reading.problem.isNotEmpty())

@@ -92,7 +92,8 @@ int parseStep(const juce::String& id, const juce::String& text,
 void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::String& id,
                  const juce::String& text)
 {
-    auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processor.parameters.getParameter(id));
+    auto* parameter =
+        dynamic_cast<juce::RangedAudioParameter*>(processor.getParameterTree().getParameter(id));
     const auto* info = infoFor(id);
     if (parameter == nullptr || info == nullptr)
         throw UsageError{"unknown parameter ID '" + id + "' (see 'vorn-eq params')"};
