@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
+#include <string>
 
 namespace
 {
@@ -36,7 +37,7 @@ void BM_RestoreAndSaveAJunkChunk(benchmark::State& state)
         processor.getStateInformation(saved);
         benchmark::DoNotOptimize(saved.getData());
     }
-    state.SetLabel(juce::String(chunk.getSize() / 1024) + " KiB chunk");
+    state.SetLabel(std::to_string(chunk.getSize() / 1024) + " KiB chunk");
 }
 // 150,000 of each is the most that stays under the cap.
 BENCHMARK(BM_RestoreAndSaveAJunkChunk)->Arg(100000)->Arg(150000)->Unit(benchmark::kMillisecond);
