@@ -13,9 +13,14 @@ class RangedAudioParameter;
 }
 
 // The plug-in's parameters, declared once. The processor's layout, the typed handles, the factory
-// presets, the state chunk, the editor's attachments and `vorn-eq params` all read the table below, so
-// a new parameter is a new entry in `Param` and a new row here; the DSP reads it through
-// ProcessorParameters::channelSettings, and a control on the faceplate gets a row in editor/Layout.h.
+// presets, the state chunk, the editor's attachments and labels and `vorn-eq params` all read the
+// table below. A new parameter touches these files and no others:
+//   source/Parameters.h           an entry in `Param` and a row in the table (always);
+//   source/FactoryPresets.cpp     one value per factory row, if presets hold it (the compiler insists);
+//   source/dsp/ChannelSettings.h  a field, filled in ProcessorParameters.cpp, if the sound uses it;
+//   source/editor/Layout.h        a row, if it has a control on the faceplate, and in
+//   source/editor/PluginEditor.h/.cpp  that control's member and its row in the member table.
+// (The DSP that uses the value is the feature itself, not bookkeeping.)
 
 // In registration order: the host's parameter order and the order presets are captured and applied in.
 // Hosts and the LV2 ports follow this order, so a new parameter goes at the end.

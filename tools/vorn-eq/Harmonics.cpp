@@ -213,11 +213,10 @@ int runHarmonics(juce::StringArray args)
                                   userPresetOption,
                                   oversamplingOption,
                                   {"--out", OptionSpec::single},
-                                  {"--rate", OptionSpec::single},
+                                  rateOption,
                                   {"--tone", OptionSpec::single}});
     const auto settings = processorSettingsFrom(line);
     const auto out = line.value("--out");
-    const auto rateText = line.value("--rate").value_or("48000");
     const auto toneText = line.value("--tone").value_or("1000");
     if (!line.positional.isEmpty())
         throw UsageError{"unexpected argument " + line.positional[0] +
@@ -225,10 +224,7 @@ int runHarmonics(juce::StringArray args)
                          "[--preset NAME|INDEX] [--rate R] [--oversampling C] [--tone HZ])"};
     if (!out.has_value())
         throw UsageError{"harmonics needs --out FILE.csv or FILE.png"};
-    const auto rate = parseNumber(rateText).value_or(0.0);
-    if (rate < minSampleRate || rate > maxSampleRate)
-        throw UsageError{"--rate expects a sample rate from " + juce::String(minSampleRate, 0) + " to " +
-                         juce::String(maxSampleRate, 0) + " Hz, got '" + rateText + "'"};
+    const auto rate = sampleRateFrom(line);
     // Whole cycles in the measured quarter second: a multiple of 4 Hz.
     const auto tone = parseWholeNumber(toneText, 20, (int) std::ceil(0.5 * rate) - 1);
     if (!tone.has_value() || *tone % 4 != 0)

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "AudioInput.h"
+
 #include "platform/Platform.h"
 
 #include <charconv>
@@ -132,5 +134,14 @@ ProcessorSettings processorSettingsFrom(const CommandLine& line)
     settings.factoryPreset = line.value(presetOption.name).value_or("");
     settings.userPreset = line.value(userPresetOption.name).value_or("");
     return settings;
+}
+double sampleRateFrom(const CommandLine& line)
+{
+    const auto rateText = line.value("--rate").value_or("48000");
+    const auto rate = parseNumber(rateText).value_or(0.0);
+    if (rate < minSampleRate || rate > maxSampleRate)
+        throw UsageError{"--rate expects a sample rate from " + juce::String(minSampleRate, 0) + " to " +
+                         juce::String(maxSampleRate, 0) + " Hz, got '" + rateText + "'"};
+    return rate;
 }
 } // namespace vorneq

@@ -60,4 +60,7 @@ inline constexpr OptionSpec presetOption{"--preset", OptionSpec::single};
 inline constexpr OptionSpec userPresetOption{"--user-preset", OptionSpec::single};
 inline constexpr OptionSpec oversamplingOption{"--oversampling", OptionSpec::single};
 ProcessorSettings processorSettingsFrom(const CommandLine& line);
+// The measuring commands' --rate (48 kHz when not given); throws UsageError outside the rates read.
+inline constexpr OptionSpec rateOption{"--rate", OptionSpec::single};
+double sampleRateFrom(const CommandLine& line);
 } // namespace vorneq

@@ -147,20 +147,16 @@ int runResponse(juce::StringArray args)
                                   userPresetOption,
                                   oversamplingOption,
                                   {"--out", OptionSpec::single},
-                                  {"--rate", OptionSpec::single}});
+                                  rateOption});
     const auto settings = processorSettingsFrom(line);
     const auto out = line.value("--out");
-    const auto rateText = line.value("--rate").value_or("48000");
     if (!line.positional.isEmpty())
         throw UsageError{"unexpected argument " + line.positional[0] +
                          " (usage: vorn-eq response --out FILE [--set id=value]... "
                          "[--preset NAME|INDEX] [--rate R] [--oversampling C])"};
     if (!out.has_value())
         throw UsageError{"response needs --out FILE.csv or FILE.png"};
-    const auto rate = parseNumber(rateText).value_or(0.0);
-    if (rate < minSampleRate || rate > maxSampleRate)
-        throw UsageError{"--rate expects a sample rate from " + juce::String(minSampleRate, 0) + " to " +
-                         juce::String(maxSampleRate, 0) + " Hz, got '" + rateText + "'"};
+    const auto rate = sampleRateFrom(line);
     OutputFile output(fileFromArgument(*out), {"csv", "png"});
 
     // Settle errors before the long run.
