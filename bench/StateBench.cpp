@@ -8,20 +8,26 @@
 
 namespace
 {
-// The plug-in's own chunk with `count` unknown attributes on its root and as many unknown children.
+// The plug-in's own chunk with `count` unknown attributes on its root and as many unknown children,
+// spliced in as text: adding them one by one to an XmlElement takes quadratic time.
 juce::MemoryBlock junkChunk(int count)
 {
     VornSchematicPluginAudioProcessor source;
     juce::MemoryBlock clean;
     source.getStateInformation(clean);
-    auto xml = juce::AudioProcessor::getXmlFromBinary(clean.getData(), (int) clean.getSize());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(clean.getData(), (int) clean.getSize());
+    auto text = xml->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+    std::string attributes, children;
     for (int i = 0; i < count; ++i)
     {
-        xml->setAttribute("a" + juce::String(i), 1);
-        xml->createNewChildElement("J")->setAttribute("id", "input");
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+        children += "<J id=\"input\"/>";
     }
+    text.insert(text.rfind("</"), children);
+    text.insert(text.find_first_of(" />", 1), attributes);
+    const auto junk = juce::parseXML(juce::String(text));
     juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary(*xml, chunk);
+    juce::AudioProcessor::copyXmlToBinary(*junk, chunk);
     return chunk;
 }
 
