@@ -159,15 +159,6 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 }
 } // namespace
 
-int stateTree::readProgram(const juce::ValueTree& state)
-{
-    if (!state.hasProperty(presetProgramProperty))
-        return -1;
-    const auto value = readStoredNumber(state.getProperty(presetProgramProperty).toString());
-    const auto program = std::isfinite(value) ? std::round(value) : -1.0;
-    return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
-}
-
 // Written in one order, with only the fields below, whatever the restored chunk held.
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
