@@ -328,6 +328,15 @@ TEST_P(ArdourSession, AnEditAfterAPresetFromArdoursListSurvivesReopeningAndExpor
     const auto edited = step("preset");
     ASSERT_EQ(edited.exitCode, 0) << edited.output;
 
+    // The reopen step finds the power switch by its row to switch the unit on for the export.
+    const Setting power = settings[std::size(settings) - 1];
+    ASSERT_STREQ(power.id, "power");
+    setenv("VORN_SETTINGS",
+           (juce::String(highBoost.id) + "\t" + highBoost.title + "\t" +
+            juce::String(shown(highBoost, 7.0f), 9) + "\n" + power.id + "\t" + power.title + "\t" +
+            juce::String(shown(power, 1.0f), 9) + "\n")
+               .toRawUTF8(),
+           1);
     const auto reopened = step("reopen");
     ASSERT_EQ(reopened.exitCode, 0) << reopened.output;
     if (GetParam().controlsShowThePluginsValues)
