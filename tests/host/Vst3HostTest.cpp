@@ -1,5 +1,6 @@
 // Loads the built VST3 through JUCE's VST3 hosting, as a host would.
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -183,6 +184,127 @@ TEST(Vst3, AudioPassesAndStaysFinite)
     EXPECT_GT(energy, 1.0);
     plugin->releaseResources();
 }
+// The value the plug-in itself holds for a parameter, as it saves it for the host: JUCE's host wraps
+// the component's chunk (the plug-in's PARAMETERS tree) in its own XML.
+float savedValue(juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+    const auto hostXml = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int) state.getSize());
+    if (hostXml == nullptr || hostXml->getChildByName("IComponent") == nullptr)
+        return std::nanf("");
+    juce::MemoryBlock component;
+    component.fromBase64Encoding(hostXml->getChildByName("IComponent")->getAllSubText());
+    const auto tree = juce::AudioProcessor::getXmlFromBinary(component.getData(), (int) component.getSize());
+    if (tree == nullptr)
+        return std::nanf("");
+    for (const auto* param : tree->getChildWithTagNameIterator("PARAM"))
+        if (param->getStringAttribute("id") == id)
+            return (float) param->getDoubleAttribute("value");
+    return std::nanf("");
+}
+
+// Hosts reopening a session restore the state and pick the program they remember, in either order, or
+// pick a program alone for a new instance. Only a program the restored state already names is kept
+// from overwriting the restored edit; another program, or the same one picked again, applies.
+struct HostOrder
+{
+    const char* name;
+    std::function<void(juce::AudioPluginInstance&, const juce::MemoryBlock& state)> host;
+    float expectedHighBoost;
+    int expectedProgram;
+};
+
+class Vst3HostOrder : public testing::TestWithParam<HostOrder>
+{
+};
+
+constexpr int bassDiRoundLow = 11; // High Boost 0.4 dB
+
+void restoreState(juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    plugin.setStateInformation(state.getData(), (int) state.getSize());
+    processSilenceAndDispatch(plugin, 2);
+}
+
+void chooseProgram(juce::AudioPluginInstance& plugin, int program)
+{
+    plugin.setCurrentProgram(program);
+    processSilenceAndDispatch(plugin, 2);
+}
+
+TEST_P(Vst3HostOrder, KeepsTheRestoredEditUnlessAProgramIsReallyChosen)
+{
+    auto source = loadPlugin();
+    ASSERT_NE(source, nullptr);
+    source->prepareToPlay(48000.0, 512);
+    chooseProgram(*source, bassDiRoundLow);
+    ASSERT_NEAR(savedValue(*source, "high_boost"), 0.4f, 1.0e-5f);
+    auto* sourceHighBoost = parameterNamed(*source, "High Boost");
+    ASSERT_NE(sourceHighBoost, nullptr);
+    sourceHighBoost->setValueNotifyingHost(0.5f); // 7 dB
+    processSilenceAndDispatch(*source, 2);
+    ASSERT_NEAR(savedValue(*source, "high_boost"), 7.0f, 1.0e-5f);
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    source->releaseResources();
+
+    auto plugin = loadPlugin();
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(48000.0, 512);
+    GetParam().host(*plugin, state);
+    processSilenceAndDispatch(*plugin, 4);
+    // What the host saves next, and so what the session reopens with.
+    EXPECT_NEAR(savedValue(*plugin, "high_boost"), GetParam().expectedHighBoost, 1.0e-5f);
+    EXPECT_EQ(plugin->getCurrentProgram(), GetParam().expectedProgram);
+    plugin->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P(Vst3, Vst3HostOrder,
+                         testing::Values(HostOrder{"StateThenTheSameProgram",
+                                                   [](auto& p, const auto& state)
+                                                   {
+                                                       restoreState(p, state);
+                                                       chooseProgram(p, bassDiRoundLow);
+                                                   },
+                                                   7.0f, bassDiRoundLow},
+                                         HostOrder{"ProgramThenState",
+                                                   [](auto& p, const auto& state)
+                                                   {
+                                                       chooseProgram(p, bassDiRoundLow);
+                                                       restoreState(p, state);
+                                                   },
+                                                   7.0f, bassDiRoundLow},
+                                         HostOrder{"ProgramThenStateInOneBlock",
+                                                   [](auto& p, const auto& state)
+                                                   {
+                                                       p.setCurrentProgram(bassDiRoundLow);
+                                                       p.setStateInformation(state.getData(),
+                                                                             (int) state.getSize());
+                                                   },
+                                                   7.0f, bassDiRoundLow},
+                                         HostOrder{"ProgramAloneAtLoad",
+                                                   [](auto& p, const auto&)
+                                                   { chooseProgram(p, bassDiRoundLow); },
+                                                   0.4f, bassDiRoundLow},
+                                         HostOrder{"StateThenTheSameProgramChosenAgain",
+                                                   [](auto& p, const auto& state)
+                                                   {
+                                                       restoreState(p, state);
+                                                       chooseProgram(p, bassDiRoundLow);
+                                                       chooseProgram(p, 0);
+                                                       chooseProgram(p, bassDiRoundLow);
+                                                   },
+                                                   0.4f, bassDiRoundLow},
+                                         HostOrder{"StateThenAnotherProgram",
+                                                   [](auto& p, const auto& state)
+                                                   {
+                                                       restoreState(p, state);
+                                                       chooseProgram(p, bassDiRoundLow + 1);
+                                                   },
+                                                   0.7f, bassDiRoundLow + 1}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
 // The editor opens in a real window, follows the host's resizes to the three skin sizes and, once
 // closed, reopens at the size it was closed at (the plug-in stored it).
 TEST(Vst3, EditorOpensFollowsHostResizesAndRemembersItsSize)
