@@ -57,30 +57,48 @@ int readStoredProgram(const juce::XmlElement& element)
     return program == value && program >= 0 && program < numFactoryPresets ? (int) program : -1;
 }
 
+// Tags match ignoring case, as the framework's look-ups do, without their complaint about it.
+template <typename Visit>
+void forEachChildNamed(const juce::XmlElement& element, const juce::Identifier& tag, Visit&& visit)
+{
+    for (const auto* child : element.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase(tag.toString()) && !visit(*child))
+            return;
+}
+
 // For each parameter, the first PARAM child naming it with a usable value wins, as the framework's own
 // look-up found the first; later duplicates are dropped.
 template <typename Holds>
 void readParams(const juce::XmlElement& element, Holds&& holds,
                 std::array<std::optional<float>, parameterTable.size()>& values)
 {
-    for (const auto* child : element.getChildWithTagNameIterator(paramType.toString()))
-    {
-        const auto id = child->getStringAttribute(idProperty.toString());
-        const auto* info = std::find_if(parameterTable.begin(), parameterTable.end(),
-                                        [&id](const auto& row) { return id == row.id; });
-        if (info == parameterTable.end() || !holds(*info))
-            continue;
-        auto& value = values[(size_t) (info - parameterTable.begin())];
-        if (!value.has_value())
-            value = readValue(*child);
-    }
+    forEachChildNamed(element, paramType,
+                      [&](const juce::XmlElement& child)
+                      {
+                          const auto id = child.getStringAttribute(idProperty.toString());
+                          const auto* info = std::find_if(parameterTable.begin(), parameterTable.end(),
+                                                          [&id](const auto& row) { return id == row.id; });
+                          if (info != parameterTable.end() && holds(*info))
+                          {
+                              auto& value = values[(size_t) (info - parameterTable.begin())];
+                              if (!value.has_value())
+                                  value = readValue(child);
+                          }
+                          return true;
+                      });
 }
 
 // A kept comparison setting, with only what applying it can use: finite values of the parameters a
 // comparison holds, and a valid preset. Invalid when there is none.
 juce::ValueTree readKeptComparison(const juce::XmlElement& root)
 {
-    const auto* stored = root.getChildByName(comparisonType.toString());
+    const juce::XmlElement* stored = nullptr;
+    forEachChildNamed(root, comparisonType,
+                      [&stored](const juce::XmlElement& child)
+                      {
+                          stored = &child;
+                          return false;
+                      });
     if (stored == nullptr)
         return {};
     juce::ValueTree kept(comparisonType);

@@ -104,6 +104,9 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
     case XmlNestingCheck::nameBeyondAscii:
         reading.problem = "it names an element or attribute with characters beyond ASCII";
         return {};
+    case XmlNestingCheck::invalidName:
+        reading.problem = "it names an element or attribute with a digit, '-' or '.' first";
+        return {};
     case XmlNestingCheck::instructionInContent:
         reading.problem = "it holds a processing instruction inside an element";
         return {};

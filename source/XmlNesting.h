@@ -16,6 +16,8 @@
 // - an '&' that does not start one of the five named references or a numeric one ending in ';': the
 //   parser jumps from any other '&' to the next ';', wherever it is;
 // - a name with bytes beyond ASCII, which the parser may or may not read as part of the name;
+// - a name starting with a digit, '-' or '.', which the parser reads but the element it builds calls
+//   invalid;
 // - a processing instruction inside an element's content: the parser skips it, meets text, steps back
 //   before it to read the text and stops at its '<' again, for ever.
 inline constexpr int maxXmlNesting = 64;
@@ -27,6 +29,7 @@ enum class XmlNestingCheck
     declarations,         // entity declarations or a document type section
     strayAmpersand,       // an '&' that starts no reference the parser reads in place
     nameBeyondAscii,      // a tag or attribute name with bytes beyond ASCII
+    invalidName,          // a tag or attribute name starting with a digit, '-' or '.'
     instructionInContent, // a processing instruction between an element's tags
 };
 
@@ -71,6 +74,7 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
                c == '-' || c == ':' || c == '.';
     };
     const auto isBeyondAscii = [](char c) { return (unsigned char) c >= 0x80; };
+    const auto startsNoName = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; };
     const auto skipIdentifier = [&](size_t from)
     {
         while (from < text.size() && isIdentifierChar(text[from]))
@@ -143,6 +147,8 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
         // An opening tag, read as the parser reads it: a name, then name="value" pairs. Anything else
         // ends the tag; it is counted as open and the scan goes on from there as text, as the parser goes on.
         at = skipSpaces(at + 1);
+        if (at < text.size() && startsNoName(text[at]))
+            return XmlNestingCheck::invalidName;
         at = skipIdentifier(at);
         bool closesItself = false;
         for (;;)
@@ -157,6 +163,8 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
             }
             if (at >= text.size() || !isIdentifierChar(text[at]))
                 break;
+            if (startsNoName(text[at]))
+                return XmlNestingCheck::invalidName;
             at = skipIdentifier(at);
             if (at < text.size() && isBeyondAscii(text[at]))
                 return XmlNestingCheck::nameBeyondAscii;

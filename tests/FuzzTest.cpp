@@ -327,6 +327,11 @@ const HostileDocument hostileDocuments[] = {
     // The parser skips the instruction, steps back before it to read the text after it, and loops.
     {"InstructionInsideAnElement", [] { return std::string("<USER_PRESETS><?x?>b</USER_PRESETS>"); }, false},
     {"StateInstructionInsideAnElement", [] { return std::string("<PARAMETERS><?x?>b</PARAMETERS>"); }, false},
+    // The parser reads such names; the elements and attributes it builds from them call them invalid.
+    {"TagNamedWithADigitFirst", [] { return std::string("<USER_PRESETS><1x/></USER_PRESETS>"); }, false},
+    {"StateAttributeNamedWithADashFirst",
+     [] { return std::string("<PARAMETERS -x=\"1\"><PARAM id=\"input\" value=\"3\"/></PARAMETERS>"); },
+     false},
     {"AtTheLimit", [] { return presetsNestedTo(maxXmlNesting); }, true},
     {"StateAtTheLimit", [] { return stateNestedTo(maxXmlNesting); }, true},
     {"TagsInsideAQuotedValue",

@@ -944,6 +944,15 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         "it is not well-formed XML",
                         {"New"}},
+        DamagedFileCase{"AttributeNamedWithADigitFirst",
+                        [](const juce::File& f)
+                        {
+                            f.replaceWithText("<USER_PRESETS><PRESET name=\"A\" 1x=\"2\">"
+                                              "<PARAM id=\"input\" value=\"1\"/></PRESET></USER_PRESETS>");
+                        },
+                        false,
+                        "it names an element or attribute with a digit",
+                        {"New"}},
         DamagedFileCase{"WrongRoot",
                         [](const juce::File& f) { copyFixture("wrong-root.xml", f); },
                         false,
