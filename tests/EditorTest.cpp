@@ -51,7 +51,7 @@ struct EditorRig
 
     preset_helpers::PresetFolder presets;
     VornSchematicPluginAudioProcessor processor;
-    std::unique_ptr<Editor> editor;
+    testing_helpers::OpenEditor<Editor> editor;
     int timerIntervalAtOpen = 0;
 };
 

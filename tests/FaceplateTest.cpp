@@ -621,7 +621,7 @@ std::vector<float> glyphHeightsOfEditor(int width, int height)
 {
     VornSchematicPluginAudioProcessor processor;
     processor.getStoredEditorSize().set({width, height});
-    std::unique_ptr<Editor> editor(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
+    testing_helpers::OpenEditor<Editor> editor(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
     EditorTestAccess::stopTimer(*editor);
     editor->timerCallback();
     juce::Image image(juce::Image::ARGB, width, height, true);

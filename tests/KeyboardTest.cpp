@@ -42,7 +42,7 @@ struct KeyRig
 
     preset_helpers::PresetFolder presets;
     VornSchematicPluginAudioProcessor processor;
-    std::unique_ptr<Editor> editor;
+    testing_helpers::OpenEditor<Editor> editor;
 };
 
 // ------------------------------------------------------------------------------------- typed values

@@ -356,7 +356,7 @@ TEST_F(HardwareDrawing, ThePowerButtonDrawsNothingInAnyState)
 {
     preset_helpers::PresetFolder presets;
     VornSchematicPluginAudioProcessor processor;
-    std::unique_ptr<VornSchematicPluginAudioProcessorEditor> editor(
+    testing_helpers::OpenEditor<VornSchematicPluginAudioProcessorEditor> editor(
         dynamic_cast<VornSchematicPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
     auto& power = EditorTestAccess::button(*editor, Child::powerButton);
     for (const auto on : {true, false})
@@ -381,7 +381,7 @@ TEST_F(HardwareDrawing, TheLitSizeButtonIsFilledWithItsOnColour)
 {
     preset_helpers::PresetFolder presets;
     VornSchematicPluginAudioProcessor processor;
-    std::unique_ptr<VornSchematicPluginAudioProcessorEditor> editor(
+    testing_helpers::OpenEditor<VornSchematicPluginAudioProcessorEditor> editor(
         dynamic_cast<VornSchematicPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
     auto& medium =
         dynamic_cast<juce::TextButton&>(EditorTestAccess::button(*editor, Child::mediumSizeButton));
@@ -412,7 +412,7 @@ TEST_F(HardwareDrawing, ALongPresetNameIsFittedInsideTheDisplay)
 {
     preset_helpers::PresetFolder presets;
     VornSchematicPluginAudioProcessor processor;
-    std::unique_ptr<VornSchematicPluginAudioProcessorEditor> editor(
+    testing_helpers::OpenEditor<VornSchematicPluginAudioProcessorEditor> editor(
         dynamic_cast<VornSchematicPluginAudioProcessorEditor*>(processor.createEditorIfNeeded()));
     editor->setSize(960, 500);
     auto& display = EditorTestAccess::presetBrowser(*editor).displayButton();

@@ -4,12 +4,27 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
 namespace testing_helpers
 {
 using ::setParameter;
+
+// Closes an editor as a host does: the processor hears of it before the editor goes.
+struct ClosesLikeAHost
+{
+    void operator()(juce::AudioProcessorEditor* editor) const
+    {
+        if (editor == nullptr)
+            return;
+        editor->processor.editorBeingDeleted(editor);
+        delete editor;
+    }
+};
+template <typename Editor = juce::AudioProcessorEditor>
+using OpenEditor = std::unique_ptr<Editor, ClosesLikeAHost>;
 
 // A test-case name ctest can print, from free text: letters and digits stay, runs of anything
 // else become one underscore.
