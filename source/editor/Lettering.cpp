@@ -22,11 +22,19 @@ juce::Font plainFont(float height)
 // Tracked lettering sits on a fixed grid, so it takes a fixed-pitch face: every glyph fills its cell
 // alike, and wide letters no longer swallow a space or narrow ones leave a hole ("XF MR"). The face
 // is compiled in, so every host draws the same letters.
+// Released when the framework shuts down, not at static destruction, which comes after its leak check.
+struct GridFace : juce::DeletedAtShutdown
+{
+    ~GridFace() override { clearSingletonInstance(); }
+    const juce::Typeface::Ptr face = juce::Typeface::createSystemTypefaceFor(
+        VornFontData::DejaVuSansMono_ttf, (size_t) VornFontData::DejaVuSansMono_ttfSize);
+    JUCE_DECLARE_SINGLETON(GridFace, false)
+};
+JUCE_IMPLEMENT_SINGLETON(GridFace)
+
 juce::Font gridFont(float height)
 {
-    static const auto face = juce::Typeface::createSystemTypefaceFor(
-        VornFontData::DejaVuSansMono_ttf, (size_t) VornFontData::DejaVuSansMono_ttfSize);
-    return juce::Font(face).withHeight(height);
+    return juce::Font(GridFace::getInstance()->face).withHeight(height);
 }
 
 float cellAdvance(juce::juce_wchar c, float fontHeight)
