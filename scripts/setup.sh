@@ -9,7 +9,7 @@ default_packages=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgl-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev libsndfile1-dev flac
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils jalv serdi jackd2 xvfb xauth fonts-dejavu-core xdotool imagemagick
+  lilv-utils jalv serdi jackd2 libjack-jackd2-dev xvfb xauth fonts-dejavu-core xdotool imagemagick
   ardour
   dpkg-dev file fakeroot lintian man-db sordi
   liblilv-dev calf-plugins zam-plugins
