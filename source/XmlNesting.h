@@ -57,8 +57,8 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
     {
         for (;;)
         {
-            while (from < text.size() &&
-                   (text[from] == ' ' || text[from] == '\t' || text[from] == '\r' || text[from] == '\n'))
+            // The parser's white space: the space and the controls from tab to carriage return.
+            while (from < text.size() && (text[from] == ' ' || (text[from] >= '\t' && text[from] <= '\r')))
                 ++from;
             if (startsWith(from, "<!--"))
                 from = skipPast(from + 4, "-->");

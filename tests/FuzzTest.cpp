@@ -329,6 +329,8 @@ const HostileDocument hostileDocuments[] = {
     {"StateInstructionInsideAnElement", [] { return std::string("<PARAMETERS><?x?>b</PARAMETERS>"); }, false},
     // The parser reads such names; the elements and attributes it builds from them call them invalid.
     {"TagNamedWithADigitFirst", [] { return std::string("<USER_PRESETS><1x/></USER_PRESETS>"); }, false},
+    {"TagNamedWithADigitFirstAfterAFormFeed", [] { return std::string("<\f6USER_PRESETS></USER_PRESETS>"); },
+     false},
     {"StateAttributeNamedWithADashFirst",
      [] { return std::string("<PARAMETERS -x=\"1\"><PARAM id=\"input\" value=\"3\"/></PARAMETERS>"); },
      false},

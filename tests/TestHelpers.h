@@ -12,6 +12,13 @@ namespace testing_helpers
 {
 using ::setParameter;
 
+// A Debug build of the framework prints its version as a process starts; that line is not the tool's.
+inline juce::String withoutFrameworkBanner(const juce::String& output)
+{
+    const auto banner = juce::SystemStats::getJUCEVersion();
+    return output.startsWith(banner + "\n") ? output.substring(banner.length() + 1) : output;
+}
+
 // Closes an editor as a host does: the processor hears of it before the editor goes.
 struct ClosesLikeAHost
 {

@@ -1,6 +1,7 @@
 // vorn-eq harmonics and --version: the measurement on the real processor, and the tool as run.
 
 #include "Harmonics.h"
+#include "TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +65,7 @@ ToolRun runTool(const juce::StringArray& args)
         return {-1, "could not start"};
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish(120000);
-    return {(int) process.getExitCode(), output};
+    return {(int) process.getExitCode(), testing_helpers::withoutFrameworkBanner(output)};
 }
 
 TEST(VornEqVersion, BothSpellingsPrintTheProjectVersion)

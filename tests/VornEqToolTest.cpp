@@ -31,13 +31,6 @@ struct RunResult
     juce::String output;
 };
 
-// A Debug build of the framework prints its version as a process starts; that line is not the tool's.
-juce::String withoutFrameworkBanner(const juce::String& output)
-{
-    const auto banner = juce::SystemStats::getJUCEVersion();
-    return output.startsWith(banner + "\n") ? output.substring(banner.length() + 1) : output;
-}
-
 // A run that has not finished within timeoutMs is killed and reported as exit code -2.
 RunResult runTool(const juce::StringArray& args,
                   int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr,
@@ -64,10 +57,10 @@ RunResult runTool(const juce::StringArray& args,
         if (juce::Time::getMillisecondCounter() > deadline)
         {
             process.kill();
-            return {-2, withoutFrameworkBanner(output) + " (timed out)"};
+            return {-2, testing_helpers::withoutFrameworkBanner(output) + " (timed out)"};
         }
     }
-    return {(int) process.getExitCode(), withoutFrameworkBanner(output)};
+    return {(int) process.getExitCode(), testing_helpers::withoutFrameworkBanner(output)};
 }
 
 void writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
@@ -750,7 +743,7 @@ RunResult runRaw(const RawRun& run)
     int status = 0;
     ::waitpid(pid, &status, 0);
     return {WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status),
-            withoutFrameworkBanner(output.toString())};
+            testing_helpers::withoutFrameworkBanner(output.toString())};
 }
 
 // Odd names and the system's limits: each run fails in one line saying why, and OUT and its folder are
