@@ -66,14 +66,11 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
             return {};
         }
     }
-    auto* data = static_cast<const char*>(bytes.getData());
+    const auto* data = static_cast<const char*>(bytes.getData());
     auto size = bytes.getSize();
     // The framework's decoder reads a byte past a file that holds nothing but the UTF-8 mark.
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
-    {
-        data += 3;
-        size -= 3;
-    }
+    if (size == 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
+        size = 0;
     const auto utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
                                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data));
     juce::String text;

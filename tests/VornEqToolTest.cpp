@@ -256,6 +256,15 @@ const BadInputCase badInputCases[] = {
      [](auto& f)
      { return renderWav(f, [](auto& s) { s.chunksBeforeData = bextChunkClaiming(0xfffffff0u); }); },
      1, "cannot be decoded: error in WAV file. No 'data' chunk"},
+    // libsndfile walked this file's damaged LIST chunk for ever (found by the audio reader's fuzzer).
+    {"DamagedListChunk",
+     [](auto& f)
+     {
+         juce::File(VORN_FUZZ_CORPUS "/audio-input/damaged-list-chunk-looped-for-ever.wav")
+             .copyFileTo(f.getChildFile("in.wav"));
+         return renderTo(f, "out.wav");
+     },
+     1, "cannot be decoded: error in WAV file. No 'data' chunk"},
     {"RateAboveTheRange", [](auto& f) { return renderWav(f, [](auto& s) { s.sampleRate = 768000; }); }, 1,
      "768000 Hz lies outside 8000 to 384000 Hz"},
     {"ResponseRateAboveTheRange",
@@ -615,6 +624,24 @@ TEST_F(VornEqTool, OversamplingTakesLabelsAndFactors)
                       (float) c.index)
                 << c.text << (viaSet ? " via --set" : "");
         }
+}
+
+// LIST chunks are hidden from the decoder; a file's metadata changes nothing in its render.
+TEST_F(VornEqTool, AListOfMetadataChangesNothingInTheRender)
+{
+    wav_bytes::WavSpec plain, tagged;
+    tagged.chunksBeforeData =
+        wav_bytes::chunk("LIST", "INFO" + wav_bytes::chunk("INAM", std::string("Take 3\0", 7)));
+    writeBytes(folder.getChildFile("plain.wav"), wav_bytes::makeWav(plain));
+    writeBytes(folder.getChildFile("tagged.wav"), wav_bytes::makeWav(tagged));
+    for (const auto* name : {"plain", "tagged"})
+    {
+        const auto result = runTool({"render", path((juce::String(name) + ".wav").toRawUTF8()),
+                                     path((juce::String(name) + "-out.wav").toRawUTF8())});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+    }
+    EXPECT_TRUE(
+        folder.getChildFile("plain-out.wav").hasIdenticalContentTo(folder.getChildFile("tagged-out.wav")));
 }
 
 TEST_F(VornEqTool, AFailedRunLeavesAnExistingOutputUntouched)

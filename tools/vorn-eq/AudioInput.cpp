@@ -2,8 +2,10 @@
 
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sndfile.h>
+#include <vector>
 
 namespace vorneq
 {
@@ -116,14 +118,44 @@ juce::int64 headerClaimedFrames(juce::InputStream& in)
     return -1;
 }
 
+namespace
+{
+constexpr size_t maxHiddenLists = 64;
+
+// Where the names of a WAV file's LIST chunks lie (the first maxHiddenLists of them).
+std::vector<juce::int64> listChunkNames(juce::InputStream& in)
+{
+    constexpr int maxChunks = 10000;
+    std::vector<juce::int64> names;
+    const auto kind = fourCC(in);
+    readLittle(in, 4);
+    if ((kind != "RIFF" && kind != "RF64") || fourCC(in) != "WAVE")
+        return names;
+    for (int chunk = 0; chunk < maxChunks && !in.isExhausted() && names.size() < maxHiddenLists; ++chunk)
+    {
+        const auto name = in.getPosition();
+        const auto id = fourCC(in);
+        const auto size = (juce::int64) readLittle(in, 4);
+        if (id == "LIST")
+            names.push_back(name);
+        if (!in.setPosition(in.getPosition() + size + (size & 1)))
+            break;
+    }
+    return names;
+}
+} // namespace
+
 // The file as libsndfile sees it: read through a stream, with a FLAC file's total-samples field
 // read as 0 ("unknown"), so that the decoder runs until the data ends rather than where the header
-// says; libsndfile would otherwise stop early or wait for frames that never come.
+// says; libsndfile would otherwise stop early or wait for frames that never come. A WAV file's LIST
+// chunks (metadata the render does not use) are shown as JUNK, which libsndfile skips: walking a
+// damaged one, it can loop for ever.
 struct InputAudio::Decoder
 {
     std::unique_ptr<juce::FileInputStream> stream;
     juce::int64 size = 0, position = 0;
     bool hideFlacTotal = false;
+    std::vector<juce::int64> hiddenLists;
     SNDFILE* file = nullptr;
 
     ~Decoder()
@@ -163,6 +195,9 @@ struct InputAudio::Decoder
             for (auto at = std::max(self.position, flacTotalStart);
                  at < std::min(self.position + done, flacTotalEnd); ++at)
                 bytes[at - self.position] &= at == flacTotalStart ? 0xf0 : 0x00;
+        for (const auto list : self.hiddenLists)
+            for (auto at = std::max(self.position, list); at < std::min(self.position + done, list + 4); ++at)
+                bytes[at - self.position] = (unsigned char) "JUNK"[at - list];
         self.position += done;
         return done;
     }
@@ -203,6 +238,9 @@ InputAudio::InputAudio(const juce::File& file)
         header.setPosition(0);
         decoder->hideFlacTotal =
             header.openedOk() && header.readInt() == (int) juce::ByteOrder::littleEndianInt("fLaC");
+        header.setPosition(0);
+        if (header.openedOk())
+            decoder->hiddenLists = listChunkNames(header);
     }
 
     SF_VIRTUAL_IO io{Decoder::length, Decoder::seek, Decoder::read, Decoder::write, Decoder::tell};
