@@ -3,6 +3,7 @@
 #include "AudioInput.h"
 #include "Options.h"
 #include "OutputFile.h"
+#include "Plot.h"
 
 #include <complex>
 #include <iostream>
@@ -110,8 +111,7 @@ juce::String csvText(const std::vector<HarmonicLevels>& rows)
 
 juce::Image plot(const std::vector<HarmonicLevels>& rows, const juce::String& title)
 {
-    constexpr int width = 1000, height = 560;
-    const juce::Rectangle<float> area(70.0f, 50.0f, width - 210.0f, height - 100.0f);
+    const juce::Rectangle<float> area(70.0f, 50.0f, PlotPage::width - 210.0f, PlotPage::height - 100.0f);
     const double left = rows.front().inputDbfs, right = rows.back().inputDbfs;
     double low = -60.0;
     for (const auto& row : rows)
@@ -128,29 +128,15 @@ juce::Image plot(const std::vector<HarmonicLevels>& rows, const juce::String& ti
     const auto y = [&](double db)
     { return area.getBottom() - area.getHeight() * (float) ((db - low) / (high - low)); };
 
-    juce::Image image(juce::Image::RGB, width, height, true);
-    juce::Graphics g(image);
-    g.fillAll(juce::Colour(0xfff7f4ec));
-    g.setFont(13.0f);
+    PlotPage page(area);
+    auto& g = page.graphics();
     for (double db = low; db <= high + 1e-9; db += 10.0)
-    {
-        g.setColour(juce::Colour(0xffd9d3c4));
-        g.drawHorizontalLine((int) y(db), area.getX(), area.getRight());
-        g.setColour(juce::Colour(0xff4a463e));
-        g.drawText(juce::String(db, 0) + " dBc", 0, (int) y(db) - 8, 64, 16,
-                   juce::Justification::centredRight);
-    }
+        page.rowLine(y(db), juce::String(db, 0) + " dBc");
     for (double db = std::ceil(left / 6.0) * 6.0; db <= right + 1e-9; db += 6.0)
-    {
-        g.setColour(juce::Colour(db == 0.0 ? 0xff9a9486 : 0xffd9d3c4));
-        g.drawVerticalLine((int) x(db), area.getY(), area.getBottom());
-        g.setColour(juce::Colour(0xff4a463e));
-        g.drawText(juce::String(db, 0), (int) x(db) - 30, (int) area.getBottom() + 6, 60, 16,
-                   juce::Justification::centred);
-    }
+        page.columnLine(x(db), juce::String(db, 0), db == 0.0 ? PlotPage::zeroLine : PlotPage::gridLine);
     g.drawText("input level, dBFS peak", (int) area.getX(), (int) area.getBottom() + 24,
                (int) area.getWidth(), 16, juce::Justification::centred);
-    g.drawRect(area);
+    page.frame();
 
     const juce::Colour colours[]{juce::Colour(0xffc13825), juce::Colour(0xff2a6fb0), juce::Colour(0xffd9962b),
                                  juce::Colour(0xff50914c), juce::Colour(0xff8a8478)};
@@ -185,15 +171,11 @@ juce::Image plot(const std::vector<HarmonicLevels>& rows, const juce::String& ti
         }
         const auto legendY = (int) area.getY() + 10 + 22 * (int) h;
         g.fillRect((int) area.getRight() + 16, legendY + 6, 18, 4);
-        g.setColour(juce::Colour(0xff1a1916));
+        g.setColour(juce::Colour(PlotPage::titleInk));
         g.drawText(names[h], (int) area.getRight() + 40, legendY, 120, 16, juce::Justification::centredLeft);
     }
 
-    g.setColour(juce::Colour(0xff1a1916));
-    g.setFont(16.0f);
-    g.drawFittedText("Vorn Passive Tube EQ: harmonics of a " + title, 20, 12, width - 40, 24,
-                     juce::Justification::centredLeft, 1);
-    return image;
+    return page.titled("harmonics of a " + title);
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "AudioInput.h"
 #include "Options.h"
 #include "OutputFile.h"
+#include "Plot.h"
 #include "Render.h"
 
 #include <complex>
@@ -72,8 +73,7 @@ juce::String csvText(const std::vector<Point>& points)
 
 juce::Image plot(const std::vector<Point>& points, const juce::String& title)
 {
-    constexpr int width = 1000, height = 560;
-    const juce::Rectangle<float> area(70.0f, 50.0f, width - 100.0f, height - 100.0f);
+    const juce::Rectangle<float> area(70.0f, 50.0f, PlotPage::width - 100.0f, PlotPage::height - 100.0f);
     double low = -6.0, high = 6.0;
     for (const auto& p : points)
         if (p.hz >= 20.0 && p.hz <= 20000.0)
@@ -84,19 +84,11 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
     const auto y = [&](double db)
     { return area.getBottom() - area.getHeight() * (float) ((db - low) / (high - low)); };
 
-    juce::Image image(juce::Image::RGB, width, height, true);
-    juce::Graphics g(image);
-    g.fillAll(juce::Colour(0xfff7f4ec));
-    g.setFont(13.0f);
+    PlotPage page(area);
+    auto& g = page.graphics();
     const auto step = high - low > 36.0 ? 6.0 : 3.0;
     for (double db = low; db <= high + 1e-9; db += step)
-    {
-        g.setColour(juce::Colour(db == 0.0 ? 0xff9a9486 : 0xffd9d3c4));
-        g.drawHorizontalLine((int) y(db), area.getX(), area.getRight());
-        g.setColour(juce::Colour(0xff4a463e));
-        g.drawText(juce::String(db, 0) + " dB", 0, (int) y(db) - 8, 64, 16,
-                   juce::Justification::centredRight);
-    }
+        page.rowLine(y(db), juce::String(db, 0) + " dB", db == 0.0 ? PlotPage::zeroLine : PlotPage::gridLine);
     for (double decade : {10.0, 100.0, 1000.0, 10000.0})
         for (int m = 2; m <= 10; ++m)
         {
@@ -104,18 +96,10 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
             if (hz < 20.0 || hz > 20000.0)
                 continue;
             const bool labelled = m == 2 || m == 5 || m == 10;
-            g.setColour(juce::Colour(labelled ? 0xffc9c2b2 : 0xffe6e1d5));
-            g.drawVerticalLine((int) x(hz), area.getY(), area.getBottom());
-            if (labelled)
-            {
-                g.setColour(juce::Colour(0xff4a463e));
-                const auto label = hz >= 1000.0 ? juce::String(hz / 1000.0, 0) + "k" : juce::String(hz, 0);
-                g.drawText(label, (int) x(hz) - 30, (int) area.getBottom() + 6, 60, 16,
-                           juce::Justification::centred);
-            }
+            const auto label = hz >= 1000.0 ? juce::String(hz / 1000.0, 0) + "k" : juce::String(hz, 0);
+            page.columnLine(x(hz), labelled ? label : juce::String(), labelled ? 0xffc9c2b2 : 0xffe6e1d5);
         }
-    g.setColour(juce::Colour(0xff4a463e));
-    g.drawRect(area);
+    page.frame();
 
     juce::Path curve;
     bool started = false;
@@ -130,12 +114,7 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
     g.setColour(juce::Colour(0xffc13825));
     g.strokePath(curve,
                  juce::PathStrokeType(2.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    g.setColour(juce::Colour(0xff1a1916));
-    g.setFont(16.0f);
-    g.drawFittedText("Vorn Passive Tube EQ: " + title, 20, 12, width - 40, 24,
-                     juce::Justification::centredLeft, 1);
-    return image;
+    return page.titled(title);
 }
 
 } // namespace
