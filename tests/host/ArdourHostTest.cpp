@@ -215,6 +215,21 @@ protected:
 
     juce::File session() const { return work.getChildFile("session"); }
 
+    // A new session with a track of recorded noise, exported as it is: the dry signal to render from.
+    void recordDrySession(juce::File& dry)
+    {
+        if (juce::String(GetParam().name) == "VST3")
+        {
+            const auto scan = scanVst3();
+            ASSERT_EQ(scan.exitCode, 0) << scan.output;
+        }
+        const auto recorded = step("record");
+        ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+        dry = work.getChildFile("dry.wav");
+        const auto dryExport = exportTo(dry);
+        ASSERT_EQ(dryExport.exitCode, 0) << dryExport.output;
+    }
+
     void expectShown(const std::map<juce::String, float>& values, bool setValues, const juce::String& when)
     {
         for (const auto& s : settings)
@@ -233,17 +248,8 @@ protected:
 
 TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRenders)
 {
-    if (juce::String(GetParam().name) == "VST3")
-    {
-        const auto scan = scanVst3();
-        ASSERT_EQ(scan.exitCode, 0) << scan.output;
-    }
-
-    const auto recorded = step("record");
-    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
-    const auto dry = work.getChildFile("dry.wav");
-    const auto dryExport = exportTo(dry);
-    ASSERT_EQ(dryExport.exitCode, 0) << dryExport.output;
+    juce::File dry;
+    ASSERT_NO_FATAL_FAILURE(recordDrySession(dry));
 
     const auto inserted = step("insert");
     ASSERT_EQ(inserted.exitCode, 0) << inserted.output;
@@ -305,16 +311,8 @@ TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRender
 // the export.
 TEST_P(ArdourSession, AnEditAfterAPresetFromArdoursListSurvivesReopeningAndExport)
 {
-    if (juce::String(GetParam().name) == "VST3")
-    {
-        const auto scan = scanVst3();
-        ASSERT_EQ(scan.exitCode, 0) << scan.output;
-    }
-    const auto recorded = step("record");
-    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
-    const auto dry = work.getChildFile("dry.wav");
-    const auto dryExport = exportTo(dry);
-    ASSERT_EQ(dryExport.exitCode, 0) << dryExport.output;
+    juce::File dry;
+    ASSERT_NO_FATAL_FAILURE(recordDrySession(dry));
 
     // Bass DI Round Low has High Boost at 0.4 dB; the user turns it to 7 dB.
     const Setting highBoost = settings[4];
