@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the formatting of our sources, builds everything (plug-in formats, tool, tests, benchmarks)
 # with warnings in our own code as errors, and runs all tests, the host tests on the built binaries
-# included. Anything that may open a window runs under a virtual display.
+# included, and the tests that need no host in a Debug build with JUCE's assertions on. Anything that may
+# open a window runs under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,4 +15,8 @@ find source tools tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' -o -n
 build=build
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_WERROR=ON
 cmake --build "$build"
+
+# The tests that need no host once more in a Debug build, where any JUCE assertion fails the run.
+bash scripts/test-debug.sh
+
 xvfb-run -a ctest --test-dir "$build" --output-on-failure
