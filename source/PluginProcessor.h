@@ -13,6 +13,7 @@
 #include "StoredEditorSize.h"
 #include "UserPresetStore.h"
 #include "dsp/ChannelModel.h"
+#include "dsp/StereoModel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -100,6 +101,11 @@ public:
     void updateOversamplingChoice();
     // The rate the channel models run at: the host rate times the oversampling factor.
     double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
+    // The build of the channel model that prepareToPlay chose (VORN_PORTABLE_DSP, the processor).
+    tubeeq::InstructionSet getModelInstructionSet() const noexcept
+    {
+        return channelModels.getInstructionSet();
+    }
 
     // The fifteen parameters of the table in Parameters.h, for hosts, attachments and tools.
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameterTree; }
@@ -139,7 +145,7 @@ private:
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
     // Both channels run together, one per SIMD lane.
-    tubeeq::StereoChannelModel channelModels;
+    tubeeq::StereoModel channelModels;
     DryPath dryPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VornSchematicPluginAudioProcessor)

@@ -108,9 +108,9 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
         float* lanes[2] = {upsampled.getChannelPointer(0),
                            modelChannels > 1 ? upsampled.getChannelPointer(1) : nullptr};
         const auto heat = channelModels.processBlock(lanes, modelChannels, upsampledLength);
-        blockHeatMax = heat.lane(0);
+        blockHeatMax = heat[0];
         if (modelChannels > 1)
-            blockHeatMax = std::max(blockHeatMax, heat.lane(1));
+            blockHeatMax = std::max(blockHeatMax, heat[1]);
         oversamplers.processDown(block);
     }
 

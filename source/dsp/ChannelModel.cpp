@@ -1,6 +1,7 @@
 #include "ChannelModel.h"
 
 #include "ModelFit.h"
+#include "StereoModel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,8 +211,17 @@ void BasicChannelModel<Lanes>::runTransformer(Transformer& t, F* s, int n, Input
 {
     for (int i = 0; i < n; ++i)
         s[i] = transformerDrive(t, input(i));
-    // Four tanh at once keep the divider and multipliers busy without running out of registers.
-    constexpr int lockstep = 4;
+    runTransformerShape(t, s, n, output);
+}
+
+template <typename Lanes>
+template <typename Output>
+void BasicChannelModel<Lanes>::runTransformerShape(Transformer& t, const F* s, int n,
+                                                   Output&& output) noexcept
+{
+    // Four tanh at once (eight with AVX2's four lanes) keep the divider and multipliers busy without
+    // running out of registers.
+    constexpr int lockstep = TUBEEQ_AVX2_LANES ? 8 : 4;
     int i = 0;
     for (; i + lockstep <= n; i += lockstep)
     {
@@ -301,11 +311,18 @@ TUBEEQ_INLINE void skewedEdgeStep(std::array<B, sizeof...(K)>& group, F* s, int 
      ...);
 }
 
+// Copied rather than assigned into a default-constructed array, which in the AVX2 build calls the
+// lanes' constructors out of line.
+template <typename B, size_t... K>
+TUBEEQ_INLINE std::array<B, sizeof...(K)> copyGroup(const B* biquads, std::index_sequence<K...>) noexcept
+{
+    return {biquads[K]...};
+}
+
 template <size_t G, typename B, typename F> TUBEEQ_INLINE void runSkewed(B* biquads, F* s, int n) noexcept
 {
-    std::array<B, G> group;
-    std::copy(biquads, biquads + G, group.begin());
     constexpr auto ks = std::make_index_sequence<G>();
+    auto group = copyGroup(biquads, ks);
     int t = 0;
     for (; t < std::min(n, (int) G - 1); ++t)
         skewedEdgeStep(group, s, t, n, ks);
@@ -344,22 +361,31 @@ template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runHighCut
     highCut = cascade;
 }
 
+// From here on each loop also runs the next stage's recursion on the sample it has just made: the two
+// recursions are independent, so the processor overlaps them instead of waiting on each in turn.
 template <typename Lanes>
 TUBEEQ_STAGE void BasicChannelModel<Lanes>::runShelf(F* s, F* shelfOutput, int n) noexcept
 {
     auto shelf = fixedShelf;
+    auto next = tube1;
     for (int i = 0; i < n; ++i)
-        s[i] = shelfOutput[i] = shelf.process(s[i]);
+    {
+        const auto y = shelfOutput[i] = shelf.process(s[i]);
+        s[i] = tubeSlew(next, y);
+    }
     fixedShelf = shelf;
+    tube1 = next;
 }
 
+// The tube's tanh pair, shape and output low-pass over samples its slew limiter made, each result
+// handed to next.
 template <typename Lanes>
-TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int n) noexcept
+template <typename Next>
+TUBEEQ_STAGE Next BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int n, Next next) noexcept
 {
     auto tube = stage;
-    for (int i = 0; i < n; ++i)
-        s[i] = tubeSlew(tube, s[i]);
-    // Three samples, six tanh: the fastest count measured for the two tanh of a tube.
+    // Three samples, six tanh: the fastest count measured for the two tanh of a tube, with SSE2's
+    // two lanes and AVX2's four alike.
     constexpr int lockstep = 3;
     int i = 0;
     for (; i + lockstep <= n; i += lockstep)
@@ -374,11 +400,32 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
         fastTanhInPlace<(size_t) (2 * lockstep)>(tanhs);
         TUBEEQ_UNROLL
         for (int j = 0; j < lockstep; ++j)
-            s[i + j] = tube.lowPass.process(tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1]));
+            s[i + j] = next(tube.lowPass.process(tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1])));
     }
     for (; i < n; ++i)
-        s[i] = tubeOutput(tube, s[i]);
+        s[i] = next(tubeOutput(tube, s[i]));
     stage = tube;
+    return next;
+}
+
+// The next stages' states go by value, so that nothing the loop stores can alias them and they stay
+// in registers.
+template <typename Lanes> struct BasicChannelModel<Lanes>::SlewInto
+{
+    TubeStage stage;
+    TUBEEQ_INLINE F operator()(F y) noexcept { return tubeSlew(stage, y); }
+};
+
+template <typename Lanes> struct BasicChannelModel<Lanes>::DriveInto
+{
+    Transformer transformer;
+    TUBEEQ_INLINE F operator()(F y) noexcept { return transformerDrive(transformer, y); }
+};
+
+template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTubes(F* s, int n) noexcept
+{
+    tube2 = runTube(tube1, s, n, SlewInto{tube2}).stage;
+    outputTransformer = runTube(tube2, s, n, DriveInto{outputTransformer}).transformer;
 }
 
 template <typename Lanes>
@@ -390,18 +437,18 @@ BasicChannelModel<Lanes>::runOutputStages(F* s, const F* shelfOutput, int n) noe
     auto h = heat;
     const auto gain = outputGain;
     const auto driveTerm = F(LevelFit::heatPerDriveDb) * drive;
-    runTransformer(
-        transformer, s, n, [&](int i) { return s[i]; },
-        [&](int i, F y)
-        {
-            const auto v = finiteOrZero(y);
-            const auto heatInput = clampTo(F(LevelFit::heatFromShelf) * absolute(shelfOutput[i]) +
-                                               F(LevelFit::heatFromOutput) * absolute(v) + driveTerm,
-                                           F(0.0f), F(1.0f));
-            h = F(LevelFit::heatKeep) * h + F(LevelFit::heatTake) * heatInput;
-            heatMax = largerLanes(heatMax, h);
-            s[i] = v * gain;
-        });
+    runTransformerShape(transformer, s, n,
+                        [&](int i, F y)
+                        {
+                            const auto v = finiteOrZero(y);
+                            const auto heatInput =
+                                clampTo(F(LevelFit::heatFromShelf) * absolute(shelfOutput[i]) +
+                                            F(LevelFit::heatFromOutput) * absolute(v) + driveTerm,
+                                        F(0.0f), F(1.0f));
+                            h = F(LevelFit::heatKeep) * h + F(LevelFit::heatTake) * heatInput;
+                            heatMax = largerLanes(heatMax, h);
+                            s[i] = v * gain;
+                        });
     outputTransformer = transformer;
     heat = h;
     return heatMax;
@@ -415,8 +462,7 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processChunk(F* s
     runNetwork(s, n);
     runHighCut(s, n);
     runShelf(s, shelfOutput, n);
-    runTube(tube1, s, n);
-    runTube(tube2, s, n);
+    runTubes(s, n);
     return runOutputStages(s, shelfOutput, n);
 }
 
@@ -449,5 +495,40 @@ BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, 
 
 template class BasicChannelModel<ScalarLanes>;
 template class BasicChannelModel<StereoLanes>;
+
+namespace
+{
+class StereoEngineOfThisBuild final : public StereoEngine
+{
+public:
+    void prepare(double sampleRate) override { model.prepare(sampleRate); }
+    void reset() noexcept override { model.reset(); }
+    void applySettings(const ChannelSettings& settings) noexcept override { model.applySettings(settings); }
+    void glideToSettings(const ChannelSettings& settings) noexcept override
+    {
+        model.glideToSettings(settings);
+    }
+    const ChannelSettings& getSettings() const noexcept override { return model.getSettings(); }
+    bool isGliding() const noexcept override { return model.isGliding(); }
+    std::array<float, 2> processBlock(float* const* channels, int numChannels,
+                                      int numSamples) noexcept override
+    {
+        return lanesOf(model.processBlock(channels, numChannels, numSamples));
+    }
+    std::array<float, 2> getHeat() const noexcept override { return lanesOf(model.getHeat()); }
+    double getSampleRate() const noexcept override { return model.getSampleRate(); }
+    bool hasNonFiniteState(int lane) noexcept override { return model.hasNonFiniteState(lane); }
+    void resetLane(int lane) noexcept override { model.resetLane(lane); }
+
+private:
+    static std::array<float, 2> lanesOf(FloatPair x) noexcept { return {x.lane(0), x.lane(1)}; }
+    StereoChannelModel model;
+};
+} // namespace
+
+std::unique_ptr<StereoEngine> makeStereoEngine()
+{
+    return std::make_unique<StereoEngineOfThisBuild>();
+}
 } // namespace TUBEEQ_LANES_NAMESPACE
 } // namespace tubeeq

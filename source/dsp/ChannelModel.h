@@ -52,6 +52,7 @@ public:
     // given one channel runs lane 1 on silence); returns each lane's largest heat in the block.
     F processBlock(float* const* channels, int numChannels, int numSamples) noexcept;
 
+    const ChannelSettings& getSettings() const noexcept { return settings; }
     F getHeat() const noexcept { return heat; }
     double getSampleRate() const noexcept { return fs; }
 
@@ -89,16 +90,24 @@ private:
     template <typename Input, typename Output>
     static TUBEEQ_INLINE void runTransformer(Transformer& t, F* s, int n, Input&& input,
                                              Output&& output) noexcept;
+    // Its second half: the tanh and output low-pass of samples its drive made.
+    template <typename Output>
+    static TUBEEQ_INLINE void runTransformerShape(Transformer& t, const F* s, int n,
+                                                  Output&& output) noexcept;
     // Long enough that the network's skewed first and last steps, and copying each stage's state in
     // and out, are a small share of a chunk; short enough to stay in the first-level cache.
     static constexpr int chunkSize = 256;
     F processChunk(F* samples, int numSamples) noexcept;
-    // One loop per stage over a chunk, in chain order.
+    // One loop per stage over a chunk, in chain order; the shelf's loop runs the first tube's slew
+    // limiter too, each tube's the next stage's recursion.
     void runInputStages(F* samples, int numSamples) noexcept;
     void runNetwork(F* samples, int numSamples) noexcept;
     void runHighCut(F* samples, int numSamples) noexcept;
     void runShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
-    void runTube(TubeStage& stage, F* samples, int numSamples) noexcept;
+    struct SlewInto;
+    struct DriveInto;
+    template <typename Next> Next runTube(TubeStage& stage, F* samples, int numSamples, Next next) noexcept;
+    void runTubes(F* samples, int numSamples) noexcept;
     F runOutputStages(F* samples, const F* shelfOutput, int numSamples) noexcept;
     // Visits every running state variable of one or more models, the same variable of each at once.
     template <typename Visit, typename... Same>

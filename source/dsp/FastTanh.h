@@ -2,6 +2,8 @@
 
 #include "Lanes.h"
 
+#include <type_traits>
+
 namespace tubeeq
 {
 inline namespace TUBEEQ_LANES_NAMESPACE
@@ -56,8 +58,28 @@ TUBEEQ_INLINE void fastTanhInPlace(F* values, std::index_sequence<I...>) noexcep
     ((values[I] = toFloat(result.v[I])), ...);
 }
 
+#if TUBEEQ_AVX2_LANES
+// The same for stereo pairs, two pairs to a DoubleQuad.
+template <std::size_t N, std::size_t... I>
+TUBEEQ_INLINE void fastTanhPairsInPlace(FloatPair* values, std::index_sequence<I...>) noexcept
+{
+    const auto limit = FloatPair(static_cast<float>(TanhRational::clampLimit));
+    const auto clamped = [&](FloatPair x) { return maximum(minimum(x, limit), -limit); };
+    const auto result = TanhRational::evaluate(
+        Lockstep<DoubleQuad, N / 2>({toDoubleQuad(clamped(values[2 * I]), clamped(values[2 * I + 1]))...}));
+    (toFloatPairs(result.v[I], values[2 * I], values[2 * I + 1]), ...);
+}
+#endif
+
 template <std::size_t N, typename F> TUBEEQ_INLINE void fastTanhInPlace(F* values) noexcept
 {
+#if TUBEEQ_AVX2_LANES
+    if constexpr (std::is_same_v<F, FloatPair> && N % 2 == 0)
+    {
+        fastTanhPairsInPlace<N>(values, std::make_index_sequence<N / 2>());
+        return;
+    }
+#endif
     fastTanhInPlace<N>(values, std::make_index_sequence<N>());
 }
 } // namespace TUBEEQ_LANES_NAMESPACE

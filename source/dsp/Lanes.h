@@ -8,6 +8,8 @@
 //
 // TUBEEQ_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
 // in another inline namespace, so both kinds can be linked into one program and compared.
+// TUBEEQ_AVX2_LANES (ChannelModelAvx2.cpp, built for AVX2 and FMA) keeps the SSE2 lanes and widens
+// work that is independent from sample to sample to four double lanes (DoubleQuad).
 
 #include <algorithm>
 #include <array>
@@ -15,12 +17,18 @@
 #include <cstddef>
 #include <utility>
 
-#if !defined(TUBEEQ_FORCE_PORTABLE_LANES) &&                                                                 \
+#if defined(TUBEEQ_AVX2_LANES)
+#define TUBEEQ_SSE2_LANES 1
+#define TUBEEQ_LANES_NAMESPACE avx2
+#include <immintrin.h>
+#elif !defined(TUBEEQ_FORCE_PORTABLE_LANES) &&                                                               \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
+#define TUBEEQ_AVX2_LANES 0
 #define TUBEEQ_SSE2_LANES 1
 #define TUBEEQ_LANES_NAMESPACE sse2
 #include <emmintrin.h>
 #else
+#define TUBEEQ_AVX2_LANES 0
 #define TUBEEQ_SSE2_LANES 0
 #define TUBEEQ_LANES_NAMESPACE portable
 #endif
@@ -93,6 +101,8 @@ template <typename T> void replaceLane(T& value, T replacement, int) noexcept
 
 #if TUBEEQ_SSE2_LANES
 
+// The operators are free functions rather than friends defined in the class: GCC gives such a friend
+// none of the target of a pragma around it, which ChannelModelAvx2.cpp relies on.
 struct FloatPair
 {
     __m128 v; // lanes 0 and 1 carry the channels; 2 and 3 are unused
@@ -111,16 +121,28 @@ struct FloatPair
         _mm_store_ps(values, v);
         return values[index];
     }
-
-    friend FloatPair operator+(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_add_ps(a.v, b.v)); }
-    friend FloatPair operator-(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_sub_ps(a.v, b.v)); }
-    friend FloatPair operator*(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_mul_ps(a.v, b.v)); }
-    friend FloatPair operator/(FloatPair a, FloatPair b) noexcept { return FloatPair(_mm_div_ps(a.v, b.v)); }
-    friend FloatPair operator-(FloatPair a) noexcept
-    {
-        return FloatPair(_mm_xor_ps(a.v, _mm_set1_ps(-0.0f)));
-    }
 };
+
+inline FloatPair operator+(FloatPair a, FloatPair b) noexcept
+{
+    return FloatPair(_mm_add_ps(a.v, b.v));
+}
+inline FloatPair operator-(FloatPair a, FloatPair b) noexcept
+{
+    return FloatPair(_mm_sub_ps(a.v, b.v));
+}
+inline FloatPair operator*(FloatPair a, FloatPair b) noexcept
+{
+    return FloatPair(_mm_mul_ps(a.v, b.v));
+}
+inline FloatPair operator/(FloatPair a, FloatPair b) noexcept
+{
+    return FloatPair(_mm_div_ps(a.v, b.v));
+}
+inline FloatPair operator-(FloatPair a) noexcept
+{
+    return FloatPair(_mm_xor_ps(a.v, _mm_set1_ps(-0.0f)));
+}
 
 struct DoublePair
 {
@@ -136,24 +158,24 @@ struct DoublePair
         _mm_store_pd(values, v);
         return values[index];
     }
-
-    friend DoublePair operator+(DoublePair a, DoublePair b) noexcept
-    {
-        return DoublePair(_mm_add_pd(a.v, b.v));
-    }
-    friend DoublePair operator-(DoublePair a, DoublePair b) noexcept
-    {
-        return DoublePair(_mm_sub_pd(a.v, b.v));
-    }
-    friend DoublePair operator*(DoublePair a, DoublePair b) noexcept
-    {
-        return DoublePair(_mm_mul_pd(a.v, b.v));
-    }
-    friend DoublePair operator/(DoublePair a, DoublePair b) noexcept
-    {
-        return DoublePair(_mm_div_pd(a.v, b.v));
-    }
 };
+
+inline DoublePair operator+(DoublePair a, DoublePair b) noexcept
+{
+    return DoublePair(_mm_add_pd(a.v, b.v));
+}
+inline DoublePair operator-(DoublePair a, DoublePair b) noexcept
+{
+    return DoublePair(_mm_sub_pd(a.v, b.v));
+}
+inline DoublePair operator*(DoublePair a, DoublePair b) noexcept
+{
+    return DoublePair(_mm_mul_pd(a.v, b.v));
+}
+inline DoublePair operator/(DoublePair a, DoublePair b) noexcept
+{
+    return DoublePair(_mm_div_pd(a.v, b.v));
+}
 
 inline FloatPair toFloat(DoublePair x) noexcept
 {
@@ -246,10 +268,16 @@ struct Float4
     static Float4 load(const float* p) noexcept { return Float4(_mm_loadu_ps(p)); }
     static Float4 broadcast(float x) noexcept { return Float4(_mm_set1_ps(x)); }
     void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
-
-    friend Float4 operator+(Float4 a, Float4 b) noexcept { return Float4(_mm_add_ps(a.v, b.v)); }
-    friend Float4 operator*(Float4 a, Float4 b) noexcept { return Float4(_mm_mul_ps(a.v, b.v)); }
 };
+
+inline Float4 operator+(Float4 a, Float4 b) noexcept
+{
+    return Float4(_mm_add_ps(a.v, b.v));
+}
+inline Float4 operator*(Float4 a, Float4 b) noexcept
+{
+    return Float4(_mm_mul_ps(a.v, b.v));
+}
 
 // Writes a0 b0 a1 b1 a2 b2 a3 b3.
 inline void storeInterleaved(Float4 a, Float4 b, float* p) noexcept
@@ -265,6 +293,52 @@ inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcep
     even = Float4(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
     odd = Float4(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
+
+#if TUBEEQ_AVX2_LANES
+
+// Two stereo pairs side by side in double precision: lanes 0-1 hold one pair, 2-3 the other. Work
+// that is independent from pair to pair (the tanh of a lockstep) runs here at half the instructions,
+// each lane through the same IEEE operations as a DoublePair's.
+struct DoubleQuad
+{
+    __m256d v;
+
+    DoubleQuad() noexcept : v(_mm256_setzero_pd()) {}
+    DoubleQuad(double x) noexcept : v(_mm256_set1_pd(x)) {}
+    explicit DoubleQuad(__m256d x) noexcept : v(x) {}
+};
+
+inline DoubleQuad operator+(DoubleQuad a, DoubleQuad b) noexcept
+{
+    return DoubleQuad(_mm256_add_pd(a.v, b.v));
+}
+inline DoubleQuad operator-(DoubleQuad a, DoubleQuad b) noexcept
+{
+    return DoubleQuad(_mm256_sub_pd(a.v, b.v));
+}
+inline DoubleQuad operator*(DoubleQuad a, DoubleQuad b) noexcept
+{
+    return DoubleQuad(_mm256_mul_pd(a.v, b.v));
+}
+inline DoubleQuad operator/(DoubleQuad a, DoubleQuad b) noexcept
+{
+    return DoubleQuad(_mm256_div_pd(a.v, b.v));
+}
+
+inline DoubleQuad toDoubleQuad(FloatPair low, FloatPair high) noexcept
+{
+    return DoubleQuad(_mm256_cvtps_pd(_mm_movelh_ps(low.v, high.v)));
+}
+
+// The two pairs rounded to float, their unused lanes cleared as toFloat(DoublePair) leaves them.
+inline void toFloatPairs(DoubleQuad x, FloatPair& low, FloatPair& high) noexcept
+{
+    const auto f = _mm256_cvtpd_ps(x.v), zero = _mm_setzero_ps();
+    low = FloatPair(_mm_movelh_ps(f, zero));
+    high = FloatPair(_mm_movehl_ps(zero, f));
+}
+
+#endif
 
 #else // portable lanes: plain arrays, one scalar operation per lane
 
@@ -482,22 +556,6 @@ template <typename T, std::size_t N> struct Lockstep
     {
         return eachOf(a, b, op, std::make_index_sequence<N>());
     }
-    TUBEEQ_INLINE friend Lockstep operator+(const Lockstep& a, const Lockstep& b) noexcept
-    {
-        return each(a, b, [](T x, T y) { return x + y; });
-    }
-    TUBEEQ_INLINE friend Lockstep operator-(const Lockstep& a, const Lockstep& b) noexcept
-    {
-        return each(a, b, [](T x, T y) { return x - y; });
-    }
-    TUBEEQ_INLINE friend Lockstep operator*(const Lockstep& a, const Lockstep& b) noexcept
-    {
-        return each(a, b, [](T x, T y) { return x * y; });
-    }
-    TUBEEQ_INLINE friend Lockstep operator/(const Lockstep& a, const Lockstep& b) noexcept
-    {
-        return each(a, b, [](T x, T y) { return x / y; });
-    }
 
 private:
     template <std::size_t... I>
@@ -512,6 +570,28 @@ private:
         return Lockstep(std::array<T, N>{op(a.v[I], b.v[I])...});
     }
 };
+
+// Not friends, for the same reason as DoubleQuad's operators.
+template <typename T, std::size_t N>
+TUBEEQ_INLINE Lockstep<T, N> operator+(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+{
+    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x + y; });
+}
+template <typename T, std::size_t N>
+TUBEEQ_INLINE Lockstep<T, N> operator-(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+{
+    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x - y; });
+}
+template <typename T, std::size_t N>
+TUBEEQ_INLINE Lockstep<T, N> operator*(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+{
+    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x * y; });
+}
+template <typename T, std::size_t N>
+TUBEEQ_INLINE Lockstep<T, N> operator/(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+{
+    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x / y; });
+}
 
 template <typename F> F clampTo(F x, F low, F high) noexcept
 {

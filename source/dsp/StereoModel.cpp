@@ -1,0 +1,69 @@
+#include "StereoModel.h"
+
+#include "Lanes.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TUBEEQ_FORCE_PORTABLE_LANES)
+#define TUBEEQ_HAVE_AVX2_BUILD 1
+#else
+#define TUBEEQ_HAVE_AVX2_BUILD 0
+#endif
+
+namespace tubeeq
+{
+inline namespace TUBEEQ_LANES_NAMESPACE
+{
+std::unique_ptr<StereoEngine> makeStereoEngine();
+}
+#if TUBEEQ_HAVE_AVX2_BUILD
+namespace avx2
+{
+std::unique_ptr<StereoEngine> makeStereoEngine();
+}
+#endif
+
+bool avx2Available() noexcept
+{
+#if TUBEEQ_HAVE_AVX2_BUILD
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+InstructionSet preferredInstructionSet() noexcept
+{
+    const auto* forced = std::getenv("VORN_PORTABLE_DSP");
+    if (forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0)
+        return InstructionSet::portable;
+    return avx2Available() ? InstructionSet::avx2 : InstructionSet::portable;
+}
+
+StereoModel::StereoModel() : portable(makeStereoEngine()), active(portable.get())
+{
+#if TUBEEQ_HAVE_AVX2_BUILD
+    if (avx2Available())
+        avx2 = avx2::makeStereoEngine();
+#endif
+}
+
+void StereoModel::prepare(double sampleRate)
+{
+    prepare(sampleRate, preferredInstructionSet());
+}
+
+void StereoModel::prepare(double sampleRate, InstructionSet wanted)
+{
+    auto* next = wanted == InstructionSet::avx2 && avx2 != nullptr ? avx2.get() : portable.get();
+    if (next != active)
+    {
+        next->applySettings(active->getSettings());
+        active = next;
+    }
+    instructionSet = active == portable.get() ? InstructionSet::portable : InstructionSet::avx2;
+    active->prepare(sampleRate);
+}
+} // namespace tubeeq

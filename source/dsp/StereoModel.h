@@ -1,0 +1,79 @@
+#pragma once
+
+// The stereo channel model, built for more than one instruction set: the lane code of
+// ChannelModel.cpp is compiled once for every x86-64 (or the portable lanes elsewhere) and once more
+// for processors with AVX2 and FMA. StereoModel picks one at prepare, never per sample.
+//
+// VORN_PORTABLE_DSP=1 in the environment keeps the first kind on any processor; its output is the
+// same to the bit on every machine, the other's differs from it by rounding only.
+
+#include "ChannelSettings.h"
+
+#include <array>
+#include <memory>
+
+namespace tubeeq
+{
+enum class InstructionSet
+{
+    portable,
+    avx2
+};
+
+// The best kind this processor runs and this build holds, unless the environment asks for the portable one.
+InstructionSet preferredInstructionSet() noexcept;
+// Whether this build holds the AVX2 kind and this processor runs it, whatever the environment says.
+bool avx2Available() noexcept;
+
+// One build of BasicChannelModel<StereoLanes>, behind calls that cost one indirection per block.
+class StereoEngine
+{
+public:
+    virtual ~StereoEngine() = default;
+    virtual void prepare(double sampleRate) = 0;
+    virtual void reset() noexcept = 0;
+    virtual void applySettings(const ChannelSettings& settings) noexcept = 0;
+    virtual void glideToSettings(const ChannelSettings& settings) noexcept = 0;
+    virtual const ChannelSettings& getSettings() const noexcept = 0;
+    virtual bool isGliding() const noexcept = 0;
+    virtual std::array<float, 2> processBlock(float* const* channels, int numChannels,
+                                              int numSamples) noexcept = 0;
+    virtual std::array<float, 2> getHeat() const noexcept = 0;
+    virtual double getSampleRate() const noexcept = 0;
+    virtual bool hasNonFiniteState(int lane) noexcept = 0;
+    virtual void resetLane(int lane) noexcept = 0;
+};
+
+// BasicChannelModel<StereoLanes>'s interface over the build chosen at prepare. Both builds are made
+// at construction, so choosing one allocates nothing.
+class StereoModel
+{
+public:
+    StereoModel();
+
+    // Chooses the build (preferredInstructionSet() unless one is given) and prepares it with the
+    // settings last applied.
+    void prepare(double sampleRate);
+    void prepare(double sampleRate, InstructionSet instructionSet);
+    InstructionSet getInstructionSet() const noexcept { return instructionSet; }
+
+    void reset() noexcept { active->reset(); }
+    void applySettings(const ChannelSettings& settings) noexcept { active->applySettings(settings); }
+    void glideToSettings(const ChannelSettings& settings) noexcept { active->glideToSettings(settings); }
+    bool isGliding() const noexcept { return active->isGliding(); }
+    // Each lane's largest heat in the block.
+    std::array<float, 2> processBlock(float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        return active->processBlock(channels, numChannels, numSamples);
+    }
+    std::array<float, 2> getHeat() const noexcept { return active->getHeat(); }
+    double getSampleRate() const noexcept { return active->getSampleRate(); }
+    bool hasNonFiniteState(int lane) noexcept { return active->hasNonFiniteState(lane); }
+    void resetLane(int lane) noexcept { active->resetLane(lane); }
+
+private:
+    std::unique_ptr<StereoEngine> portable, avx2;
+    StereoEngine* active = nullptr;
+    InstructionSet instructionSet = InstructionSet::portable;
+};
+} // namespace tubeeq
