@@ -158,6 +158,10 @@ public:
 
     void printSummary() const
     {
+        // Only where processBlock was timed (not when listing, or for other benchmarks alone).
+        if (std::none_of(medians.begin(), medians.end(),
+                         [](const auto& entry) { return entry.first.first == "processBlockAt"; }))
+            return;
         const auto blockMicroseconds = 1.0e6 * blockSize / sampleRate;
         std::printf("\nMedian CPU time per %d-sample stereo block at %.0f Hz (%.1f us of audio)\n", blockSize,
                     sampleRate, blockMicroseconds);
