@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -739,9 +740,17 @@ RunResult runRaw(const RawRun& run)
     for (const auto& arg : run.args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // Run through a descriptor opened here, so that "nobody" needs no way into the build folder (a
+    // checkout under a private folder keeps it out).
+    const int tool = ::open(VORN_EQ_PATH, O_RDONLY | O_CLOEXEC);
+    if (tool < 0)
+        return {-1, "cannot open the tool"};
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
+    {
+        ::close(tool);
         return {-1, "no pipe"};
+    }
     const auto pid = ::fork();
     if (pid == 0)
     {
@@ -755,9 +764,10 @@ RunResult runRaw(const RawRun& run)
         ::setrlimit(RLIMIT_FSIZE, &limit);
         if (run.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(126);
-        ::execv(VORN_EQ_PATH, argv.data());
+        ::fexecve(tool, argv.data(), environ);
         ::_exit(127);
     }
+    ::close(tool);
     ::close(pipeEnds[1]);
     juce::MemoryOutputStream output;
     char buffer[4096];
