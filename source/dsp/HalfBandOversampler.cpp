@@ -2,10 +2,20 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TUBEEQ_FORCE_PORTABLE_LANES)
+#define TUBEEQ_HAVE_AVX2_HALF_BAND 1
+#else
+#define TUBEEQ_HAVE_AVX2_HALF_BAND 0
+#endif
+
 namespace tubeeq
 {
 inline namespace TUBEEQ_LANES_NAMESPACE
 {
+#if TUBEEQ_HAVE_AVX2_HALF_BAND
+extern const HalfBandKernels avx2HalfBandKernels; // HalfBandOversamplerAvx2.cpp
+#endif
+
 namespace
 {
 // sum(i) = Σ_j (x[i − j] + x[i − span + j]) · taps[j] for i in [0, count), x[−span] the oldest
@@ -61,6 +71,36 @@ void keepHistory(std::vector<float>& buffer, int length, int numNewSamples) noex
 {
     std::memmove(buffer.data(), buffer.data() + numNewSamples, sizeof(float) * (size_t) length);
 }
+
+void upsampleSums(const float* x, int numSamples, const HalfBandTaps& taps, float* output) noexcept
+{
+    // The odd phase is the centre tap alone: the input half a filter length ago.
+    const auto* centreInput = x - taps.span() / 2;
+    const auto centre = taps.centre;
+    const auto centre4 = Float4::broadcast(centre);
+    foldedSums(
+        x, numSamples, taps,
+        [&](int i, Float4 even)
+        { storeInterleaved(even, Float4::load(centreInput + i) * centre4, output + 2 * i); },
+        [&](int i, float even)
+        {
+            output[2 * i] = even;
+            output[2 * i + 1] = centreInput[i] * centre;
+        });
+}
+
+void downsampleSums(const float* even, const float* centreInput, int numSamples, const HalfBandTaps& taps,
+                    float* output) noexcept
+{
+    const auto centre = taps.centre;
+    const auto centre4 = Float4::broadcast(centre);
+    foldedSums(
+        even, numSamples, taps,
+        [&](int n, Float4 sum) { (sum + Float4::load(centreInput + n) * centre4).store(output + n); },
+        [&](int n, float sum) { output[n] = sum + centreInput[n] * centre; });
+}
+
+constexpr HalfBandKernels laneKernels{upsampleSums, downsampleSums};
 } // namespace
 
 HalfBandTaps HalfBandTaps::design(float normalisedTransitionWidth, float stopbandDb)
@@ -82,33 +122,20 @@ HalfBandTaps HalfBandTaps::design(float normalisedTransitionWidth, float stopban
 }
 
 // The input is stored doubled, as JUCE's stage does, so that the sums round the same way.
-void HalfBandOversampler::Stage::upsample(int channel, const float* input, int numSamples,
-                                          float* output) noexcept
+void HalfBandOversampler::Stage::upsample(const HalfBandKernels& kernels, int channel, const float* input,
+                                          int numSamples, float* output) noexcept
 {
     auto& history = channels[(size_t) channel].up;
     const auto span = up.span();
     auto* x = history.data() + span;
     for (int i = 0; i < numSamples; ++i)
         x[i] = 2.0f * input[i];
-
-    // The odd phase is the centre tap alone: the input half a filter length ago.
-    const auto* centreInput = x - span / 2;
-    const auto centre = up.centre;
-    const auto centre4 = Float4::broadcast(centre);
-    foldedSums(
-        x, numSamples, up,
-        [&](int i, Float4 even)
-        { storeInterleaved(even, Float4::load(centreInput + i) * centre4, output + 2 * i); },
-        [&](int i, float even)
-        {
-            output[2 * i] = even;
-            output[2 * i + 1] = centreInput[i] * centre;
-        });
+    kernels.upsample(x, numSamples, up, output);
     keepHistory(history, span, numSamples);
 }
 
-void HalfBandOversampler::Stage::downsample(int channel, const float* input, int numSamples,
-                                            float* output) noexcept
+void HalfBandOversampler::Stage::downsample(const HalfBandKernels& kernels, int channel, const float* input,
+                                            int numSamples, float* output) noexcept
 {
     auto& state = channels[(size_t) channel];
     const auto span = down.span();
@@ -129,13 +156,7 @@ void HalfBandOversampler::Stage::downsample(int channel, const float* input, int
         odd[i] = input[2 * i + 1];
     }
 
-    const auto* centreInput = odd - oddSpan;
-    const auto centre = down.centre;
-    const auto centre4 = Float4::broadcast(centre);
-    foldedSums(
-        even, numSamples, down,
-        [&](int n, Float4 sum) { (sum + Float4::load(centreInput + n) * centre4).store(output + n); },
-        [&](int n, float sum) { output[n] = sum + centreInput[n] * centre; });
+    kernels.downsample(even, odd - oddSpan, numSamples, down, output);
     keepHistory(state.downEven, span, numSamples);
     keepHistory(state.downOdd, oddSpan, numSamples);
 }
@@ -167,6 +188,23 @@ void HalfBandOversampler::FractionalDelay::process(int channel, float* samples, 
 void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, int channelCount,
                                   int maxSamples)
 {
+    prepare(specs, channelCount, maxSamples, preferredInstructionSet());
+}
+
+void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, int channelCount,
+                                  int maxSamples, InstructionSet wanted)
+{
+    kernels = &laneKernels;
+    instructionSet = InstructionSet::portable;
+#if TUBEEQ_HAVE_AVX2_HALF_BAND
+    if (wanted == InstructionSet::avx2 && avx2Available())
+    {
+        kernels = &avx2HalfBandKernels;
+        instructionSet = InstructionSet::avx2;
+    }
+#else
+    juce::ignoreUnused(wanted);
+#endif
     numChannels = std::max(1, channelCount);
     maxBlockSize = std::max(1, maxSamples);
     stages.clear();
@@ -259,7 +297,7 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& 
         for (int s = 0; s < (int) stages.size(); ++s)
         {
             auto* destination = levelPointer(s + 1, ch);
-            stages[(size_t) s].upsample(ch, source, length, destination);
+            stages[(size_t) s].upsample(*kernels, ch, source, length, destination);
             source = destination;
             length *= 2;
         }
@@ -281,7 +319,8 @@ void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& outpu
         for (int s = (int) stages.size() - 1; s >= 0; --s)
         {
             auto* destination = s == 0 ? result : levelPointer(s, ch);
-            stages[(size_t) s].downsample(ch, levelPointer(s + 1, ch), numSamples << s, destination);
+            stages[(size_t) s].downsample(*kernels, ch, levelPointer(s + 1, ch), numSamples << s,
+                                          destination);
         }
         fractionalDelay.process(ch, result, numSamples);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Lanes.h"
+#include "StereoModel.h"
 
 #include <juce_dsp/juce_dsp.h>
 #include <vector>
@@ -31,6 +32,17 @@ struct HalfBandTaps
     int count() const noexcept { return (int) pairs.size(); }
 };
 
+// The filters' inner loops, built for every x86-64 (SSE2, or the portable lanes elsewhere) and once
+// more for AVX2 without FMA: both sum every output in the same order, so they agree to the bit.
+struct HalfBandKernels
+{
+    // output[2i] = the folded sum at x + i, output[2i + 1] = x[i − span / 2] · centre.
+    void (*upsample)(const float* x, int numSamples, const HalfBandTaps& taps, float* output) noexcept;
+    // output[n] = the folded sum at even + n, plus centreInput[n] · centre.
+    void (*downsample)(const float* even, const float* centreInput, int numSamples, const HalfBandTaps& taps,
+                       float* output) noexcept;
+};
+
 // Oversampling by a power of two with a cascade of 2x half-band FIR stages: the same filters, sums,
 // latency and integer-latency compensation as juce::dsp::Oversampling<float> with
 // filterHalfBandFIREquiripple stages, computed polyphase (the zero taps skipped, the even phase
@@ -41,6 +53,8 @@ class HalfBandOversampler
 public:
     // Designs the filters and sizes every buffer; not for the audio thread.
     void prepare(const std::vector<HalfBandStageSpec>& stages, int numChannels, int maxBlockSize);
+    void prepare(const std::vector<HalfBandStageSpec>& stages, int numChannels, int maxBlockSize,
+                 InstructionSet wanted);
     void reset() noexcept;
     void resetChannel(int channel) noexcept;
 
@@ -49,6 +63,8 @@ public:
     int getNumChannels() const noexcept { return numChannels; }
     // Whole host samples: the stages' group delay plus the fractional delay that rounds it up.
     float getLatencyInSamples() const noexcept { return latency; }
+    // The build of the inner loops that prepare chose.
+    InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
     // Upsamples up to maxBlockSize samples of the block's channels; the result stays valid until the
     // next call and is where processSamplesDown reads from. Empty before prepare.
@@ -65,8 +81,10 @@ private:
     {
         HalfBandTaps up, down;
         std::vector<ChannelHistory> channels;
-        void upsample(int channel, const float* input, int numSamples, float* output) noexcept;
-        void downsample(int channel, const float* input, int numSamples, float* output) noexcept;
+        void upsample(const HalfBandKernels& kernels, int channel, const float* input, int numSamples,
+                      float* output) noexcept;
+        void downsample(const HalfBandKernels& kernels, int channel, const float* input, int numSamples,
+                        float* output) noexcept;
         void clear(int channel) noexcept;
     };
 
@@ -82,6 +100,8 @@ private:
     float* levelPointer(int level, int channel) noexcept;
 
     std::vector<Stage> stages;
+    const HalfBandKernels* kernels = nullptr;
+    InstructionSet instructionSet = InstructionSet::portable;
     FractionalDelay fractionalDelay;
     // Oversampled audio per level (1 … stage count) and channel.
     std::vector<float> levels;
