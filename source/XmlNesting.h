@@ -37,12 +37,14 @@ inline XmlNestingCheck checkXmlNesting(std::string_view text, int maxDepth)
 {
     const auto startsWith = [&text](size_t at, std::string_view prefix)
     { return text.compare(at, prefix.size(), prefix) == 0; };
-    const auto startsWithIgnoringCase = [&text](size_t at, std::string_view prefix)
+    // Letters only: folding any other byte would match a control character with ';' or '<'.
+    const auto lowerCase = [](char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; };
+    const auto startsWithIgnoringCase = [&text, &lowerCase](size_t at, std::string_view prefix)
     {
         if (text.size() - at < prefix.size())
             return false;
         for (size_t i = 0; i < prefix.size(); ++i)
-            if ((text[at + i] | 0x20) != (prefix[i] | 0x20))
+            if (lowerCase(text[at + i]) != lowerCase(prefix[i]))
                 return false;
         return true;
     };

@@ -329,6 +329,10 @@ const HostileDocument hostileDocuments[] = {
     {"StateInstructionInsideAnElement", [] { return std::string("<PARAMETERS><?x?>b</PARAMETERS>"); }, false},
     // The parser reads such names; the elements and attributes it builds from them call them invalid.
     {"TagNamedWithADigitFirst", [] { return std::string("<USER_PRESETS><1x/></USER_PRESETS>"); }, false},
+    // A control character where the reference's ';' belongs: the parser jumps to the next ';', past the
+    // comment, onto an instruction inside the element, and loops.
+    {"ControlCharacterEndingAReference",
+     [] { return std::string("<USER_PRESETS>&amp\x1b<!--;<?x?>l</USER_PRESETS>"); }, false},
     {"TagNamedWithADigitFirstAfterAFormFeed", [] { return std::string("<\f6USER_PRESETS></USER_PRESETS>"); },
      false},
     {"StateAttributeNamedWithADashFirst",
