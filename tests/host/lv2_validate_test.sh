@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # lv2_validate (Debian's lv2-dev, running sordi's sord_validate) checks every statement of the built
-# bundle against the LV2 specifications installed here: each property is defined, labelled and used
+# bundle against the LV2 vocabularies installed here: each property is defined, labelled and used
 # within its domain and range. One error fails the test, with one exception that is counted: lv2core
 # gives lv2:portProperty the domain lv2:Port, yet hosts read "lv2:portProperty lv2:enumeration" on a
 # parameter to show its labels, so each of the seven stepped parameters keeps that one statement.
