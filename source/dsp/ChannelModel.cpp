@@ -216,24 +216,21 @@ void BasicChannelModel<Lanes>::runTransformer(Transformer& t, F* s, int n, Input
 
 template <typename Lanes>
 template <typename Output>
-void BasicChannelModel<Lanes>::runTransformerShape(Transformer& t, const F* s, int n,
-                                                   Output&& output) noexcept
+void BasicChannelModel<Lanes>::runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept
 {
-    // Four tanh at once (eight with AVX2's four lanes) keep the divider and multipliers busy without
-    // running out of registers.
-    constexpr int lockstep = TUBEEQ_AVX2_LANES ? 8 : 4;
+    // The tanh first, over the whole run: it waits on no earlier sample, and apart from it the
+    // recursions of the low-pass and of what output runs keep their states in registers. Eight at
+    // once keep the divider and multipliers busy without running out of registers.
+    constexpr int lockstep = 8;
     int i = 0;
     for (; i + lockstep <= n; i += lockstep)
-    {
-        F shaped[lockstep];
-        std::copy(s + i, s + i + lockstep, shaped);
-        fastTanhInPlace<(size_t) lockstep>(shaped);
-        TUBEEQ_UNROLL
-        for (int j = 0; j < lockstep; ++j)
-            output(i + j, t.lowPass.process(shaped[j]));
-    }
+        fastTanhInPlace<(size_t) lockstep>(s + i);
     for (; i < n; ++i)
-        output(i, t.lowPass.process(fastTanh(s[i])));
+        s[i] = fastTanh(s[i]);
+    auto lowPass = t.lowPass;
+    for (i = 0; i < n; ++i)
+        output(i, lowPass.process(s[i]));
+    t.lowPass = lowPass;
 }
 
 template <typename Lanes>
@@ -333,8 +330,147 @@ template <size_t G, typename B, typename F> TUBEEQ_INLINE void runSkewed(B* biqu
     std::copy(group.begin(), group.end(), biquads);
 }
 
+#if TUBEEQ_AVX2_LANES
+// A group of 2P biquads of the chain in P vectors of four doubles: vector j holds biquad j's stereo
+// pair in lanes 0-1 and biquad j + P's in lanes 2-3. Lanes 0-1 run the first half of the group skewed
+// as runSkewed does; lanes 2-3 run the second half the same way, Lag samples behind, taking the first
+// half's results from the chunk where they were stored. Pairing two biquads that feed each other
+// within a few steps would tie each vector's step to its previous one through the float rounding;
+// Lag keeps that loop long enough not to hold the steps up. Each lane goes through exactly
+// Biquad::process's operations, so the result is the same to the bit at half the instructions.
+struct BiquadPairLanes
+{
+    __m256d b0, b1, b2, a1, a2, x1, x2, y1, y2;
+};
+
+TUBEEQ_INLINE __m256d joinHalves(__m128d low, __m128d high) noexcept
+{
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
+}
+
+TUBEEQ_INLINE void splitHalves(__m256d lanes, DoublePair& low, DoublePair& high) noexcept
+{
+    low.v = _mm256_castpd256_pd128(lanes);
+    high.v = _mm256_extractf128_pd(lanes, 1);
+}
+
+TUBEEQ_INLINE bool inChunk(int i, int n) noexcept
+{
+    return i >= 0 && i < n;
+}
+
+template <size_t P, int Lag> struct SkewedPairs
+{
+    static_assert(Lag >= (int) P, "the second half reads results the first half has stored");
+    using Stereo = Biquad<FloatPair, DoublePair>;
+    BiquadPairLanes pairs[P];
+    // Each vector's last outputs as the next biquad takes them: rounded to float, or 0 when not finite.
+    __m256d out[P];
+
+    explicit SkewedPairs(const Stereo* biquads) noexcept
+    {
+        for (size_t j = 0; j < P; ++j)
+        {
+            const auto& e = biquads[j];
+            const auto& o = biquads[j + P];
+            pairs[j] = {joinHalves(e.b0.v, o.b0.v), joinHalves(e.b1.v, o.b1.v), joinHalves(e.b2.v, o.b2.v),
+                        joinHalves(e.a1.v, o.a1.v), joinHalves(e.a2.v, o.a2.v), joinHalves(e.x1.v, o.x1.v),
+                        joinHalves(e.x2.v, o.x2.v), joinHalves(e.y1.v, o.y1.v), joinHalves(e.y2.v, o.y2.v)};
+            out[j] = _mm256_setzero_pd();
+        }
+    }
+
+    void storeTo(Stereo* biquads) const noexcept
+    {
+        for (size_t j = 0; j < P; ++j)
+        {
+            auto& e = biquads[j];
+            auto& o = biquads[j + P];
+            splitHalves(pairs[j].x1, e.x1, o.x1);
+            splitHalves(pairs[j].x2, e.x2, o.x2);
+            splitHalves(pairs[j].y1, e.y1, o.y1);
+            splitHalves(pairs[j].y2, e.y2, o.y2);
+        }
+    }
+
+    // Step t: biquad j takes sample t − j, biquad j + P sample t − j − Lag. At the ends of the chunk
+    // only the biquads that have a sample move.
+    template <bool Edge> TUBEEQ_INLINE void step(FloatPair* s, int t, int n) noexcept
+    {
+        constexpr int last = (int) P - 1;
+        const auto zero4 = _mm_setzero_ps();
+        const auto fresh = !Edge || inChunk(t, n) ? s[t].v : zero4;
+        const auto handedOn = !Edge || inChunk(t - Lag, n) ? s[t - Lag].v : zero4;
+        const auto firstInput = _mm256_cvtps_pd(_mm_movelh_ps(fresh, handedOn));
+        // Downwards, so that each vector takes its predecessor's outputs of the step before.
+        TUBEEQ_UNROLL
+        for (int j = last; j >= 0; --j)
+        {
+            auto& p = pairs[j];
+            const auto x = j == 0 ? firstInput : out[j - 1];
+            const auto y = _mm256_sub_pd(_mm256_add_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(p.b1, p.x1),
+                                                                                   _mm256_mul_pd(p.b2, p.x2)),
+                                                                     _mm256_mul_pd(p.a2, p.y2)),
+                                                       _mm256_mul_pd(p.b0, x)),
+                                         _mm256_mul_pd(p.a1, p.y1));
+            const auto lowMoves = !Edge || inChunk(t - j, n), highMoves = !Edge || inChunk(t - j - Lag, n);
+            if constexpr (Edge)
+            {
+                const long long l = lowMoves ? -1 : 0, h = highMoves ? -1 : 0;
+                const auto moves = _mm256_castsi256_pd(_mm256_setr_epi64x(l, l, h, h));
+                p.x2 = _mm256_blendv_pd(p.x2, p.x1, moves);
+                p.x1 = _mm256_blendv_pd(p.x1, x, moves);
+                p.y2 = _mm256_blendv_pd(p.y2, p.y1, moves);
+                p.y1 = _mm256_blendv_pd(p.y1, y, moves);
+            }
+            else
+            {
+                p.x2 = p.x1;
+                p.x1 = x;
+                p.y2 = p.y1;
+                p.y1 = y;
+            }
+            const auto finite = _mm256_cmp_pd(_mm256_sub_pd(y, y), _mm256_setzero_pd(), _CMP_EQ_OQ);
+            const auto rounded = _mm256_cvtpd_ps(_mm256_and_pd(finite, y));
+            out[j] = _mm256_cvtps_pd(rounded);
+            if (j == last)
+            {
+                if (lowMoves)
+                    s[t - last] = FloatPair(_mm_movelh_ps(rounded, zero4));
+                if (highMoves)
+                    s[t - last - Lag] = FloatPair(_mm_movehl_ps(zero4, rounded));
+            }
+        }
+    }
+};
+
+template <size_t P, int Lag = 8>
+TUBEEQ_INLINE void runSkewedPairs(Biquad<FloatPair, DoublePair>* biquads, FloatPair* s, int n) noexcept
+{
+    constexpr int filling = Lag + (int) P - 1;
+    SkewedPairs<P, Lag> group(biquads);
+    int t = 0;
+    for (; t < std::min(n, filling); ++t)
+        group.template step<true>(s, t, n);
+    for (; t < n; ++t)
+        group.template step<false>(s, t, n);
+    for (; t < n + filling; ++t)
+        group.template step<true>(s, t, n);
+    group.storeTo(biquads);
+}
+#endif
+
 template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork(F* s, int n) noexcept
 {
+#if TUBEEQ_AVX2_LANES
+    if constexpr (std::is_same_v<Lanes, StereoLanes>)
+    {
+        runSkewedPairs<2>(network.data(), s, n);
+        runSkewedPairs<2>(network.data() + 4, s, n);
+        runSkewedPairs<1>(network.data() + 8, s, n);
+        return;
+    }
+#endif
     // A group's states (four registers a biquad) and its working values share sixteen registers;
     // groups of four, three and three measured fastest on this machine class.
     static_assert(networkBiquadCount == 10);
@@ -377,16 +513,12 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runShelf(F* s, F* shelfOutput, int n
     tube1 = next;
 }
 
-// The tube's tanh pair, shape and output low-pass over samples its slew limiter made, each result
-// handed to next.
+// The tube's tanh pair and shape over samples its slew limiter made. Nothing here waits on the sample
+// before, so it runs apart from the recursions, which then keep their states in registers.
 template <typename Lanes>
-template <typename Next>
-TUBEEQ_STAGE Next BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int n, Next next) noexcept
+TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* s, int n) noexcept
 {
-    auto tube = stage;
-    // Three samples, six tanh: the fastest count measured for the two tanh of a tube, with SSE2's
-    // two lanes and AVX2's four alike.
-    constexpr int lockstep = 3;
+    constexpr int lockstep = 4;
     int i = 0;
     for (; i + lockstep <= n; i += lockstep)
     {
@@ -400,11 +532,26 @@ TUBEEQ_STAGE Next BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
         fastTanhInPlace<(size_t) (2 * lockstep)>(tanhs);
         TUBEEQ_UNROLL
         for (int j = 0; j < lockstep; ++j)
-            s[i + j] = next(tube.lowPass.process(tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1])));
+            s[i + j] = tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1]);
     }
     for (; i < n; ++i)
-        s[i] = next(tubeOutput(tube, s[i]));
-    stage = tube;
+    {
+        const auto soft = fastTanh(F(TubeFit::softDrive) * s[i] + tube.bias);
+        const auto hard = fastTanh(F(TubeFit::hardDrive) * s[i] - F(TubeFit::hardOffset));
+        s[i] = tubeShape(tube, s[i], soft, hard);
+    }
+}
+
+// The tube's shape, then its output low-pass, each result handed to next.
+template <typename Lanes>
+template <typename Next>
+TUBEEQ_STAGE Next BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int n, Next next) noexcept
+{
+    shapeTube(stage, s, n);
+    auto lowPass = stage.lowPass;
+    for (int i = 0; i < n; ++i)
+        s[i] = next(lowPass.process(s[i]));
+    stage.lowPass = lowPass;
     return next;
 }
 

@@ -92,8 +92,7 @@ private:
                                              Output&& output) noexcept;
     // Its second half: the tanh and output low-pass of samples its drive made.
     template <typename Output>
-    static TUBEEQ_INLINE void runTransformerShape(Transformer& t, const F* s, int n,
-                                                  Output&& output) noexcept;
+    static TUBEEQ_INLINE void runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept;
     // Long enough that the network's skewed first and last steps, and copying each stage's state in
     // and out, are a small share of a chunk; short enough to stay in the first-level cache.
     static constexpr int chunkSize = 256;
@@ -106,6 +105,7 @@ private:
     void runShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
     struct SlewInto;
     struct DriveInto;
+    void shapeTube(const TubeStage& stage, F* samples, int numSamples) noexcept;
     template <typename Next> Next runTube(TubeStage& stage, F* samples, int numSamples, Next next) noexcept;
     void runTubes(F* samples, int numSamples) noexcept;
     F runOutputStages(F* samples, const F* shelfOutput, int numSamples) noexcept;
