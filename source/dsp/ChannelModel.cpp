@@ -513,6 +513,35 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runShelf(F* s, F* shelfOutput, int n
     tube1 = next;
 }
 
+#if TUBEEQ_AVX2_LANES
+// Two samples of a stereo pair in one vector of four floats, lanes 0-1 the first; each lane goes
+// through exactly the operations a FloatPair's would.
+TUBEEQ_INLINE __m128 twoPairs(FloatPair first, FloatPair second) noexcept
+{
+    return _mm_movelh_ps(first.v, second.v);
+}
+
+TUBEEQ_INLINE void splitPairs(__m128 x, FloatPair& first, FloatPair& second) noexcept
+{
+    const auto zero = _mm_setzero_ps();
+    first = FloatPair(_mm_movelh_ps(x, zero));
+    second = FloatPair(_mm_movehl_ps(zero, x));
+}
+
+// fastTanh of four floats at a time, in double as fastTanh(FloatPair) evaluates it.
+template <std::size_t... I>
+TUBEEQ_INLINE void fastTanhFours(__m128* values, std::index_sequence<I...>) noexcept
+{
+    const auto limit = _mm_set1_ps(static_cast<float>(TanhRational::clampLimit));
+    const auto negativeLimit = _mm_set1_ps(-static_cast<float>(TanhRational::clampLimit));
+    const auto clamped = [&](__m128 x)
+    { return _mm256_cvtps_pd(_mm_max_ps(negativeLimit, _mm_min_ps(limit, x))); };
+    const auto result =
+        TanhRational::evaluate(Lockstep<DoubleQuad, sizeof...(I)>({DoubleQuad(clamped(values[I]))...}));
+    ((values[I] = _mm256_cvtpd_ps(result.v[I].v)), ...);
+}
+#endif
+
 // The tube's tanh pair and shape over samples its slew limiter made. Nothing here waits on the sample
 // before, so it runs apart from the recursions, which then keep their states in registers.
 template <typename Lanes>
@@ -520,6 +549,36 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* 
 {
     constexpr int lockstep = 4;
     int i = 0;
+#if TUBEEQ_AVX2_LANES
+    if constexpr (std::is_same_v<Lanes, StereoLanes>)
+    {
+        // Two samples to a vector: the same operations on each lane at half the instructions.
+        const auto four = [](float x) { return _mm_set1_ps(x); };
+        const auto both = [](FloatPair x) { return _mm_movelh_ps(x.v, x.v); };
+        const auto bias = both(tube.bias), mix = both(tube.mix), gain = both(tube.gain);
+        for (; i + lockstep <= n; i += lockstep)
+        {
+            const __m128 v[2] = {twoPairs(s[i], s[i + 1]), twoPairs(s[i + 2], s[i + 3])};
+            __m128 tanhs[4];
+            TUBEEQ_UNROLL
+            for (int j = 0; j < 2; ++j)
+            {
+                tanhs[2 * j] = _mm_add_ps(_mm_mul_ps(four(TubeFit::softDrive), v[j]), bias);
+                tanhs[2 * j + 1] =
+                    _mm_sub_ps(_mm_mul_ps(four(TubeFit::hardDrive), v[j]), four(TubeFit::hardOffset));
+            }
+            fastTanhFours(tanhs, std::make_index_sequence<4>());
+            TUBEEQ_UNROLL
+            for (int j = 0; j < 2; ++j)
+            {
+                const auto shaped =
+                    _mm_sub_ps(tanhs[2 * j], _mm_mul_ps(four(TubeFit::hardShare), tanhs[2 * j + 1]));
+                const auto o = _mm_add_ps(v[j], _mm_mul_ps(mix, _mm_sub_ps(shaped, v[j])));
+                splitPairs(_mm_mul_ps(gain, o), s[i + 2 * j], s[i + 2 * j + 1]);
+            }
+        }
+    }
+#endif
     for (; i + lockstep <= n; i += lockstep)
     {
         F tanhs[2 * lockstep];
