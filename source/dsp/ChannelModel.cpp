@@ -479,38 +479,55 @@ template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork
     runSkewed<3>(network.data() + 7, s, n);
 }
 
-template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runHighCut(F* s, int n) noexcept
+// From here on each loop also runs the next stage's recursion on the sample it has just made: the
+// recursions are independent, so the processor overlaps them instead of waiting on each in turn. The
+// high cut's loop is the shelf's, which runs the first tube's slew limiter too; its stage count is a
+// constant there, so that each stage's state stays in a register.
+template <typename Lanes>
+template <int CutStages>
+TUBEEQ_INLINE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput, int n) noexcept
 {
-    // With no cut the cascade is bypassed and its states are left alone.
-    if (highCutBlend <= 0.0f)
-        return;
     auto cascade = highCut;
     const auto blend = F(highCutBlend);
-    for (int i = 0; i < n; ++i)
-    {
-        const auto x = s[i];
-        auto y = x;
-        for (int stage = 0; stage < highCutStages; ++stage)
-            y = cascade[(size_t) stage].process(y);
-        s[i] = x + blend * (y - x);
-    }
-    highCut = cascade;
-}
-
-// From here on each loop also runs the next stage's recursion on the sample it has just made: the two
-// recursions are independent, so the processor overlaps them instead of waiting on each in turn.
-template <typename Lanes>
-TUBEEQ_STAGE void BasicChannelModel<Lanes>::runShelf(F* s, F* shelfOutput, int n) noexcept
-{
     auto shelf = fixedShelf;
     auto next = tube1;
     for (int i = 0; i < n; ++i)
     {
-        const auto y = shelfOutput[i] = shelf.process(s[i]);
+        auto x = s[i];
+        if constexpr (CutStages > 0)
+        {
+            auto y = x;
+            TUBEEQ_UNROLL
+            for (int stage = 0; stage < CutStages; ++stage)
+                y = cascade[(size_t) stage].process(y);
+            x = x + blend * (y - x);
+        }
+        const auto y = shelfOutput[i] = shelf.process(x);
         s[i] = tubeSlew(next, y);
     }
+    if constexpr (CutStages > 0)
+        highCut = cascade;
     fixedShelf = shelf;
     tube1 = next;
+}
+
+template <typename Lanes>
+TUBEEQ_STAGE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput, int n) noexcept
+{
+    // With no cut the cascade is bypassed and its states are left alone.
+    switch (highCutBlend <= 0.0f ? 0 : highCutStages)
+    {
+    case 0:
+        return runCutAndShelf<0>(s, shelfOutput, n);
+    case 1:
+        return runCutAndShelf<1>(s, shelfOutput, n);
+    case 2:
+        return runCutAndShelf<2>(s, shelfOutput, n);
+    case 3:
+        return runCutAndShelf<3>(s, shelfOutput, n);
+    default:
+        return runCutAndShelf<4>(s, shelfOutput, n);
+    }
 }
 
 #if TUBEEQ_AVX2_LANES
@@ -666,8 +683,7 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processChunk(F* s
     F shelfOutput[chunkSize];
     runInputStages(s, n);
     runNetwork(s, n);
-    runHighCut(s, n);
-    runShelf(s, shelfOutput, n);
+    runCutAndShelf(s, shelfOutput, n);
     runTubes(s, n);
     return runOutputStages(s, shelfOutput, n);
 }

@@ -97,12 +97,12 @@ private:
     // and out, are a small share of a chunk; short enough to stay in the first-level cache.
     static constexpr int chunkSize = 256;
     F processChunk(F* samples, int numSamples) noexcept;
-    // One loop per stage over a chunk, in chain order; the shelf's loop runs the first tube's slew
-    // limiter too, each tube's the next stage's recursion.
+    // One loop per stage over a chunk, in chain order; the shelf's loop runs the high cut and the
+    // first tube's slew limiter too, each tube's the next stage's recursion.
     void runInputStages(F* samples, int numSamples) noexcept;
     void runNetwork(F* samples, int numSamples) noexcept;
-    void runHighCut(F* samples, int numSamples) noexcept;
-    void runShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
+    void runCutAndShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
+    template <int CutStages> void runCutAndShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
     struct SlewInto;
     struct DriveInto;
     void shapeTube(const TubeStage& stage, F* samples, int numSamples) noexcept;
