@@ -1,6 +1,7 @@
-// The AVX2 build of the channel model against the portable one, through the whole plug-in: every
-// factory preset at every oversampling choice. The two run the same operations per sample, so today
-// they agree to the bit; a build that fuses or reorders arithmetic must still stay below -120 dB,
+// The fastest build of the channel model and oversampler this processor runs (AVX2, with its AVX-512
+// loops where it has them) against the portable one, through the whole plug-in: every factory preset
+// at every oversampling choice. They run the same operations per sample, so today they agree to the
+// bit; a build that fuses or reorders arithmetic must still stay below -120 dB,
 // where the portable build's own rounding in its slow high-passes sits.
 
 #include "FactoryPresets.h"
@@ -61,6 +62,13 @@ juce::AudioBuffer<float> renderInput()
     return input;
 }
 
+const char* setName(tubeeq::InstructionSet set)
+{
+    return set == tubeeq::InstructionSet::avx512 ? "AVX-512"
+           : set == tubeeq::InstructionSet::avx2 ? "AVX2"
+                                                 : "portable";
+}
+
 struct Render
 {
     juce::AudioBuffer<float> audio;
@@ -108,7 +116,7 @@ class InstructionSets : public ::testing::TestWithParam<Case>
 {
 };
 
-TEST_P(InstructionSets, Avx2BuildStaysWithinMinus120DbOfThePortableOne)
+TEST_P(InstructionSets, FastBuildStaysWithinMinus120DbOfThePortableOne)
 {
     if (!tubeeq::avx2Available())
         GTEST_SKIP() << "this processor lacks AVX2 or FMA: only the portable build runs here";
@@ -119,7 +127,8 @@ TEST_P(InstructionSets, Avx2BuildStaysWithinMinus120DbOfThePortableOne)
         PortableDspForced forced;
         return render(program, choice);
     }();
-    ASSERT_EQ(fast.used, tubeeq::InstructionSet::avx2);
+    ASSERT_EQ(fast.used,
+              tubeeq::avx512Available() ? tubeeq::InstructionSet::avx512 : tubeeq::InstructionSet::avx2);
     ASSERT_EQ(portable.used, tubeeq::InstructionSet::portable)
         << "VORN_PORTABLE_DSP=1 picks the portable build";
 
@@ -157,10 +166,11 @@ INSTANTIATE_TEST_SUITE_P(EveryFactoryPreset, InstructionSets, ::testing::ValuesI
                                     OversamplerBank::choices[(size_t) c.choice].label;
                          });
 
-// The AVX2 build works on runs of samples in its own order (its network pipeline fills and drains at
-// each end of a run), so runs of every length matter: a host's odd block sizes, and the short runs a
-// trim glide makes. Both builds get the same blocks and must agree to the bit.
-TEST(InstructionSetBlocks, Avx2BuildMatchesThePortableOneOnRaggedBlocksAndGlides)
+// The AVX2 build, with and without its AVX-512 loops, works on runs of samples in its own order (its
+// network pipeline fills and drains at each end of a run, its wide loops leave a remainder), so runs
+// of every length matter: a host's odd block sizes, and the short runs a trim glide makes. Every build
+// gets the same blocks and must agree with the portable one to the bit.
+TEST(InstructionSetBlocks, FastBuildsMatchThePortableOneOnRaggedBlocksAndGlides)
 {
     if (!tubeeq::avx2Available())
         GTEST_SKIP() << "this processor lacks AVX2 or FMA: only the portable build runs here";
@@ -201,13 +211,18 @@ TEST(InstructionSetBlocks, Avx2BuildMatchesThePortableOneOnRaggedBlocksAndGlides
             }
         return std::pair{left, right};
     };
-    const auto fast = run(tubeeq::InstructionSet::avx2);
     const auto portable = run(tubeeq::InstructionSet::portable);
-    ASSERT_EQ(fast.first.size(), portable.first.size());
-    for (size_t i = 0; i < fast.first.size(); ++i)
+    for (auto set : {tubeeq::InstructionSet::avx2, tubeeq::InstructionSet::avx512})
     {
-        ASSERT_EQ(fast.first[i], portable.first[i]) << "left sample " << i;
-        ASSERT_EQ(fast.second[i], portable.second[i]) << "right sample " << i;
+        if (set == tubeeq::InstructionSet::avx512 && !tubeeq::avx512Available())
+            continue;
+        const auto fast = run(set);
+        ASSERT_EQ(fast.first.size(), portable.first.size());
+        for (size_t i = 0; i < fast.first.size(); ++i)
+        {
+            ASSERT_EQ(fast.first[i], portable.first[i]) << setName(set) << ", left sample " << i;
+            ASSERT_EQ(fast.second[i], portable.second[i]) << setName(set) << ", right sample " << i;
+        }
     }
 }
 } // namespace

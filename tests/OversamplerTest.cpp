@@ -100,51 +100,58 @@ class OversamplerInstructionSets : public ::testing::TestWithParam<OversamplerCa
 {
 };
 
-// The AVX2 loops sum every output in the portable loops' order, so up and down agree to the bit, on
-// block lengths that reach every vector width and remainder, and after one channel starts over.
-TEST_P(OversamplerInstructionSets, Avx2LoopsGiveThePortableOnesBitForBit)
+// The AVX2 and AVX-512 loops sum every output in the portable loops' order, so up and down agree to
+// the bit, on block lengths that reach every vector width and remainder, and after one channel starts
+// over.
+TEST_P(OversamplerInstructionSets, FastLoopsGiveThePortableOnesBitForBit)
 {
     if (!tubeeq::avx2Available())
         GTEST_SKIP() << "this processor lacks AVX2: only the portable loops run here";
     const auto c = GetParam();
     const auto stages = OversamplerBank::stagesFor(c.choice);
-    HalfBandOversampler portable, fast;
-    portable.prepare(stages, c.numChannels, c.maxBlockSize, tubeeq::InstructionSet::portable);
-    fast.prepare(stages, c.numChannels, c.maxBlockSize, tubeeq::InstructionSet::avx2);
-    ASSERT_EQ(portable.getInstructionSet(), tubeeq::InstructionSet::portable);
-    ASSERT_EQ(fast.getInstructionSet(), tubeeq::InstructionSet::avx2);
-
-    const std::vector<int> blockLengths{c.maxBlockSize, 1, 3, 8, 33, c.maxBlockSize - 5, 7, 64,
-                                        c.maxBlockSize};
-    int seed = 40;
-    for (size_t b = 0; b < blockLengths.size(); ++b)
+    for (auto set : {tubeeq::InstructionSet::avx2, tubeeq::InstructionSet::avx512})
     {
-        const auto length = std::clamp(blockLengths[b], 1, c.maxBlockSize);
-        if (b == 4)
+        if (set == tubeeq::InstructionSet::avx512 && !tubeeq::avx512Available())
+            continue;
+        SCOPED_TRACE(set == tubeeq::InstructionSet::avx2 ? "AVX2" : "AVX-512");
+        HalfBandOversampler portable, fast;
+        portable.prepare(stages, c.numChannels, c.maxBlockSize, tubeeq::InstructionSet::portable);
+        fast.prepare(stages, c.numChannels, c.maxBlockSize, set);
+        ASSERT_EQ(portable.getInstructionSet(), tubeeq::InstructionSet::portable);
+        ASSERT_EQ(fast.getInstructionSet(), set);
+
+        const std::vector<int> blockLengths{c.maxBlockSize,     1, 3,  8,   33,
+                                            c.maxBlockSize - 5, 7, 64, 100, c.maxBlockSize};
+        int seed = 40;
+        for (size_t b = 0; b < blockLengths.size(); ++b)
         {
-            portable.resetChannel(0);
-            fast.resetChannel(0);
+            const auto length = std::clamp(blockLengths[b], 1, c.maxBlockSize);
+            if (b == 4)
+            {
+                portable.resetChannel(0);
+                fast.resetChannel(0);
+            }
+            const auto input = makeNoise(c.numChannels, length, 0.9f, seed++);
+            auto expected = input, actual = input;
+            juce::dsp::AudioBlock<float> expectedBlock(expected), actualBlock(actual);
+
+            auto expectedUp = portable.processSamplesUp(expectedBlock);
+            auto actualUp = fast.processSamplesUp(actualBlock);
+            ASSERT_EQ(actualUp.getNumSamples(), expectedUp.getNumSamples());
+            for (size_t ch = 0; ch < (size_t) c.numChannels; ++ch)
+                for (size_t i = 0; i < actualUp.getNumSamples(); ++i)
+                    ASSERT_EQ(actualUp.getSample((int) ch, (int) i), expectedUp.getSample((int) ch, (int) i))
+                        << "up, block " << b << ", channel " << ch << ", sample " << i;
+
+            shape(expectedUp);
+            shape(actualUp);
+            portable.processSamplesDown(expectedBlock);
+            fast.processSamplesDown(actualBlock);
+            for (int ch = 0; ch < c.numChannels; ++ch)
+                for (int i = 0; i < length; ++i)
+                    ASSERT_EQ(actual.getSample(ch, i), expected.getSample(ch, i))
+                        << "down, block " << b << ", channel " << ch << ", sample " << i;
         }
-        const auto input = makeNoise(c.numChannels, length, 0.9f, seed++);
-        auto expected = input, actual = input;
-        juce::dsp::AudioBlock<float> expectedBlock(expected), actualBlock(actual);
-
-        auto expectedUp = portable.processSamplesUp(expectedBlock);
-        auto actualUp = fast.processSamplesUp(actualBlock);
-        ASSERT_EQ(actualUp.getNumSamples(), expectedUp.getNumSamples());
-        for (size_t ch = 0; ch < (size_t) c.numChannels; ++ch)
-            for (size_t i = 0; i < actualUp.getNumSamples(); ++i)
-                ASSERT_EQ(actualUp.getSample((int) ch, (int) i), expectedUp.getSample((int) ch, (int) i))
-                    << "up, block " << b << ", channel " << ch << ", sample " << i;
-
-        shape(expectedUp);
-        shape(actualUp);
-        portable.processSamplesDown(expectedBlock);
-        fast.processSamplesDown(actualBlock);
-        for (int ch = 0; ch < c.numChannels; ++ch)
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ(actual.getSample(ch, i), expected.getSample(ch, i))
-                    << "down, block " << b << ", channel " << ch << ", sample " << i;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "ModelFit.h"
 #include "StereoModel.h"
+#include "WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,6 +224,11 @@ void BasicChannelModel<Lanes>::runTransformerShape(Transformer& t, F* s, int n, 
     // once keep the divider and multipliers busy without running out of registers.
     constexpr int lockstep = 8;
     int i = 0;
+#if TUBEEQ_AVX2_LANES
+    if constexpr (std::is_same_v<Lanes, StereoLanes>)
+        if (wideLoops)
+            i = wide::tanhInPlace(reinterpret_cast<float*>(s), n);
+#endif
     for (; i + lockstep <= n; i += lockstep)
         fastTanhInPlace<(size_t) lockstep>(s + i);
     for (; i < n; ++i)
@@ -531,6 +537,8 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput,
 }
 
 #if TUBEEQ_AVX2_LANES
+static_assert(sizeof(FloatPair) == 4 * sizeof(float), "the wide loops take FloatPairs as four floats each");
+
 // Two samples of a stereo pair in one vector of four floats, lanes 0-1 the first; each lane goes
 // through exactly the operations a FloatPair's would.
 TUBEEQ_INLINE __m128 twoPairs(FloatPair first, FloatPair second) noexcept
@@ -569,6 +577,17 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* 
 #if TUBEEQ_AVX2_LANES
     if constexpr (std::is_same_v<Lanes, StereoLanes>)
     {
+        if (wideLoops)
+        {
+            const wide::TubeShape shape{TubeFit::softDrive,
+                                        TubeFit::hardDrive,
+                                        TubeFit::hardOffset,
+                                        TubeFit::hardShare,
+                                        {tube.bias.lane(0), tube.bias.lane(1)},
+                                        {tube.mix.lane(0), tube.mix.lane(1)},
+                                        {tube.gain.lane(0), tube.gain.lane(1)}};
+            i = wide::shapeTube(reinterpret_cast<float*>(s), n, shape);
+        }
         // Two samples to a vector: the same operations on each lane at half the instructions.
         const auto four = [](float x) { return _mm_set1_ps(x); };
         const auto both = [](FloatPair x) { return _mm_movelh_ps(x.v, x.v); };
@@ -723,7 +742,11 @@ namespace
 class StereoEngineOfThisBuild final : public StereoEngine
 {
 public:
-    void prepare(double sampleRate) override { model.prepare(sampleRate); }
+    void prepare(double sampleRate, bool wide) override
+    {
+        model.useWideLoops(wide);
+        model.prepare(sampleRate);
+    }
     void reset() noexcept override { model.reset(); }
     void applySettings(const ChannelSettings& settings) noexcept override { model.applySettings(settings); }
     void glideToSettings(const ChannelSettings& settings) noexcept override

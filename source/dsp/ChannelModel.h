@@ -52,6 +52,9 @@ public:
     // given one channel runs lane 1 on silence); returns each lane's largest heat in the block.
     F processBlock(float* const* channels, int numChannels, int numSamples) noexcept;
 
+    // In the AVX2 build, whether the loops that have an AVX-512 form run it; ignored elsewhere.
+    void useWideLoops(bool wide) noexcept { wideLoops = wide; }
+
     const ChannelSettings& getSettings() const noexcept { return settings; }
     F getHeat() const noexcept { return heat; }
     double getSampleRate() const noexcept { return fs; }
@@ -88,11 +91,10 @@ private:
     static TUBEEQ_INLINE F processTube(TubeStage& t, F x) noexcept;
     // A transformer over n samples in place: input(i) gives sample i, output(i, y) takes its result.
     template <typename Input, typename Output>
-    static TUBEEQ_INLINE void runTransformer(Transformer& t, F* s, int n, Input&& input,
-                                             Output&& output) noexcept;
+    TUBEEQ_INLINE void runTransformer(Transformer& t, F* s, int n, Input&& input, Output&& output) noexcept;
     // Its second half: the tanh and output low-pass of samples its drive made.
     template <typename Output>
-    static TUBEEQ_INLINE void runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept;
+    TUBEEQ_INLINE void runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept;
     // Long enough that the network's skewed first and last steps, and copying each stage's state in
     // and out, are a small share of a chunk; short enough to stay in the first-level cache.
     static constexpr int chunkSize = 256;
@@ -126,6 +128,7 @@ private:
     int glideLength = 1, glideSamplesLeft = 0;
     float glideFromInputDb = 0.0f, glideFromOutputDb = 0.0f;
     bool playedSinceReset = false;
+    bool wideLoops = false;
 
     F inputGain{0.0f}, outputGain{1.0f}, drive{0.0f};
     Transformer inputTransformer;

@@ -13,7 +13,8 @@ namespace tubeeq
 inline namespace TUBEEQ_LANES_NAMESPACE
 {
 #if TUBEEQ_HAVE_AVX2_HALF_BAND
-extern const HalfBandKernels avx2HalfBandKernels; // HalfBandOversamplerAvx2.cpp
+extern const HalfBandKernels avx2HalfBandKernels;   // HalfBandOversamplerAvx2.cpp
+extern const HalfBandKernels avx512HalfBandKernels; // HalfBandOversamplerAvx512.cpp
 #endif
 
 namespace
@@ -197,7 +198,12 @@ void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, i
     kernels = &laneKernels;
     instructionSet = InstructionSet::portable;
 #if TUBEEQ_HAVE_AVX2_HALF_BAND
-    if (wanted == InstructionSet::avx2 && avx2Available())
+    if (wanted == InstructionSet::avx512 && avx512Available())
+    {
+        kernels = &avx512HalfBandKernels;
+        instructionSet = InstructionSet::avx512;
+    }
+    else if (wanted != InstructionSet::portable && avx2Available())
     {
         kernels = &avx2HalfBandKernels;
         instructionSet = InstructionSet::avx2;

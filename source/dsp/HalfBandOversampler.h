@@ -32,8 +32,9 @@ struct HalfBandTaps
     int count() const noexcept { return (int) pairs.size(); }
 };
 
-// The filters' inner loops, built for every x86-64 (SSE2, or the portable lanes elsewhere) and once
-// more for AVX2 without FMA: both sum every output in the same order, so they agree to the bit.
+// The filters' inner loops, built for every x86-64 (SSE2, or the portable lanes elsewhere) and again
+// for AVX2 and for AVX-512, without FMA: all sum every output in the same order, so they agree to
+// the bit.
 struct HalfBandKernels
 {
     // output[2i] = the folded sum at x + i, output[2i + 1] = x[i − span / 2] · centre.

@@ -34,11 +34,23 @@ bool avx2Available() noexcept
 #endif
 }
 
+bool avx512Available() noexcept
+{
+#if TUBEEQ_HAVE_AVX2_BUILD
+    return avx2Available() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+
 InstructionSet preferredInstructionSet() noexcept
 {
     const auto* forced = std::getenv("VORN_PORTABLE_DSP");
     if (forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0)
         return InstructionSet::portable;
+    if (avx512Available())
+        return InstructionSet::avx512;
     return avx2Available() ? InstructionSet::avx2 : InstructionSet::portable;
 }
 
@@ -57,13 +69,16 @@ void StereoModel::prepare(double sampleRate)
 
 void StereoModel::prepare(double sampleRate, InstructionSet wanted)
 {
-    auto* next = wanted == InstructionSet::avx2 && avx2 != nullptr ? avx2.get() : portable.get();
+    auto* next = wanted != InstructionSet::portable && avx2 != nullptr ? avx2.get() : portable.get();
     if (next != active)
     {
         next->applySettings(active->getSettings());
         active = next;
     }
-    instructionSet = active == portable.get() ? InstructionSet::portable : InstructionSet::avx2;
-    active->prepare(sampleRate);
+    const auto wide = active != portable.get() && wanted == InstructionSet::avx512 && avx512Available();
+    instructionSet = active == portable.get() ? InstructionSet::portable
+                     : wide                   ? InstructionSet::avx512
+                                              : InstructionSet::avx2;
+    active->prepare(sampleRate, wide);
 }
 } // namespace tubeeq

@@ -17,20 +17,25 @@ namespace tubeeq
 enum class InstructionSet
 {
     portable,
-    avx2
+    avx2,
+    // The AVX2 kind with its widest loops in AVX-512 (F, VL, DQ and BW): the same results to the bit.
+    avx512
 };
 
 // The best kind this processor runs and this build holds, unless the environment asks for the portable one.
 InstructionSet preferredInstructionSet() noexcept;
 // Whether this build holds the AVX2 kind and this processor runs it, whatever the environment says.
 bool avx2Available() noexcept;
+// The same for the AVX-512 kind.
+bool avx512Available() noexcept;
 
 // One build of BasicChannelModel<StereoLanes>, behind calls that cost one indirection per block.
 class StereoEngine
 {
 public:
     virtual ~StereoEngine() = default;
-    virtual void prepare(double sampleRate) = 0;
+    // wide: run the loops that have an AVX-512 form in it (only where avx512Available()).
+    virtual void prepare(double sampleRate, bool wide) = 0;
     virtual void reset() noexcept = 0;
     virtual void applySettings(const ChannelSettings& settings) noexcept = 0;
     virtual void glideToSettings(const ChannelSettings& settings) noexcept = 0;
