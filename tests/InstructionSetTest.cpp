@@ -127,8 +127,8 @@ TEST_P(InstructionSets, FastBuildStaysWithinMinus120DbOfThePortableOne)
         PortableDspForced forced;
         return render(program, choice);
     }();
-    ASSERT_EQ(fast.used,
-              tubeeq::avx512Available() ? tubeeq::InstructionSet::avx512 : tubeeq::InstructionSet::avx2);
+    ASSERT_NE(fast.used, tubeeq::InstructionSet::portable);
+    ASSERT_EQ(fast.used, tubeeq::preferredInstructionSet());
     ASSERT_EQ(portable.used, tubeeq::InstructionSet::portable)
         << "VORN_PORTABLE_DSP=1 picks the portable build";
 

@@ -219,24 +219,31 @@ template <typename Lanes>
 template <typename Output>
 void BasicChannelModel<Lanes>::runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept
 {
-    // The tanh first, over the whole run: it waits on no earlier sample, and apart from it the
-    // recursions of the low-pass and of what output runs keep their states in registers. Eight at
-    // once keep the divider and multipliers busy without running out of registers.
-    constexpr int lockstep = 8;
     int i = 0;
 #if TUBEEQ_AVX2_LANES
+    // The AVX-512 loop takes the tanh of most of the run first; the recursions follow over those.
     if constexpr (std::is_same_v<Lanes, StereoLanes>)
         if (wideLoops)
-            i = wide::tanhInPlace(reinterpret_cast<float*>(s), n);
+        {
+            const auto done = wide::tanhInPlace(reinterpret_cast<float*>(s), n);
+            for (; i < done; ++i)
+                output(i, t.lowPass.process(s[i]));
+        }
 #endif
+    // Four tanh at once (eight with AVX2's four lanes) keep the divider and multipliers busy without
+    // running out of registers.
+    constexpr int lockstep = TUBEEQ_AVX2_LANES ? 8 : 4;
     for (; i + lockstep <= n; i += lockstep)
-        fastTanhInPlace<(size_t) lockstep>(s + i);
+    {
+        F shaped[lockstep];
+        std::copy(s + i, s + i + lockstep, shaped);
+        fastTanhInPlace<(size_t) lockstep>(shaped);
+        TUBEEQ_UNROLL
+        for (int j = 0; j < lockstep; ++j)
+            output(i + j, t.lowPass.process(shaped[j]));
+    }
     for (; i < n; ++i)
-        s[i] = fastTanh(s[i]);
-    auto lowPass = t.lowPass;
-    for (i = 0; i < n; ++i)
-        output(i, lowPass.process(s[i]));
-    t.lowPass = lowPass;
+        output(i, t.lowPass.process(fastTanh(s[i])));
 }
 
 template <typename Lanes>

@@ -44,12 +44,20 @@ bool avx512Available() noexcept
 #endif
 }
 
+namespace
+{
+bool environmentSays(const char* name) noexcept
+{
+    const auto* value = std::getenv(name);
+    return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+}
+} // namespace
+
 InstructionSet preferredInstructionSet() noexcept
 {
-    const auto* forced = std::getenv("VORN_PORTABLE_DSP");
-    if (forced != nullptr && *forced != '\0' && std::strcmp(forced, "0") != 0)
+    if (environmentSays("VORN_PORTABLE_DSP"))
         return InstructionSet::portable;
-    if (avx512Available())
+    if (avx512Available() && !environmentSays("VORN_NO_AVX512"))
         return InstructionSet::avx512;
     return avx2Available() ? InstructionSet::avx2 : InstructionSet::portable;
 }

@@ -4,8 +4,8 @@
 // ChannelModel.cpp is compiled once for every x86-64 (or the portable lanes elsewhere) and once more
 // for processors with AVX2 and FMA. StereoModel picks one at prepare, never per sample.
 //
-// VORN_PORTABLE_DSP=1 in the environment keeps the first kind on any processor; its output is the
-// same to the bit on every machine, the other's differs from it by rounding only.
+// VORN_PORTABLE_DSP=1 in the environment keeps the first kind on any processor, and VORN_NO_AVX512=1
+// the second without its AVX-512 loops; every kind gives the same output to the bit.
 
 #include "ChannelSettings.h"
 
