@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <type_traits>
 #include <utility>
 
@@ -478,6 +479,16 @@ template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork
 #if TUBEEQ_AVX2_LANES
     if constexpr (std::is_same_v<Lanes, StereoLanes>)
     {
+        if (wideLoops)
+        {
+            using StereoBiquad = Biquad<FloatPair, DoublePair>;
+            static_assert(sizeof(StereoBiquad) == wide::biquadDoubles * sizeof(double) &&
+                              offsetof(StereoBiquad, y2) == 8 * sizeof(DoublePair),
+                          "the wide loop takes each biquad as nine pairs of doubles");
+            wide::runEightBiquads(reinterpret_cast<double*>(network.data()), reinterpret_cast<float*>(s), n);
+            runSkewedPairs<1>(network.data() + 8, s, n);
+            return;
+        }
         runSkewedPairs<2>(network.data(), s, n);
         runSkewedPairs<2>(network.data() + 4, s, n);
         runSkewedPairs<1>(network.data() + 8, s, n);

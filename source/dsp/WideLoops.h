@@ -16,6 +16,11 @@ struct TubeShape
 };
 
 int shapeTube(float* pairs, int numSamples, const TubeShape& shape) noexcept;
+// The first eight biquads of the network over the whole run, in place, as the chain runs them. They
+// are laid out as the AVX2 build's Biquad<FloatPair, DoublePair>: b0, b1, b2, a1, a2, x1, x2, y1 and
+// y2, each a pair of doubles, the two channels.
+void runEightBiquads(double* biquads, float* pairs, int numSamples) noexcept;
+constexpr int biquadDoubles = 18;
 // fastTanh of each sample in place.
 int tanhInPlace(float* pairs, int numSamples) noexcept;
 } // namespace tubeeq::wide
