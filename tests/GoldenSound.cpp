@@ -15,21 +15,9 @@ namespace
 {
 constexpr int renderLength = 12000; // a quarter of a second
 
-// Left: three tones across the band; right: noise over a low tone. Loud enough that the tubes colour it.
 juce::AudioBuffer<float> renderInput()
 {
-    juce::AudioBuffer<float> input(2, renderLength);
-    unsigned state = 2024u;
-    for (int i = 0; i < renderLength; ++i)
-    {
-        const auto t = (double) i / hostRate;
-        const auto tone = [t](double hz) { return std::sin(2.0 * juce::MathConstants<double>::pi * hz * t); };
-        input.setSample(0, i, (float) (0.4 * tone(110.0) + 0.25 * tone(1000.0) + 0.15 * tone(7300.0)));
-        state = state * 1664525u + 1013904223u;
-        const auto noise = (double) (state >> 8) / 16777216.0 - 0.5;
-        input.setSample(1, i, (float) (0.8 * noise + 0.2 * tone(60.0)));
-    }
-    return input;
+    return makeTestSignal({renderLength, 2024u, {0.4, 0.25, 0.15}, {110.0, 1000.0, 7300.0}, 0.8, 0.2, 60.0});
 }
 
 void render(int program, int choice, double& rms, double& peak)
@@ -79,6 +67,26 @@ PresetSound measurePreset(int program)
     for (int choice = 0; choice < numChoices; ++choice)
         render(program, choice, sound.renderRms[(size_t) choice], sound.renderPeak[(size_t) choice]);
     return sound;
+}
+
+juce::AudioBuffer<float> makeTestSignal(const TestSignal& signal)
+{
+    juce::AudioBuffer<float> input(2, signal.length);
+    auto state = signal.seed;
+    for (int i = 0; i < signal.length; ++i)
+    {
+        const auto t = (double) i / hostRate;
+        const auto tone = [t](double hz) { return std::sin(2.0 * juce::MathConstants<double>::pi * hz * t); };
+        const auto& level = signal.leftLevels;
+        const auto& hz = signal.leftHz;
+        input.setSample(0, i,
+                        (float) (level[0] * tone(hz[0]) + level[1] * tone(hz[1]) + level[2] * tone(hz[2])));
+        state = state * 1664525u + 1013904223u;
+        const auto noise = (double) (state >> 8) / 16777216.0 - 0.5;
+        input.setSample(
+            1, i, (float) (signal.noiseLevel * noise + signal.rightToneLevel * tone(signal.rightToneHz)));
+    }
+    return input;
 }
 
 std::vector<PresetSound> measureFactoryPresets()

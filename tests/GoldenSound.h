@@ -4,6 +4,8 @@
 // frequencies and, per oversampling choice, the RMS and peak of a short render. The table is committed in
 // tests/fixtures/golden-sound.csv; GoldenSoundTest holds the plug-in to it, and vorn-golden rewrites it.
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -24,6 +26,17 @@ struct PresetSound
     std::array<double, responseHz.size()> responseDb{};
     std::array<double, numChoices> renderRms{}, renderPeak{};
 };
+
+// A stereo signal loud enough that the tubes colour it: three tones on the left; on the right, noise
+// (a linear congruential generator started at seed) over a low tone. hostRate samples a second.
+struct TestSignal
+{
+    int length = 0;
+    unsigned seed = 1;
+    std::array<double, 3> leftLevels{}, leftHz{};
+    double noiseLevel = 0.0, rightToneLevel = 0.0, rightToneHz = 0.0;
+};
+juce::AudioBuffer<float> makeTestSignal(const TestSignal& signal);
 
 // Every factory preset, measured with the plug-in as built.
 std::vector<PresetSound> measureFactoryPresets();

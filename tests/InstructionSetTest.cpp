@@ -5,6 +5,7 @@
 // where the portable build's own rounding in its slow high-passes sits.
 
 #include "FactoryPresets.h"
+#include "GoldenSound.h"
 #include "OversamplerBank.h"
 #include "TestHelpers.h"
 #include "dsp/StereoModel.h"
@@ -46,20 +47,10 @@ private:
     std::optional<std::string> previous;
 };
 
-// Left: tones across the band, loud enough that the tubes colour them; right: noise over a low tone.
 juce::AudioBuffer<float> renderInput()
 {
-    juce::AudioBuffer<float> input(2, renderLength);
-    unsigned state = 77u;
-    for (int i = 0; i < renderLength; ++i)
-    {
-        const auto t = (double) i / hostRate;
-        const auto tone = [t](double hz) { return std::sin(2.0 * juce::MathConstants<double>::pi * hz * t); };
-        input.setSample(0, i, (float) (0.5 * tone(82.0) + 0.3 * tone(1250.0) + 0.15 * tone(9100.0)));
-        state = state * 1664525u + 1013904223u;
-        input.setSample(1, i, (float) (0.7 * ((double) (state >> 8) / 16777216.0 - 0.5) + 0.25 * tone(45.0)));
-    }
-    return input;
+    return golden_sound::makeTestSignal(
+        {renderLength, 77u, {0.5, 0.3, 0.15}, {82.0, 1250.0, 9100.0}, 0.7, 0.25, 45.0});
 }
 
 const char* setName(tubeeq::InstructionSet set)
