@@ -223,7 +223,16 @@ protected:
             const auto scan = scanVst3();
             ASSERT_EQ(scan.exitCode, 0) << scan.output;
         }
-        const auto recorded = step("record");
+        // Now and then Ardour's dummy backend rolls without recording ("nothing was recorded"); the
+        // plug-in is not in the session yet, and a new session goes through.
+        Outcome recorded;
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            session().deleteRecursively();
+            recorded = step("record");
+            if (!recorded.output.contains("nothing was recorded"))
+                break;
+        }
         ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
         dry = work.getChildFile("dry.wav");
         const auto dryExport = exportTo(dry);
