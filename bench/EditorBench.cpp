@@ -33,7 +33,7 @@ void BM_FirstEditorPictures(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
-        benchmark::DoNotOptimize(vorneditor::EditorImages::decodeDrawn().realisticLogo.getWidth());
+        benchmark::DoNotOptimize(vorn::editor::EditorImages::decodeDrawn().realisticLogo.getWidth());
 }
 BENCHMARK(BM_FirstEditorPictures)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -43,7 +43,7 @@ void BM_DecodeEditorImages(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
-        benchmark::DoNotOptimize(vorneditor::EditorImages::decode().realisticLogo.getWidth());
+        benchmark::DoNotOptimize(vorn::editor::EditorImages::decode().realisticLogo.getWidth());
 }
 BENCHMARK(BM_DecodeEditorImages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -51,7 +51,7 @@ BENCHMARK(BM_DecodeEditorImages)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 void BM_DecodePicture(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto& resource = vorneditor::editorImageResources()[(size_t) state.range(0)];
+    const auto& resource = vorn::editor::editorImageResources()[(size_t) state.range(0)];
     for (auto _ : state)
         benchmark::DoNotOptimize(
             juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size).getWidth());
@@ -65,7 +65,7 @@ void BM_RecolourLogo(benchmark::State& state)
     const auto logo =
         juce::ImageFileFormat::loadFrom(BinaryData::realistic_logo_png, BinaryData::realistic_logo_pngSize);
     for (auto _ : state)
-        benchmark::DoNotOptimize(vorneditor::recolourLogo(logo).getWidth());
+        benchmark::DoNotOptimize(vorn::editor::recolourLogo(logo).getWidth());
 }
 BENCHMARK(BM_RecolourLogo)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

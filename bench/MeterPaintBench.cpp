@@ -1,8 +1,8 @@
 // Repaint cost of the meters, per editor size: the component alone, and the whole repaint the
 // window does for it (the faceplate and the component, clipped to the component's rectangle).
 
-#include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

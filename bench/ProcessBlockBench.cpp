@@ -8,8 +8,8 @@
 // of at least 0.2 s each; any
 // --benchmark_* flag given on the command line takes precedence.
 
-#include "PluginProcessor.h"
-#include "dsp/HalfBandOversampler.h"
+#include "dsp/oversampling/HalfBandOversampler.h"
+#include "plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <array>

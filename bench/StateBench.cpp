@@ -1,7 +1,7 @@
 // A host saves and restores the state on its own thread, often while the user waits: the worst chunk
 // the restore accepts (just under the 4 MB cap, full of what the plug-in never writes) must cost little.
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -2,7 +2,7 @@
 #include "FuzzScratch.h"
 #include "FuzzTargets.h"
 
-namespace fuzz_targets
+namespace vorn::fuzz
 {
 namespace
 {
@@ -11,7 +11,7 @@ std::string check(const juce::File& file, const std::uint8_t* data, std::size_t 
     // The header measure alone, as the tool uses it to tell the user what a file claims.
     {
         juce::MemoryInputStream header(data, size, false);
-        if (const auto claimed = vorneq::headerClaimedFrames(header); claimed < -1)
+        if (const auto claimed = vorn::eq::headerClaimedFrames(header); claimed < -1)
             return "the header measure gives " + std::to_string(claimed) + " frames";
     }
 
@@ -19,10 +19,10 @@ std::string check(const juce::File& file, const std::uint8_t* data, std::size_t 
         return {}; // the scratch folder is gone: nothing to test
     try
     {
-        vorneq::InputAudio input(file);
+        vorn::eq::InputAudio input(file);
         if (input.numChannels() < 1 || input.numChannels() > 2)
             return "opened with " + std::to_string(input.numChannels()) + " channels";
-        if (!(input.sampleRate() >= vorneq::minSampleRate && input.sampleRate() <= vorneq::maxSampleRate))
+        if (!(input.sampleRate() >= vorn::eq::minSampleRate && input.sampleRate() <= vorn::eq::maxSampleRate))
             return "opened at " + std::to_string(input.sampleRate()) + " Hz";
         // Samples are passed on as the file holds them: a float file's NaN is the processor's to guard.
         // A FLAC frame of one repeated value stands for up to 65535 samples in a few bytes.
@@ -41,7 +41,7 @@ std::string check(const juce::File& file, const std::uint8_t* data, std::size_t 
         }
         (void) input.endWarning();
     }
-    catch (const vorneq::UsageError& error)
+    catch (const vorn::eq::UsageError& error)
     {
         if (error.message.isEmpty() || error.message.containsAnyOf("\r\n"))
             return "refused without a one-line reason: '" + error.message.toStdString() + "'";
@@ -57,4 +57,4 @@ std::string checkAudioInput(const std::uint8_t* data, std::size_t size)
     scratch.empty();
     return fault;
 }
-} // namespace fuzz_targets
+} // namespace vorn::fuzz

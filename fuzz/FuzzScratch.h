@@ -8,7 +8,7 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 } // namespace juce
 
-namespace fuzz_targets
+namespace vorn::fuzz
 {
 // A folder for the files one run writes: in memory where the system has /dev/shm, so that the syncing
 // of each write costs nothing; removed when the run ends.
@@ -75,4 +75,4 @@ private:
     const char* variable;
     std::optional<juce::String> previous;
 };
-} // namespace fuzz_targets
+} // namespace vorn::fuzz

@@ -7,7 +7,7 @@
 // Each target feeds one input to the real code and returns what went wrong, empty when nothing did.
 // The libFuzzer build stops at the first fault; the test suite replays the committed corpora through the
 // same functions, built with the normal compiler.
-namespace fuzz_targets
+namespace vorn::fuzz
 {
 // The bytes as a host's state chunk: restored into a fresh processor, saved, and the saved chunk restored
 // and saved again.
@@ -16,4 +16,4 @@ std::string checkStateChunk(const std::uint8_t* data, std::size_t size);
 std::string checkPresetFile(const std::uint8_t* data, std::size_t size);
 // The bytes as an input audio file for vorn-eq: decoded to the end, and its header measured on its own.
 std::string checkAudioInput(const std::uint8_t* data, std::size_t size);
-} // namespace fuzz_targets
+} // namespace vorn::fuzz

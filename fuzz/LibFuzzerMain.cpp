@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (const auto fault = fuzz_targets::VORN_FUZZ_CHECK(data, size); !fault.empty())
+    if (const auto fault = vorn::fuzz::VORN_FUZZ_CHECK(data, size); !fault.empty())
     {
         std::fprintf(stderr, "vorn fuzz fault: %s\n", fault.c_str());
         std::abort();

@@ -1,10 +1,10 @@
 #include "FuzzScratch.h"
 #include "FuzzTargets.h"
-#include "UserPresetStore.h"
+#include "presets/UserPresetStore.h"
 
 #include <cmath>
 
-namespace fuzz_targets
+namespace vorn::fuzz
 {
 namespace
 {
@@ -82,4 +82,4 @@ std::string checkPresetFile(const std::uint8_t* data, std::size_t size)
     scratch.empty();
     return fault;
 }
-} // namespace fuzz_targets
+} // namespace vorn::fuzz

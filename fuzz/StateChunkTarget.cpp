@@ -1,11 +1,11 @@
 #include "FuzzScratch.h"
 #include "FuzzTargets.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 #include <limits>
 
-namespace fuzz_targets
+namespace vorn::fuzz
 {
 namespace
 {
@@ -104,4 +104,4 @@ std::string checkStateChunk(const std::uint8_t* data, std::size_t size)
     scratch.empty();
     return fault;
 }
-} // namespace fuzz_targets
+} // namespace vorn::fuzz

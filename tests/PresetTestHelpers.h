@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace preset_helpers
+namespace vorn::test::presets
 {
 inline constexpr const char* userPresetsVariable = "VORN_USER_PRESETS_FILE";
 
@@ -56,7 +56,7 @@ inline Values currentValues(VornSchematicPluginAudioProcessor& processor)
 
 inline void setRealValue(VornSchematicPluginAudioProcessor& processor, const char* id, float value)
 {
-    testing_helpers::setParameter(processor, id, value);
+    vorn::test::setParameter(processor, id, value);
 }
 
 // Runs a block of noise through a freshly prepared processor; true when every parameter and sample is finite.
@@ -66,9 +66,9 @@ inline bool producesFiniteAudio(VornSchematicPluginAudioProcessor& processor, in
         if (!std::isfinite(value))
             return false;
     processor.prepareToPlay(48000.0, numSamples);
-    auto audio = testing_helpers::makeNoise(2, numSamples, 0.5f);
-    testing_helpers::processInBlocks(processor, audio, numSamples);
-    return testing_helpers::allFinite(audio);
+    auto audio = vorn::test::makeNoise(2, numSamples, 0.5f);
+    vorn::test::processInBlocks(processor, audio, numSamples);
+    return vorn::test::allFinite(audio);
 }
 
 // Records what a host sees of parameter changes: "begin id", "value id", "end id", in order.
@@ -118,4 +118,4 @@ inline std::vector<std::string> gestureTriples(const std::vector<std::string>& i
             events.push_back(kind + id);
     return events;
 }
-} // namespace preset_helpers
+} // namespace vorn::test::presets

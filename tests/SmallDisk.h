@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace testing_helpers
+namespace vorn::test
 {
 // A tiny tmpfs, so a full disk can be met on purpose. Mounting needs root (or CAP_SYS_ADMIN);
 // where it is not allowed, available() is false and reason() says why.
@@ -57,4 +57,4 @@ private:
     bool mounted = false;
     juce::String why;
 };
-} // namespace testing_helpers
+} // namespace vorn::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <map>
@@ -8,7 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace testing_helpers
+namespace vorn::test
 {
 using ::setParameter;
 
@@ -123,4 +123,4 @@ inline void setLayout(juce::AudioProcessor& processor, const juce::AudioChannelS
     layout.outputBuses.add(set);
     processor.setBusesLayout(layout);
 }
-} // namespace testing_helpers
+} // namespace vorn::test

@@ -7,7 +7,7 @@
 #include <string>
 
 // WAV files byte by byte, so a test can say exactly what a header claims and what the file holds.
-namespace wav_bytes
+namespace vorn::test::wav
 {
 struct WavSpec
 {
@@ -86,4 +86,4 @@ inline std::string makeWav(const WavSpec& spec)
     appendLittleEndian(out, body.size(), 4);
     return out + body;
 }
-} // namespace wav_bytes
+} // namespace vorn::test::wav

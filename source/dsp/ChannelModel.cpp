@@ -1,8 +1,8 @@
-#include "ChannelModel.h"
+#include "dsp/ChannelModel.h"
 
-#include "ModelFit.h"
-#include "StereoModel.h"
-#include "WideLoops.h"
+#include "dsp/ModelFit.h"
+#include "dsp/StereoModel.h"
+#include "dsp/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 namespace tubeeq
 {
-inline namespace TUBEEQ_LANES_NAMESPACE
+inline namespace VORN_LANES_NAMESPACE
 {
 template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRate)
 {
@@ -221,7 +221,7 @@ template <typename Output>
 void BasicChannelModel<Lanes>::runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept
 {
     int i = 0;
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
     // The AVX-512 loop takes the tanh of most of the run first; the recursions follow over those.
     if constexpr (std::is_same_v<Lanes, StereoLanes>)
         if (wideLoops)
@@ -233,13 +233,13 @@ void BasicChannelModel<Lanes>::runTransformerShape(Transformer& t, F* s, int n, 
 #endif
     // Four tanh at once (eight with AVX2's four lanes) keep the divider and multipliers busy without
     // running out of registers.
-    constexpr int lockstep = TUBEEQ_AVX2_LANES ? 8 : 4;
+    constexpr int lockstep = VORN_AVX2_LANES ? 8 : 4;
     for (; i + lockstep <= n; i += lockstep)
     {
         F shaped[lockstep];
         std::copy(s + i, s + i + lockstep, shaped);
         fastTanhInPlace<(size_t) lockstep>(shaped);
-        TUBEEQ_UNROLL
+        VORN_UNROLL
         for (int j = 0; j < lockstep; ++j)
             output(i + j, t.lowPass.process(shaped[j]));
     }
@@ -285,7 +285,7 @@ typename BasicChannelModel<Lanes>::F BasicChannelModel<Lanes>::processTube(TubeS
 // recursion, so the processor overlaps samples instead of waiting on the whole chain per sample.
 // Stages are copied to locals so their state stays in registers. The arithmetic per sample is
 // exactly that of one pass through the chain.
-template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runInputStages(F* s, int n) noexcept
+template <typename Lanes> VORN_STAGE void BasicChannelModel<Lanes>::runInputStages(F* s, int n) noexcept
 {
     auto transformer = inputTransformer;
     auto highPass = couplingHighPass;
@@ -306,7 +306,7 @@ template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runInputSt
 // going through memory at every sample. Every biquad still sees its samples in order, so the
 // arithmetic is exactly that of the plain chain.
 template <typename B, typename F, size_t... K>
-TUBEEQ_INLINE void skewedStep(std::array<B, sizeof...(K)>& group, F* s, int t,
+VORN_INLINE void skewedStep(std::array<B, sizeof...(K)>& group, F* s, int t,
                               std::index_sequence<K...>) noexcept
 {
     ((s[t - (int) K] = group[K].process(s[t - (int) K])), ...);
@@ -314,7 +314,7 @@ TUBEEQ_INLINE void skewedStep(std::array<B, sizeof...(K)>& group, F* s, int t,
 
 // A step at the start or end of the chunk, where some of the group have no sample.
 template <typename B, typename F, size_t... K>
-TUBEEQ_INLINE void skewedEdgeStep(std::array<B, sizeof...(K)>& group, F* s, int t, int n,
+VORN_INLINE void skewedEdgeStep(std::array<B, sizeof...(K)>& group, F* s, int t, int n,
                                   std::index_sequence<K...>) noexcept
 {
     ((t - (int) K >= 0 && t - (int) K < n ? (void) (s[t - (int) K] = group[K].process(s[t - (int) K]))
@@ -325,12 +325,12 @@ TUBEEQ_INLINE void skewedEdgeStep(std::array<B, sizeof...(K)>& group, F* s, int 
 // Copied rather than assigned into a default-constructed array, which in the AVX2 build calls the
 // lanes' constructors out of line.
 template <typename B, size_t... K>
-TUBEEQ_INLINE std::array<B, sizeof...(K)> copyGroup(const B* biquads, std::index_sequence<K...>) noexcept
+VORN_INLINE std::array<B, sizeof...(K)> copyGroup(const B* biquads, std::index_sequence<K...>) noexcept
 {
     return {biquads[K]...};
 }
 
-template <size_t G, typename B, typename F> TUBEEQ_INLINE void runSkewed(B* biquads, F* s, int n) noexcept
+template <size_t G, typename B, typename F> VORN_INLINE void runSkewed(B* biquads, F* s, int n) noexcept
 {
     constexpr auto ks = std::make_index_sequence<G>();
     auto group = copyGroup(biquads, ks);
@@ -344,7 +344,7 @@ template <size_t G, typename B, typename F> TUBEEQ_INLINE void runSkewed(B* biqu
     std::copy(group.begin(), group.end(), biquads);
 }
 
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
 // A group of 2P biquads of the chain in P vectors of four doubles: vector j holds biquad j's stereo
 // pair in lanes 0-1 and biquad j + P's in lanes 2-3. Lanes 0-1 run the first half of the group skewed
 // as runSkewed does; lanes 2-3 run the second half the same way, Lag samples behind, taking the first
@@ -357,18 +357,18 @@ struct BiquadPairLanes
     __m256d b0, b1, b2, a1, a2, x1, x2, y1, y2;
 };
 
-TUBEEQ_INLINE __m256d joinHalves(__m128d low, __m128d high) noexcept
+VORN_INLINE __m256d joinHalves(__m128d low, __m128d high) noexcept
 {
     return _mm256_insertf128_pd(_mm256_castpd128_pd256(low), high, 1);
 }
 
-TUBEEQ_INLINE void splitHalves(__m256d lanes, DoublePair& low, DoublePair& high) noexcept
+VORN_INLINE void splitHalves(__m256d lanes, DoublePair& low, DoublePair& high) noexcept
 {
     low.v = _mm256_castpd256_pd128(lanes);
     high.v = _mm256_extractf128_pd(lanes, 1);
 }
 
-TUBEEQ_INLINE bool inChunk(int i, int n) noexcept
+VORN_INLINE bool inChunk(int i, int n) noexcept
 {
     return i >= 0 && i < n;
 }
@@ -409,7 +409,7 @@ template <size_t P, int Lag> struct SkewedPairs
 
     // Step t: biquad j takes sample t − j, biquad j + P sample t − j − Lag. At the ends of the chunk
     // only the biquads that have a sample move.
-    template <bool Edge> TUBEEQ_INLINE void step(FloatPair* s, int t, int n) noexcept
+    template <bool Edge> VORN_INLINE void step(FloatPair* s, int t, int n) noexcept
     {
         constexpr int last = (int) P - 1;
         const auto zero4 = _mm_setzero_ps();
@@ -417,7 +417,7 @@ template <size_t P, int Lag> struct SkewedPairs
         const auto handedOn = !Edge || inChunk(t - Lag, n) ? s[t - Lag].v : zero4;
         const auto firstInput = _mm256_cvtps_pd(_mm_movelh_ps(fresh, handedOn));
         // Downwards, so that each vector takes its predecessor's outputs of the step before.
-        TUBEEQ_UNROLL
+        VORN_UNROLL
         for (int j = last; j >= 0; --j)
         {
             auto& p = pairs[j];
@@ -459,7 +459,7 @@ template <size_t P, int Lag> struct SkewedPairs
 };
 
 template <size_t P, int Lag = 8>
-TUBEEQ_INLINE void runSkewedPairs(Biquad<FloatPair, DoublePair>* biquads, FloatPair* s, int n) noexcept
+VORN_INLINE void runSkewedPairs(Biquad<FloatPair, DoublePair>* biquads, FloatPair* s, int n) noexcept
 {
     constexpr int filling = Lag + (int) P - 1;
     SkewedPairs<P, Lag> group(biquads);
@@ -474,9 +474,9 @@ TUBEEQ_INLINE void runSkewedPairs(Biquad<FloatPair, DoublePair>* biquads, FloatP
 }
 #endif
 
-template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork(F* s, int n) noexcept
+template <typename Lanes> VORN_STAGE void BasicChannelModel<Lanes>::runNetwork(F* s, int n) noexcept
 {
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
     if constexpr (std::is_same_v<Lanes, StereoLanes>)
     {
         if (wideLoops)
@@ -509,7 +509,7 @@ template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runNetwork
 // constant there, so that each stage's state stays in a register.
 template <typename Lanes>
 template <int CutStages>
-TUBEEQ_INLINE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput, int n) noexcept
+VORN_INLINE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput, int n) noexcept
 {
     auto cascade = highCut;
     const auto blend = F(highCutBlend);
@@ -521,7 +521,7 @@ TUBEEQ_INLINE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput
         if constexpr (CutStages > 0)
         {
             auto y = x;
-            TUBEEQ_UNROLL
+            VORN_UNROLL
             for (int stage = 0; stage < CutStages; ++stage)
                 y = cascade[(size_t) stage].process(y);
             x = x + blend * (y - x);
@@ -536,7 +536,7 @@ TUBEEQ_INLINE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput
 }
 
 template <typename Lanes>
-TUBEEQ_STAGE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput, int n) noexcept
+VORN_STAGE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput, int n) noexcept
 {
     // With no cut the cascade is bypassed and its states are left alone.
     switch (highCutBlend <= 0.0f ? 0 : highCutStages)
@@ -554,17 +554,17 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::runCutAndShelf(F* s, F* shelfOutput,
     }
 }
 
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
 static_assert(sizeof(FloatPair) == 4 * sizeof(float), "the wide loops take FloatPairs as four floats each");
 
 // Two samples of a stereo pair in one vector of four floats, lanes 0-1 the first; each lane goes
 // through exactly the operations a FloatPair's would.
-TUBEEQ_INLINE __m128 twoPairs(FloatPair first, FloatPair second) noexcept
+VORN_INLINE __m128 twoPairs(FloatPair first, FloatPair second) noexcept
 {
     return _mm_movelh_ps(first.v, second.v);
 }
 
-TUBEEQ_INLINE void splitPairs(__m128 x, FloatPair& first, FloatPair& second) noexcept
+VORN_INLINE void splitPairs(__m128 x, FloatPair& first, FloatPair& second) noexcept
 {
     const auto zero = _mm_setzero_ps();
     first = FloatPair(_mm_movelh_ps(x, zero));
@@ -573,7 +573,7 @@ TUBEEQ_INLINE void splitPairs(__m128 x, FloatPair& first, FloatPair& second) noe
 
 // fastTanh of four floats at a time, in double as fastTanh(FloatPair) evaluates it.
 template <std::size_t... I>
-TUBEEQ_INLINE void fastTanhFours(__m128* values, std::index_sequence<I...>) noexcept
+VORN_INLINE void fastTanhFours(__m128* values, std::index_sequence<I...>) noexcept
 {
     const auto limit = _mm_set1_ps(static_cast<float>(TanhRational::clampLimit));
     const auto negativeLimit = _mm_set1_ps(-static_cast<float>(TanhRational::clampLimit));
@@ -588,11 +588,11 @@ TUBEEQ_INLINE void fastTanhFours(__m128* values, std::index_sequence<I...>) noex
 // The tube's tanh pair and shape over samples its slew limiter made. Nothing here waits on the sample
 // before, so it runs apart from the recursions, which then keep their states in registers.
 template <typename Lanes>
-TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* s, int n) noexcept
+VORN_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* s, int n) noexcept
 {
     constexpr int lockstep = 4;
     int i = 0;
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
     if constexpr (std::is_same_v<Lanes, StereoLanes>)
     {
         if (wideLoops)
@@ -614,7 +614,7 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* 
         {
             const __m128 v[2] = {twoPairs(s[i], s[i + 1]), twoPairs(s[i + 2], s[i + 3])};
             __m128 tanhs[4];
-            TUBEEQ_UNROLL
+            VORN_UNROLL
             for (int j = 0; j < 2; ++j)
             {
                 tanhs[2 * j] = _mm_add_ps(_mm_mul_ps(four(TubeFit::softDrive), v[j]), bias);
@@ -622,7 +622,7 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* 
                     _mm_sub_ps(_mm_mul_ps(four(TubeFit::hardDrive), v[j]), four(TubeFit::hardOffset));
             }
             fastTanhFours(tanhs, std::make_index_sequence<4>());
-            TUBEEQ_UNROLL
+            VORN_UNROLL
             for (int j = 0; j < 2; ++j)
             {
                 const auto shaped =
@@ -636,14 +636,14 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* 
     for (; i + lockstep <= n; i += lockstep)
     {
         F tanhs[2 * lockstep];
-        TUBEEQ_UNROLL
+        VORN_UNROLL
         for (int j = 0; j < lockstep; ++j)
         {
             tanhs[2 * j] = F(TubeFit::softDrive) * s[i + j] + tube.bias;
             tanhs[2 * j + 1] = F(TubeFit::hardDrive) * s[i + j] - F(TubeFit::hardOffset);
         }
         fastTanhInPlace<(size_t) (2 * lockstep)>(tanhs);
-        TUBEEQ_UNROLL
+        VORN_UNROLL
         for (int j = 0; j < lockstep; ++j)
             s[i + j] = tubeShape(tube, s[i + j], tanhs[2 * j], tanhs[2 * j + 1]);
     }
@@ -658,7 +658,7 @@ TUBEEQ_STAGE void BasicChannelModel<Lanes>::shapeTube(const TubeStage& tube, F* 
 // The tube's shape, then its output low-pass, each result handed to next.
 template <typename Lanes>
 template <typename Next>
-TUBEEQ_STAGE Next BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int n, Next next) noexcept
+VORN_STAGE Next BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int n, Next next) noexcept
 {
     shapeTube(stage, s, n);
     auto lowPass = stage.lowPass;
@@ -673,23 +673,23 @@ TUBEEQ_STAGE Next BasicChannelModel<Lanes>::runTube(TubeStage& stage, F* s, int 
 template <typename Lanes> struct BasicChannelModel<Lanes>::SlewInto
 {
     TubeStage stage;
-    TUBEEQ_INLINE F operator()(F y) noexcept { return tubeSlew(stage, y); }
+    VORN_INLINE F operator()(F y) noexcept { return tubeSlew(stage, y); }
 };
 
 template <typename Lanes> struct BasicChannelModel<Lanes>::DriveInto
 {
     Transformer transformer;
-    TUBEEQ_INLINE F operator()(F y) noexcept { return transformerDrive(transformer, y); }
+    VORN_INLINE F operator()(F y) noexcept { return transformerDrive(transformer, y); }
 };
 
-template <typename Lanes> TUBEEQ_STAGE void BasicChannelModel<Lanes>::runTubes(F* s, int n) noexcept
+template <typename Lanes> VORN_STAGE void BasicChannelModel<Lanes>::runTubes(F* s, int n) noexcept
 {
     tube2 = runTube(tube1, s, n, SlewInto{tube2}).stage;
     outputTransformer = runTube(tube2, s, n, DriveInto{outputTransformer}).transformer;
 }
 
 template <typename Lanes>
-TUBEEQ_STAGE typename BasicChannelModel<Lanes>::F
+VORN_STAGE typename BasicChannelModel<Lanes>::F
 BasicChannelModel<Lanes>::runOutputStages(F* s, const F* shelfOutput, int n) noexcept
 {
     F heatMax{};
@@ -793,5 +793,5 @@ std::unique_ptr<StereoEngine> makeStereoEngine()
 {
     return std::make_unique<StereoEngineOfThisBuild>();
 }
-} // namespace TUBEEQ_LANES_NAMESPACE
+} // namespace VORN_LANES_NAMESPACE
 } // namespace tubeeq

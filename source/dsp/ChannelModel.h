@@ -1,24 +1,24 @@
 #pragma once
 
-#include "ChannelSettings.h"
-#include "FastTanh.h"
-#include "Filters.h"
-#include "ModelDesign.h"
-#include "Tables.h"
+#include "dsp/ChannelSettings.h"
+#include "dsp/FastTanh.h"
+#include "dsp/Filters.h"
+#include "dsp/ModelDesign.h"
+#include "dsp/Tables.h"
 
 #include <array>
 
-// Built with TUBEEQ_PROFILE_STAGES, each stage loop stays a function of its own, so a profiler can
+// Built with VORN_PROFILE_STAGES, each stage loop stays a function of its own, so a profiler can
 // tell the stages apart.
-#if defined(TUBEEQ_PROFILE_STAGES) && defined(__GNUC__)
-#define TUBEEQ_STAGE __attribute__((noinline))
+#if defined(VORN_PROFILE_STAGES) && defined(__GNUC__)
+#define VORN_STAGE __attribute__((noinline))
 #else
-#define TUBEEQ_STAGE TUBEEQ_INLINE
+#define VORN_STAGE VORN_INLINE
 #endif
 
 namespace tubeeq
 {
-inline namespace TUBEEQ_LANES_NAMESPACE
+inline namespace VORN_LANES_NAMESPACE
 {
 // One channel of the equaliser, run at the oversampled rate. Lanes picks one channel
 // (ScalarLanes) or a stereo pair in SIMD lanes (StereoLanes) with the same arithmetic.
@@ -83,18 +83,18 @@ private:
 
     // Each nonlinear stage in three parts: its recursion up to the tanh, the tanh and what follows
     // it (no recursion passes through them), and its output low-pass.
-    static TUBEEQ_INLINE F transformerDrive(Transformer& t, F x) noexcept;
-    static TUBEEQ_INLINE F tubeSlew(TubeStage& t, F x) noexcept;
-    static TUBEEQ_INLINE F tubeShape(const TubeStage& t, F v, F softTanh, F hardTanh) noexcept;
+    static VORN_INLINE F transformerDrive(Transformer& t, F x) noexcept;
+    static VORN_INLINE F tubeSlew(TubeStage& t, F x) noexcept;
+    static VORN_INLINE F tubeShape(const TubeStage& t, F v, F softTanh, F hardTanh) noexcept;
     // The tanh pair, shape and output low-pass of one sample the slew limiter produced.
-    static TUBEEQ_INLINE F tubeOutput(TubeStage& t, F v) noexcept;
-    static TUBEEQ_INLINE F processTube(TubeStage& t, F x) noexcept;
+    static VORN_INLINE F tubeOutput(TubeStage& t, F v) noexcept;
+    static VORN_INLINE F processTube(TubeStage& t, F x) noexcept;
     // A transformer over n samples in place: input(i) gives sample i, output(i, y) takes its result.
     template <typename Input, typename Output>
-    TUBEEQ_INLINE void runTransformer(Transformer& t, F* s, int n, Input&& input, Output&& output) noexcept;
+    VORN_INLINE void runTransformer(Transformer& t, F* s, int n, Input&& input, Output&& output) noexcept;
     // Its second half: the tanh and output low-pass of samples its drive made.
     template <typename Output>
-    TUBEEQ_INLINE void runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept;
+    VORN_INLINE void runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept;
     // Long enough that the network's skewed first and last steps, and copying each stage's state in
     // and out, are a small share of a chunk; short enough to stay in the first-level cache.
     static constexpr int chunkSize = 256;
@@ -149,5 +149,5 @@ using StereoChannelModel = BasicChannelModel<StereoLanes>;
 
 extern template class BasicChannelModel<ScalarLanes>;
 extern template class BasicChannelModel<StereoLanes>;
-} // namespace TUBEEQ_LANES_NAMESPACE
+} // namespace VORN_LANES_NAMESPACE
 } // namespace tubeeq

@@ -5,12 +5,12 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
-#include "ChannelSettings.h"
-#include "FilterDesign.h"
-#include "ModelDesign.h"
-#include "ModelFit.h"
-#include "StereoModel.h"
-#include "Tables.h"
+#include "dsp/ChannelSettings.h"
+#include "dsp/FilterDesign.h"
+#include "dsp/ModelDesign.h"
+#include "dsp/ModelFit.h"
+#include "dsp/StereoModel.h"
+#include "dsp/Tables.h"
 
 #include <algorithm>
 #include <array>
@@ -28,8 +28,8 @@
 #pragma GCC target("avx2,fma")
 #endif
 
-#define TUBEEQ_AVX2_LANES 1
-#include "ChannelModel.cpp"
+#define VORN_AVX2_LANES 1
+#include "dsp/ChannelModel.cpp"
 
 #if defined(__clang__)
 #pragma clang attribute pop

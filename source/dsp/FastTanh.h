@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Lanes.h"
+#include "dsp/Lanes.h"
 
 #include <type_traits>
 
 namespace tubeeq
 {
-inline namespace TUBEEQ_LANES_NAMESPACE
+inline namespace VORN_LANES_NAMESPACE
 {
 // Odd rational approximation of tanh, evaluated in double so that rounding stays below a few
 // float ulps. Inputs are clamped to ±9, where tanh rounds to exactly ±1 in float.
@@ -20,7 +20,7 @@ struct TanhRational
                             q0 = 4.89352518554385e-03;
 
     // Estrin's scheme: the same polynomials with a shorter dependency chain than Horner's.
-    template <typename D> TUBEEQ_INLINE static D evaluate(D x) noexcept
+    template <typename D> VORN_INLINE static D evaluate(D x) noexcept
     {
         const auto y = x * x;
         const auto y2 = y * y;
@@ -49,7 +49,7 @@ inline FloatPair fastTanh(FloatPair x) noexcept
 
 // fastTanh of N values in place, evaluated in lockstep; each result is the one fastTanh gives.
 template <std::size_t N, typename F, std::size_t... I>
-TUBEEQ_INLINE void fastTanhInPlace(F* values, std::index_sequence<I...>) noexcept
+VORN_INLINE void fastTanhInPlace(F* values, std::index_sequence<I...>) noexcept
 {
     using D = decltype(toDouble(values[0]));
     const auto limit = F(static_cast<float>(TanhRational::clampLimit));
@@ -58,10 +58,10 @@ TUBEEQ_INLINE void fastTanhInPlace(F* values, std::index_sequence<I...>) noexcep
     ((values[I] = toFloat(result.v[I])), ...);
 }
 
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
 // The same for stereo pairs, two pairs to a DoubleQuad.
 template <std::size_t N, std::size_t... I>
-TUBEEQ_INLINE void fastTanhPairsInPlace(FloatPair* values, std::index_sequence<I...>) noexcept
+VORN_INLINE void fastTanhPairsInPlace(FloatPair* values, std::index_sequence<I...>) noexcept
 {
     const auto limit = FloatPair(static_cast<float>(TanhRational::clampLimit));
     const auto clamped = [&](FloatPair x) { return maximum(minimum(x, limit), -limit); };
@@ -71,9 +71,9 @@ TUBEEQ_INLINE void fastTanhPairsInPlace(FloatPair* values, std::index_sequence<I
 }
 #endif
 
-template <std::size_t N, typename F> TUBEEQ_INLINE void fastTanhInPlace(F* values) noexcept
+template <std::size_t N, typename F> VORN_INLINE void fastTanhInPlace(F* values) noexcept
 {
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
     if constexpr (std::is_same_v<F, FloatPair> && N % 2 == 0)
     {
         fastTanhPairsInPlace<N>(values, std::make_index_sequence<N / 2>());
@@ -82,5 +82,5 @@ template <std::size_t N, typename F> TUBEEQ_INLINE void fastTanhInPlace(F* value
 #endif
     fastTanhInPlace<N>(values, std::make_index_sequence<N>());
 }
-} // namespace TUBEEQ_LANES_NAMESPACE
+} // namespace VORN_LANES_NAMESPACE
 } // namespace tubeeq

@@ -1,4 +1,4 @@
-#include "FilterDesign.h"
+#include "dsp/FilterDesign.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "FilterDesign.h"
-#include "Lanes.h"
+#include "dsp/FilterDesign.h"
+#include "dsp/Lanes.h"
 
 namespace tubeeq
 {
-inline namespace TUBEEQ_LANES_NAMESPACE
+inline namespace VORN_LANES_NAMESPACE
 {
 // Direct form I in double precision. The value handed on is rounded to float, or 0 when not finite;
 // the state keeps y as computed.
@@ -99,5 +99,5 @@ template <typename F> struct OnePoleLowPass
         visit(filters.s...);
     }
 };
-} // namespace TUBEEQ_LANES_NAMESPACE
+} // namespace VORN_LANES_NAMESPACE
 } // namespace tubeeq

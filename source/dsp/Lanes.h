@@ -6,9 +6,9 @@
 // lane operation is the same IEEE operation as its scalar counterpart, so a lane gives the same
 // result as the scalar code, with SSE2 or with the portable lanes used where SSE2 is missing.
 //
-// TUBEEQ_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
+// VORN_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
 // in another inline namespace, so both kinds can be linked into one program and compared.
-// TUBEEQ_AVX2_LANES (ChannelModelAvx2.cpp, built for AVX2 and FMA) keeps the SSE2 lanes and widens
+// VORN_AVX2_LANES (ChannelModelAvx2.cpp, built for AVX2 and FMA) keeps the SSE2 lanes and widens
 // work that is independent from sample to sample to four double lanes (DoubleQuad).
 
 #include <algorithm>
@@ -17,41 +17,41 @@
 #include <cstddef>
 #include <utility>
 
-#if defined(TUBEEQ_AVX2_LANES)
-#define TUBEEQ_SSE2_LANES 1
-#define TUBEEQ_LANES_NAMESPACE avx2
+#if defined(VORN_AVX2_LANES)
+#define VORN_SSE2_LANES 1
+#define VORN_LANES_NAMESPACE avx2
 #include <immintrin.h>
-#elif !defined(TUBEEQ_FORCE_PORTABLE_LANES) &&                                                               \
+#elif !defined(VORN_FORCE_PORTABLE_LANES) &&                                                               \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define TUBEEQ_AVX2_LANES 0
-#define TUBEEQ_SSE2_LANES 1
-#define TUBEEQ_LANES_NAMESPACE sse2
+#define VORN_AVX2_LANES 0
+#define VORN_SSE2_LANES 1
+#define VORN_LANES_NAMESPACE sse2
 #include <emmintrin.h>
 #else
-#define TUBEEQ_AVX2_LANES 0
-#define TUBEEQ_SSE2_LANES 0
-#define TUBEEQ_LANES_NAMESPACE portable
+#define VORN_AVX2_LANES 0
+#define VORN_SSE2_LANES 0
+#define VORN_LANES_NAMESPACE portable
 #endif
 
 #if defined(__GNUC__)
-#define TUBEEQ_INLINE inline __attribute__((always_inline))
+#define VORN_INLINE inline __attribute__((always_inline))
 #else
-#define TUBEEQ_INLINE inline
+#define VORN_INLINE inline
 #endif
 
 // Loops over the samples of a lockstep must unroll fully at every optimisation level, or their
 // values go through memory.
 #if defined(__clang__)
-#define TUBEEQ_UNROLL _Pragma("clang loop unroll(full)")
+#define VORN_UNROLL _Pragma("clang loop unroll(full)")
 #elif defined(__GNUC__)
-#define TUBEEQ_UNROLL _Pragma("GCC unroll 16")
+#define VORN_UNROLL _Pragma("GCC unroll 16")
 #else
-#define TUBEEQ_UNROLL
+#define VORN_UNROLL
 #endif
 
 namespace tubeeq
 {
-inline namespace TUBEEQ_LANES_NAMESPACE
+inline namespace VORN_LANES_NAMESPACE
 {
 inline float toFloat(double x) noexcept
 {
@@ -99,7 +99,7 @@ template <typename T> void replaceLane(T& value, T replacement, int) noexcept
     value = replacement;
 }
 
-#if TUBEEQ_SSE2_LANES
+#if VORN_SSE2_LANES
 
 // The operators are free functions rather than friends defined in the class: GCC gives such a friend
 // none of the target of a pragma around it, which ChannelModelAvx2.cpp relies on.
@@ -294,7 +294,7 @@ inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcep
     odd = Float4(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-#if TUBEEQ_AVX2_LANES
+#if VORN_AVX2_LANES
 
 // Two stereo pairs side by side in double precision: lanes 0-1 hold one pair, 2-3 the other. Work
 // that is independent from pair to pair (the tanh of a lockstep) runs here at half the instructions,
@@ -344,7 +344,7 @@ inline void toFloatPairs(DoubleQuad x, FloatPair& low, FloatPair& high) noexcept
 
 namespace detail
 {
-template <typename Lanes, typename Op> TUBEEQ_INLINE Lanes eachLane(Lanes a, Lanes b, Op op) noexcept
+template <typename Lanes, typename Op> VORN_INLINE Lanes eachLane(Lanes a, Lanes b, Op op) noexcept
 {
     Lanes r;
     for (int i = 0; i < Lanes::size; ++i)
@@ -546,25 +546,25 @@ template <typename T, std::size_t N> struct Lockstep
 {
     std::array<T, N> v;
 
-    TUBEEQ_INLINE explicit Lockstep(const std::array<T, N>& values) noexcept : v(values) {}
-    TUBEEQ_INLINE Lockstep(double x) noexcept : v(filled(x, std::make_index_sequence<N>())) {}
+    VORN_INLINE explicit Lockstep(const std::array<T, N>& values) noexcept : v(values) {}
+    VORN_INLINE Lockstep(double x) noexcept : v(filled(x, std::make_index_sequence<N>())) {}
 
     // Built element by element rather than assigned into a default-constructed array, which at low
     // optimisation levels clears the whole array in memory first.
     template <typename Op>
-    TUBEEQ_INLINE static Lockstep each(const Lockstep& a, const Lockstep& b, Op op) noexcept
+    VORN_INLINE static Lockstep each(const Lockstep& a, const Lockstep& b, Op op) noexcept
     {
         return eachOf(a, b, op, std::make_index_sequence<N>());
     }
 
 private:
     template <std::size_t... I>
-    TUBEEQ_INLINE static std::array<T, N> filled(double x, std::index_sequence<I...>) noexcept
+    VORN_INLINE static std::array<T, N> filled(double x, std::index_sequence<I...>) noexcept
     {
         return {((void) I, T(x))...};
     }
     template <typename Op, std::size_t... I>
-    TUBEEQ_INLINE static Lockstep eachOf(const Lockstep& a, const Lockstep& b, Op op,
+    VORN_INLINE static Lockstep eachOf(const Lockstep& a, const Lockstep& b, Op op,
                                          std::index_sequence<I...>) noexcept
     {
         return Lockstep(std::array<T, N>{op(a.v[I], b.v[I])...});
@@ -573,22 +573,22 @@ private:
 
 // Not friends, for the same reason as DoubleQuad's operators.
 template <typename T, std::size_t N>
-TUBEEQ_INLINE Lockstep<T, N> operator+(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+VORN_INLINE Lockstep<T, N> operator+(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
 {
     return Lockstep<T, N>::each(a, b, [](T x, T y) { return x + y; });
 }
 template <typename T, std::size_t N>
-TUBEEQ_INLINE Lockstep<T, N> operator-(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+VORN_INLINE Lockstep<T, N> operator-(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
 {
     return Lockstep<T, N>::each(a, b, [](T x, T y) { return x - y; });
 }
 template <typename T, std::size_t N>
-TUBEEQ_INLINE Lockstep<T, N> operator*(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+VORN_INLINE Lockstep<T, N> operator*(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
 {
     return Lockstep<T, N>::each(a, b, [](T x, T y) { return x * y; });
 }
 template <typename T, std::size_t N>
-TUBEEQ_INLINE Lockstep<T, N> operator/(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
+VORN_INLINE Lockstep<T, N> operator/(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
 {
     return Lockstep<T, N>::each(a, b, [](T x, T y) { return x / y; });
 }
@@ -618,7 +618,7 @@ inline void loadChunk(FloatPair* chunk, const float* const* channels, int numCha
                       int n) noexcept
 {
     int i = 0;
-#if TUBEEQ_SSE2_LANES
+#if VORN_SSE2_LANES
     if (numChannels > 1)
     {
         const auto zero = _mm_setzero_ps();
@@ -642,7 +642,7 @@ inline void storeChunk(const FloatPair* chunk, float* const* channels, int numCh
                        int n) noexcept
 {
     int i = 0;
-#if TUBEEQ_SSE2_LANES
+#if VORN_SSE2_LANES
     if (numChannels > 1)
     {
         for (; i + 4 <= n; i += 4)
@@ -671,5 +671,5 @@ struct StereoLanes
     using Double = DoublePair;
     static constexpr int count = 2;
 };
-} // namespace TUBEEQ_LANES_NAMESPACE
+} // namespace VORN_LANES_NAMESPACE
 } // namespace tubeeq

@@ -1,8 +1,8 @@
-#include "ModelDesign.h"
+#include "dsp/ModelDesign.h"
 
-#include "ModelFit.h"
-#include "Parameters.h"
-#include "Tables.h"
+#include "dsp/ModelFit.h"
+#include "dsp/Tables.h"
+#include "parameters/Parameters.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 // change and are built once, outside the per-sample code, so every instruction set the model runs
 // on gets the same coefficients.
 
-#include "ChannelSettings.h"
-#include "FilterDesign.h"
+#include "dsp/ChannelSettings.h"
+#include "dsp/FilterDesign.h"
 
 #include <array>
 

@@ -1,23 +1,23 @@
-#include "StereoModel.h"
+#include "dsp/StereoModel.h"
 
-#include "Lanes.h"
+#include "dsp/Lanes.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TUBEEQ_FORCE_PORTABLE_LANES)
-#define TUBEEQ_HAVE_AVX2_BUILD 1
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VORN_FORCE_PORTABLE_LANES)
+#define VORN_HAVE_AVX2_BUILD 1
 #else
-#define TUBEEQ_HAVE_AVX2_BUILD 0
+#define VORN_HAVE_AVX2_BUILD 0
 #endif
 
 namespace tubeeq
 {
-inline namespace TUBEEQ_LANES_NAMESPACE
+inline namespace VORN_LANES_NAMESPACE
 {
 std::unique_ptr<StereoEngine> makeStereoEngine();
 }
-#if TUBEEQ_HAVE_AVX2_BUILD
+#if VORN_HAVE_AVX2_BUILD
 namespace avx2
 {
 std::unique_ptr<StereoEngine> makeStereoEngine();
@@ -26,7 +26,7 @@ std::unique_ptr<StereoEngine> makeStereoEngine();
 
 bool avx2Available() noexcept
 {
-#if TUBEEQ_HAVE_AVX2_BUILD
+#if VORN_HAVE_AVX2_BUILD
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 #else
@@ -36,7 +36,7 @@ bool avx2Available() noexcept
 
 bool avx512Available() noexcept
 {
-#if TUBEEQ_HAVE_AVX2_BUILD
+#if VORN_HAVE_AVX2_BUILD
     return avx2Available() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
 #else
@@ -64,7 +64,7 @@ InstructionSet preferredInstructionSet() noexcept
 
 StereoModel::StereoModel() : portable(makeStereoEngine()), active(portable.get())
 {
-#if TUBEEQ_HAVE_AVX2_BUILD
+#if VORN_HAVE_AVX2_BUILD
     if (avx2Available())
         avx2 = avx2::makeStereoEngine();
 #endif

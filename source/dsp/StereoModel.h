@@ -7,7 +7,7 @@
 // VORN_PORTABLE_DSP=1 in the environment keeps the first kind on any processor, and VORN_NO_AVX512=1
 // the second without its AVX-512 loops; every kind gives the same output to the bit.
 
-#include "ChannelSettings.h"
+#include "dsp/ChannelSettings.h"
 
 #include <array>
 #include <memory>

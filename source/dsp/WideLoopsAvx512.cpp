@@ -3,8 +3,8 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
-#include "FastTanh.h"
-#include "WideLoops.h"
+#include "dsp/FastTanh.h"
+#include "dsp/WideLoops.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -675,4 +675,4 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
     drawPowerLamp(g, images, powerOn);
     drawTrackedLegend(g, brandLine, brandLine.area.withY(layout.railY));
 }
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 struct EditorImages;
 
@@ -25,4 +25,4 @@ juce::StringArray positionLegends(Param which);
 
 // The whole faceplate behind the controls, for an editor of width x height pixels.
 void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, int height, bool powerOn);
-} // namespace vorneditor
+} // namespace vorn::editor

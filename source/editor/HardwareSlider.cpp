@@ -3,7 +3,7 @@
 #include "editor/Palette.h"
 #include "editor/TypedValue.h"
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -282,4 +282,4 @@ void HardwareSlider::cancelValueEntry()
     if (isShowing() && hadFocus)
         grabKeyboardFocus();
 }
-} // namespace vorneditor
+} // namespace vorn::editor

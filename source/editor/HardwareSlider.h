@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // A knob or selector of the faceplate: the slider its attachment drives, plus what hardware-style users
 // expect of it. Keys: Up/Right and Down/Left step (a position of a selector, 1 % of a knob, 0.1 % with
@@ -63,4 +63,4 @@ private:
     bool dragging = false;
     std::unique_ptr<ValueBubble> bubble;
 };
-} // namespace vorneditor
+} // namespace vorn::editor

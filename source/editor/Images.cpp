@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -355,4 +355,4 @@ void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce:
         image, juce::AffineTransform::scale(scale).translated(x + (w - imageWidth * scale) / 2.0f,
                                                               y + (h - imageHeight * scale) / 2.0f));
 }
-} // namespace vorneditor
+} // namespace vorn::editor

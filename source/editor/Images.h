@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // The decoded pictures of the embedded PNG resources. Each editor holds one set, which everything it
 // draws reads; a resource that fails to decode leaves a null image, and the painters fall back.
@@ -87,4 +87,4 @@ void drawRealisticAssetStretched(juce::Graphics& g, const juce::Image& image, ju
 // Draws the picture centred in area, reduced to fit when larger, never enlarged.
 void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
                               float opacity);
-} // namespace vorneditor
+} // namespace vorn::editor

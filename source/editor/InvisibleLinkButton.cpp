@@ -2,7 +2,7 @@
 
 #include "editor/VornLookAndFeel.h"
 
-namespace vorneditor
+namespace vorn::editor
 {
 InvisibleLinkButton::InvisibleLinkButton() : juce::Button("website-logo-link")
 {
@@ -22,4 +22,4 @@ bool InvisibleLinkButton::keyPressed(const juce::KeyPress& key)
         return false;
     return juce::Button::keyPressed(key);
 }
-} // namespace vorneditor
+} // namespace vorn::editor

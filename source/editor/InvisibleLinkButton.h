@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // The click area over the logo; draws nothing but its focus mark.
 class InvisibleLinkButton : public juce::Button
@@ -13,4 +13,4 @@ public:
     // Return opens the site only while the focus mark shows, so a key meant for the host never does.
     bool keyPressed(const juce::KeyPress& key) override;
 };
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -12,7 +12,7 @@
 
 // The editor's geometry as data: every child's design rectangle, parameter and component name, the
 // window sizes and the design-to-window transform. resized(), the attachments and the tests read these.
-namespace vorneditor::layout
+namespace vorn::editor::layout
 {
 inline constexpr float designWidth = 1536.0f;
 inline constexpr float designHeight = 800.0f;
@@ -259,4 +259,4 @@ struct DesignTransform
         return juce::AffineTransform::scale(scale).translated(offsetX, offsetY);
     }
 };
-} // namespace vorneditor::layout
+} // namespace vorn::editor::layout

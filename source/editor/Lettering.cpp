@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -226,4 +226,4 @@ void drawSelectorScale(juce::Graphics& g, juce::Rectangle<float> area, const juc
                    juce::Justification::centred, true);
     }
 }
-} // namespace vorneditor
+} // namespace vorn::editor

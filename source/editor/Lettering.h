@@ -7,7 +7,7 @@
 
 // Engraved and silk-screened panel lettering and the scales around knobs and selectors.
 // Everything works in design units; each routine sets the colour and font it needs.
-namespace vorneditor
+namespace vorn::editor
 {
 // Lettering is never smaller than this many pixels high, at the smallest window size.
 inline constexpr float minimumLetteringPixels = 8.0f;
@@ -52,4 +52,4 @@ float hardwareGroupTitleGap(const juce::String& title);
 float hardwareGroupTitleKerning(const juce::String& title);
 juce::Rectangle<float> selectorLabelBox(juce::Point<float> centre, float radius, juce::Point<float> direction,
                                         const juce::String& label);
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 void styleMenusAndWindows(juce::LookAndFeel& lookAndFeel)
 {
@@ -31,4 +31,4 @@ void styleMenusAndWindows(juce::LookAndFeel& lookAndFeel)
              {TextButton::textColourOnId, glass}})
         lookAndFeel.setColour(id, colour);
 }
-} // namespace vorneditor
+} // namespace vorn::editor

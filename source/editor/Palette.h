@@ -8,7 +8,7 @@ class LookAndFeel;
 }
 
 // The editor's named colours: every colour the editor draws with that is not one of JUCE's own.
-namespace vorneditor
+namespace vorn::editor
 {
 inline const juce::Colour hardwareInk{0xFF1A1916};
 inline const juce::Colour hardwarePanel{0xFFB8B097};
@@ -80,4 +80,4 @@ inline juce::Colour withAlphaByte(juce::Colour colour, juce::uint8 alpha)
 {
     return colour.withAlpha(alpha);
 }
-} // namespace vorneditor
+} // namespace vorn::editor

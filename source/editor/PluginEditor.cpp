@@ -11,8 +11,8 @@
 
 namespace
 {
-using vorneditor::layout::Child;
-namespace layout = vorneditor::layout;
+using vorn::editor::layout::Child;
+namespace layout = vorn::editor::layout;
 
 // The maker's website, from the build's company website setting.
 const juce::URL websiteAddress{JucePlugin_ManufacturerWebsite};
@@ -95,7 +95,7 @@ juce::Component& VornSchematicPluginAudioProcessorEditor::childComponent(Child w
     return rows[(size_t) which].of(*this);
 }
 
-vorneditor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
+vorn::editor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
 {
     using Rail = layout::RailControl;
     static constexpr MemberRow<Rail> rows[] = {
@@ -108,7 +108,7 @@ vorneditor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(l
         {Rail::copyComparison, memberOf<&Editor::copyComparisonButton>},
     };
     static_assert(std::size(rows) == layout::railControlCount && rowsFollowTheEnum(rows));
-    return static_cast<vorneditor::RailButton&>(rows[(size_t) control].of(*this));
+    return static_cast<vorn::editor::RailButton&>(rows[(size_t) control].of(*this));
 }
 
 VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor(
@@ -122,7 +122,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
     websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
 
-    images = vorneditor::EditorImages::shared();
+    images = vorn::editor::EditorImages::shared();
 
     setResizable(true, true);
     setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
@@ -155,11 +155,11 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         sizeButton.setLookAndFeel(&hardwareLookAndFeel);
         sizeButton.setClickingTogglesState(true);
         sizeButton.setRadioGroupId(layout::sizeButtonRadioGroup);
-        sizeButton.setColour(juce::TextButton::buttonColourId, vorneditor::sizeButtonColour);
-        sizeButton.setColour(juce::TextButton::buttonOnColourId, vorneditor::sizeButtonOnColour);
+        sizeButton.setColour(juce::TextButton::buttonColourId, vorn::editor::sizeButtonColour);
+        sizeButton.setColour(juce::TextButton::buttonOnColourId, vorn::editor::sizeButtonOnColour);
         sizeButton.setColour(juce::TextButton::textColourOffId,
-                             vorneditor::withAlphaByte(vorneditor::hardwareInk, sizeButtonTextAlpha));
-        sizeButton.setColour(juce::TextButton::textColourOnId, vorneditor::hardwareInk);
+                             vorn::editor::withAlphaByte(vorn::editor::hardwareInk, sizeButtonTextAlpha));
+        sizeButton.setColour(juce::TextButton::textColourOnId, vorn::editor::hardwareInk);
         sizeButton.onClick = [this, width = size.width, height = size.height] { setSkinSize(width, height); };
     }
     updateSizeButtonStates();
@@ -204,7 +204,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     oversamplingSwitch.setRange(0.0, (double) lastOversamplingChoice, 1.0);
     oversamplingSwitch.setRotaryParameters(oversamplingStartAngle, oversamplingEndAngle, true);
     oversamplingSwitch.setSliderSnapsToMousePosition(false);
-    oversamplingSwitch.setColour(juce::Slider::thumbColourId, vorneditor::knobCream);
+    oversamplingSwitch.setColour(juce::Slider::thumbColourId, vorn::editor::knobCream);
 
     for (auto* toggle : {&lfExtensionButton, &powerButton})
     {
@@ -236,7 +236,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
             continue;
         if (auto* parameter = tree.getParameter(row.parameterId))
             child(row.child)->setTitle(parameter->getName(64));
-        if (auto* s = dynamic_cast<vorneditor::HardwareSlider*>(child(row.child)))
+        if (auto* s = dynamic_cast<vorn::editor::HardwareSlider*>(child(row.child)))
         {
             s->setPopupDisplayEnabled(true, false, this);
             for (const auto& info : parameterTable)
@@ -314,9 +314,9 @@ void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider
     slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
     slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     slider.setRotaryParameters(knobStartAngle, knobEndAngle, true);
-    slider.setColour(juce::Slider::thumbColourId, vorneditor::knobCream);
-    slider.setColour(juce::Slider::rotarySliderFillColourId, vorneditor::knobCream);
-    slider.setColour(juce::Slider::rotarySliderOutlineColourId, vorneditor::knobOutline);
+    slider.setColour(juce::Slider::thumbColourId, vorn::editor::knobCream);
+    slider.setColour(juce::Slider::rotarySliderFillColourId, vorn::editor::knobCream);
+    slider.setColour(juce::Slider::rotarySliderOutlineColourId, vorn::editor::knobOutline);
     addAndMakeVisible(slider);
 }
 
@@ -382,7 +382,7 @@ void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
         juce::Graphics plate(layer.image);
         plate.addTransform(juce::AffineTransform::scale((float) pixelWidth / (float) width,
                                                         (float) pixelHeight / (float) height));
-        vorneditor::paintFaceplate(plate, images, width, height, powerOn);
+        vorn::editor::paintFaceplate(plate, images, width, height, powerOn);
     }
     if (pixelWidth == width && pixelHeight == height)
         g.drawImageAt(layer.image, 0, 0);
@@ -439,7 +439,7 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
         return false;
     // Space is a host's transport key: it presses only a button the user can see has the focus.
     auto* button = dynamic_cast<juce::Button*>(juce::Component::getCurrentlyFocusedComponent());
-    if (button == nullptr || !isParentOf(button) || !vorneditor::hardware::showsFocusMark(*button))
+    if (button == nullptr || !isParentOf(button) || !vorn::editor::hardware::showsFocusMark(*button))
         return false;
     button->triggerClick();
     return true;
@@ -453,10 +453,10 @@ void VornSchematicPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
 void VornSchematicPluginAudioProcessorEditor::showFocusMarks(bool shown)
 {
     auto& editorProperties = getProperties();
-    const auto* current = editorProperties.getVarPointer(vorneditor::hardware::focusMarksShownProperty);
+    const auto* current = editorProperties.getVarPointer(vorn::editor::hardware::focusMarksShownProperty);
     if (current != nullptr && (bool) *current == shown)
         return;
-    editorProperties.set(vorneditor::hardware::focusMarksShownProperty, shown);
+    editorProperties.set(vorn::editor::hardware::focusMarksShownProperty, shown);
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent();
         focused != nullptr && isParentOf(focused))
         focused->repaint();

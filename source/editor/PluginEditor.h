@@ -1,6 +1,5 @@
 #pragma once
 
-#include "PluginProcessor.h"
 #include "editor/HardwareSlider.h"
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
@@ -9,6 +8,7 @@
 #include "editor/TubeHeatDisplay.h"
 #include "editor/VintageVuMeter.h"
 #include "editor/VornLookAndFeel.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,11 +20,11 @@
 
 struct EditorTestAccess;
 
-namespace vorneditor::layout
+namespace vorn::editor::layout
 {
 enum class Child;
 enum class RailControl;
-} // namespace vorneditor::layout
+} // namespace vorn::editor::layout
 
 class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                 private juce::Timer,
@@ -58,13 +58,13 @@ public:
     void handleSaveUserPresetWindowResult(int result, const juce::String& typedName);
 
     // The components of the editor, each in a file of its own.
-    using VornLookAndFeel = vorneditor::VornLookAndFeel;
-    using VintageVuMeter = vorneditor::VintageVuMeter;
-    using TubeHeatDisplay = vorneditor::TubeHeatDisplay;
-    using InvisibleLinkButton = vorneditor::InvisibleLinkButton;
+    using VornLookAndFeel = vorn::editor::VornLookAndFeel;
+    using VintageVuMeter = vorn::editor::VintageVuMeter;
+    using TubeHeatDisplay = vorn::editor::TubeHeatDisplay;
+    using InvisibleLinkButton = vorn::editor::InvisibleLinkButton;
 
     // The pictures this editor draws with; offline snapshots may take them away.
-    vorneditor::EditorImages& pictures()
+    vorn::editor::EditorImages& pictures()
     {
         plateLayer = {};
         return images;
@@ -86,28 +86,29 @@ private:
     void updateSizeButtonStates();
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
-    juce::Component& childComponent(vorneditor::layout::Child which);
-    vorneditor::RailButton& railComponent(vorneditor::layout::RailControl control);
+    juce::Component& childComponent(vorn::editor::layout::Child which);
+    vorn::editor::RailButton& railComponent(vorn::editor::layout::RailControl control);
     // Undo/redo availability, the lit A/B button and the copy button's direction.
     void updateRailStates();
     // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y (Cmd on macOS); false for any other key.
     bool handleHistoryKey(const juce::KeyPress& key);
 
     VornSchematicPluginAudioProcessor& processorRef;
-    vorneditor::EditorImages images; // decoded by each editor; declared before everything that draws them
+    vorn::editor::EditorImages images; // decoded by each editor; declared before everything that draws them
     VornLookAndFeel hardwareLookAndFeel{images};
     InvisibleLinkButton websiteLinkButton;
-    vorneditor::HardwareSlider oversamplingSwitch;
+    vorn::editor::HardwareSlider oversamplingSwitch;
     juce::TextButton powerButton;
     juce::TextButton smallSizeButton, mediumSizeButton, largeSizeButton;
-    vorneditor::PresetBrowser presetBrowser{processorRef, hardwareLookAndFeel};
-    using Glyph = vorneditor::RailButton::Glyph;
-    vorneditor::RailButton previousPresetButton{Glyph::previous}, nextPresetButton{Glyph::next};
-    vorneditor::RailButton undoButton{Glyph::undo}, redoButton{Glyph::redo};
-    vorneditor::RailButton compareAButton{Glyph::text}, compareBButton{Glyph::text},
+    vorn::editor::PresetBrowser presetBrowser{processorRef, hardwareLookAndFeel};
+    using Glyph = vorn::editor::RailButton::Glyph;
+    vorn::editor::RailButton previousPresetButton{Glyph::previous}, nextPresetButton{Glyph::next};
+    vorn::editor::RailButton undoButton{Glyph::undo}, redoButton{Glyph::redo};
+    vorn::editor::RailButton compareAButton{Glyph::text}, compareBButton{Glyph::text},
         copyComparisonButton{Glyph::copy};
-    vorneditor::HardwareSlider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob, highQKnob,
-        highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch, outputKnob;
+    vorn::editor::HardwareSlider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob,
+        highQKnob, highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch,
+        outputKnob;
     juce::TextButton lfExtensionButton;
     VintageVuMeter inputVuMeter{"INPUT", images}, outputVuMeter{"OUTPUT", images};
     TubeHeatDisplay tubeHeatDisplay;

@@ -1,12 +1,12 @@
 #include "editor/PresetBrowser.h"
 
-#include "FactoryPresets.h"
 #include "editor/Layout.h"
 #include "editor/Palette.h"
+#include "presets/FactoryPresets.h"
 
 #include <numeric>
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -60,11 +60,11 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
                                  const juce::String& activeUserPresetName)
 {
     juce::PopupMenu menu;
-    menu.addItem(presetMenuIds::saveCurrentSettings, "Save Current Settings...");
+    menu.addItem(preset_menu_ids::saveCurrentSettings, "Save Current Settings...");
     if (!userPresets.empty())
     {
-        menu.addItem(presetMenuIds::deleteUserPreset, "Delete User Preset...");
-        menu.addItem(presetMenuIds::renameUserPreset, "Rename User Preset...");
+        menu.addItem(preset_menu_ids::deleteUserPreset, "Delete User Preset...");
+        menu.addItem(preset_menu_ids::renameUserPreset, "Rename User Preset...");
     }
     menu.addSeparator();
 
@@ -78,7 +78,7 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
         std::iota(order.begin(), order.end(), 0);
         juce::PopupMenu userMenu;
         for (auto i : inNameOrder(order, [&userPresets](int i) { return userPresets[(size_t) i].name; }))
-            userMenu.addItem(presetMenuIds::firstUserPreset + i, userPresets[(size_t) i].name, true,
+            userMenu.addItem(preset_menu_ids::firstUserPreset + i, userPresets[(size_t) i].name, true,
                              &userPresets[(size_t) i] == activeUser);
         menu.addSubMenu("User Presets", userMenu, true, std::unique_ptr<juce::Drawable>{},
                         activeUser != nullptr);
@@ -86,7 +86,7 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
     }
 
     const auto factoryName = [](int i) { return juce::String::fromUTF8(factoryPresets[(size_t) i].name); };
-    menu.addItem(presetMenuIds::firstFactoryPreset + defaultProgram, factoryName(defaultProgram), true,
+    menu.addItem(preset_menu_ids::firstFactoryPreset + defaultProgram, factoryName(defaultProgram), true,
                  tickedProgram == defaultProgram);
     for (size_t c = 0; c < presetCategoryNames.size(); ++c)
     {
@@ -100,7 +100,7 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
         auto holdsTicked = false;
         for (auto i : inNameOrder(members, factoryName))
         {
-            categoryMenu.addItem(presetMenuIds::firstFactoryPreset + i, factoryName(i), true,
+            categoryMenu.addItem(preset_menu_ids::firstFactoryPreset + i, factoryName(i), true,
                                  i == tickedProgram);
             holdsTicked = holdsTicked || i == tickedProgram;
         }
@@ -123,12 +123,12 @@ juce::PopupMenu userPresetListMenu(const UserPresetList& userPresets, int firstI
 
 juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets)
 {
-    return userPresetListMenu(userPresets, presetMenuIds::firstUserPresetToDelete);
+    return userPresetListMenu(userPresets, preset_menu_ids::firstUserPresetToDelete);
 }
 
 juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets)
 {
-    return userPresetListMenu(userPresets, presetMenuIds::firstUserPresetToRename);
+    return userPresetListMenu(userPresets, preset_menu_ids::firstUserPresetToRename);
 }
 
 juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay)
@@ -151,31 +151,34 @@ int presetPositionAfterStep(int position, int step, int numPositions)
 PresetMenuChoice interpretPresetMenuResult(int result, int numUserPresets)
 {
     using Action = PresetMenuChoice::Action;
-    if (result == presetMenuIds::saveCurrentSettings)
+    if (result == preset_menu_ids::saveCurrentSettings)
         return {Action::openSaveWindow};
-    if (result == presetMenuIds::deleteUserPreset)
+    if (result == preset_menu_ids::deleteUserPreset)
         return {Action::openDeleteMenu};
-    if (result == presetMenuIds::renameUserPreset)
+    if (result == preset_menu_ids::renameUserPreset)
         return {Action::openRenameMenu};
-    if (result >= presetMenuIds::firstFactoryPreset &&
-        result < presetMenuIds::firstFactoryPreset + numFactoryPresets)
-        return {Action::recallFactoryPreset, result - presetMenuIds::firstFactoryPreset};
-    if (result >= presetMenuIds::firstUserPreset && result - presetMenuIds::firstUserPreset < numUserPresets)
-        return {Action::recallUserPreset, result - presetMenuIds::firstUserPreset};
+    if (result >= preset_menu_ids::firstFactoryPreset &&
+        result < preset_menu_ids::firstFactoryPreset + numFactoryPresets)
+        return {Action::recallFactoryPreset, result - preset_menu_ids::firstFactoryPreset};
+    if (result >= preset_menu_ids::firstUserPreset &&
+        result - preset_menu_ids::firstUserPreset < numUserPresets)
+        return {Action::recallUserPreset, result - preset_menu_ids::firstUserPreset};
     return {};
 }
 
 int userPresetIndexToDelete(int result)
 {
-    return result >= presetMenuIds::firstUserPresetToDelete && result < presetMenuIds::firstUserPresetToRename
-               ? result - presetMenuIds::firstUserPresetToDelete
+    return result >= preset_menu_ids::firstUserPresetToDelete &&
+                   result < preset_menu_ids::firstUserPresetToRename
+               ? result - preset_menu_ids::firstUserPresetToDelete
                : -1;
 }
 
 int userPresetIndexToRename(int result)
 {
-    return result >= presetMenuIds::firstUserPresetToRename ? result - presetMenuIds::firstUserPresetToRename
-                                                            : -1;
+    return result >= preset_menu_ids::firstUserPresetToRename
+               ? result - preset_menu_ids::firstUserPresetToRename
+               : -1;
 }
 
 juce::String userPresetNameFromTyped(const juce::String& typed)
@@ -539,4 +542,4 @@ void PresetBrowser::saveUserPreset(const juce::String& name)
     updatePresetDisplay();
     alertIfNotWritten();
 }
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // Result codes of the preset menus; 0 is a dismissed menu.
-namespace presetMenuIds
+namespace preset_menu_ids
 {
 inline constexpr int firstFactoryPreset = 1; // factory preset i is item i + 1
 inline constexpr int saveCurrentSettings = 10001;
@@ -16,7 +16,7 @@ inline constexpr int renameUserPreset = 10003;
 inline constexpr int firstUserPreset = 20000;         // recall user preset i: 20000 + i
 inline constexpr int firstUserPresetToDelete = 30000; // in the delete menu: 30000 + i
 inline constexpr int firstUserPresetToRename = 40000; // in the rename menu: 40000 + i
-} // namespace presetMenuIds
+} // namespace preset_menu_ids
 
 inline constexpr int presetMenuMinimumWidth = 210;
 inline constexpr int presetMenuItemHeight = 23;
@@ -151,4 +151,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBrowser)
 };
-} // namespace vorneditor
+} // namespace vorn::editor

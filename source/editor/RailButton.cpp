@@ -3,7 +3,7 @@
 #include "editor/Palette.h"
 #include "editor/VornLookAndFeel.h"
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -93,4 +93,4 @@ void RailButton::paintButton(juce::Graphics& g, bool highlighted, bool down)
     if (hardware::showsFocusMark(*this))
         hardware::drawFocusMark(g, bounds.reduced(1.0f), false);
 }
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // A small button of the top rail, drawn like the preset display beside it: dark glass, gold ink. A lit
 // button (toggle state on) shows the display's lit glass.
@@ -27,4 +27,4 @@ public:
 private:
     Glyph glyph;
 };
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -2,7 +2,7 @@
 
 #include "editor/PluginEditor.h"
 
-namespace vorneditor
+namespace vorn::editor
 {
 juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor, const SnapshotOptions& options)
 {
@@ -29,4 +29,4 @@ juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor, c
     base.reset();
     return image;
 }
-} // namespace vorneditor
+} // namespace vorn::editor

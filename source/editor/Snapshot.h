@@ -1,12 +1,12 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 
-namespace vorneditor
+namespace vorn::editor
 {
 struct SnapshotOptions
 {
@@ -21,4 +21,4 @@ struct SnapshotOptions
 // through the processor, runs one timer tick and returns what the window would show.
 juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor,
                                  const SnapshotOptions& options);
-} // namespace vorneditor
+} // namespace vorn::editor

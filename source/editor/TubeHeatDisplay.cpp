@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // The clamps keep the track readable at the smallest and largest editor sizes; the lettering scales.
 TubeHeatGeometry tubeHeatGeometry(float width, float height)
@@ -84,4 +84,4 @@ void TubeHeatDisplay::paint(juce::Graphics& g)
     g.setColour(withAlphaByte(juce::Colours::black, 0xD1));
     g.drawRoundedRectangle(track, 3.0f, 1.2f);
 }
-} // namespace vorneditor
+} // namespace vorn::editor

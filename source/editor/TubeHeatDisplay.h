@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // Where the tube-heat display puts its title, track and bar, for a component of the given size.
 struct TubeHeatGeometry
@@ -27,4 +27,4 @@ public:
     float heat = 0.0f;
     float glow = 0.0f;
 };
-} // namespace vorneditor
+} // namespace vorn::editor

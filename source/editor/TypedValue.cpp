@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -117,4 +117,4 @@ std::optional<float> parseTypedValue(const ParameterInfo& info, const juce::Stri
         return std::nullopt;
     return std::clamp((float) q->scaledNumber, info.start, info.end);
 }
-} // namespace vorneditor
+} // namespace vorn::editor

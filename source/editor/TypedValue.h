@@ -1,15 +1,15 @@
 #pragma once
 
-#include "Parameters.h"
+#include "parameters/Parameters.h"
 
 #include <optional>
 
 // What a user types into a control's value field, read as the parameter's real value.
-namespace vorneditor
+namespace vorn::editor
 {
 // Accepts a number with the units users type ("6", "6 dB", "-3.5", "10k", "10 kHz") and, for stepped
 // controls, a position by its name ("60 Hz", "DEEP", "8x"; the transformer switch also by the panel's
 // "STD" and "EXT"). A value out of range is clamped (a stepped
 // control goes to its nearest position); anything else gives nothing, and the value stays as it was.
 std::optional<float> parseTypedValue(const ParameterInfo& info, const juce::String& typed);
-} // namespace vorneditor
+} // namespace vorn::editor

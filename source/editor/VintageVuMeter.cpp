@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace vorneditor
+namespace vorn::editor
 {
 namespace
 {
@@ -258,4 +258,4 @@ void VintageVuMeter::paint(juce::Graphics& g)
         break;
     }
 }
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace vorneditor
+namespace vorn::editor
 {
 // How a VU meter is drawn, the first whose pictures decoded.
 enum class VuFacePath
@@ -47,4 +47,4 @@ public:
 private:
     const EditorImages& images;
 };
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -4,7 +4,7 @@
 #include "editor/Layout.h"
 #include "editor/Palette.h"
 
-namespace vorneditor::hardware
+namespace vorn::editor::hardware
 {
 ControlKind controlKindForName(const juce::String& componentName)
 {
@@ -97,11 +97,11 @@ std::optional<juce::Rectangle<int>> filmstripFrameSource(const juce::Image& stri
     const auto frameHeight = height / filmstripFrames;
     return juce::Rectangle<int>(0, filmstripFrame(sliderPos) * frameHeight, strip.getWidth(), frameHeight);
 }
-} // namespace vorneditor::hardware
+} // namespace vorn::editor::hardware
 
 namespace
 {
-using namespace vorneditor;
+using namespace vorn::editor;
 using hardware::ControlKind;
 
 // Regions of the hardware-parts sheet for knobs when no photographic knob decoded.
@@ -373,7 +373,7 @@ juce::Colour pressedOrHovered(juce::Colour colour, bool highlighted, bool down)
 }
 } // namespace
 
-namespace vorneditor
+namespace vorn::editor
 {
 VornLookAndFeel::VornLookAndFeel(const EditorImages& pictures) : images(pictures) {}
 
@@ -515,4 +515,4 @@ void VornLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button
     g.drawFittedText(button.getButtonText(), 7, 1, std::max(width - 14, 0), std::max(height - 2, 0),
                      juce::Justification::centred, 1, 0.78f);
 }
-} // namespace vorneditor
+} // namespace vorn::editor

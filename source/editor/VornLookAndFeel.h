@@ -5,7 +5,7 @@
 #include <optional>
 
 // The pure geometry behind the hardware controls' drawing, kept apart so it can be tested exactly.
-namespace vorneditor::hardware
+namespace vorn::editor::hardware
 {
 enum class ControlKind
 {
@@ -54,9 +54,9 @@ inline float pointerAngle(float sliderPos, float startAngle, float endAngle)
 {
     return startAngle + sliderPos * (endAngle - startAngle);
 }
-} // namespace vorneditor::hardware
+} // namespace vorn::editor::hardware
 
-namespace vorneditor
+namespace vorn::editor
 {
 struct EditorImages;
 
@@ -85,4 +85,4 @@ private:
     bool powered = true;
     juce::Image unlitLedRing;
 };
-} // namespace vorneditor
+} // namespace vorn::editor

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <vector>
 
-namespace lv2describe
+namespace vorn::lv2
 {
 namespace
 {
@@ -264,4 +264,4 @@ juce::Result rewriteUiTtl(juce::String& ttl)
         return juce::Result::fail("ui.ttl's optional feature list cannot be rewritten");
     return juce::Result::ok();
 }
-} // namespace lv2describe
+} // namespace vorn::lv2

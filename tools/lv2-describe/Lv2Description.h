@@ -5,7 +5,7 @@
 // JUCE's LV2 wrapper describes every parameter as a plain float and writes choice scale points at
 // normalised values the wrapper itself does not accept. These functions rewrite its dsp.ttl from
 // the processor's own parameters, so LV2 hosts label, unit and step them as VST3 hosts do.
-namespace lv2describe
+namespace vorn::lv2
 {
 // The Turtle block of one parameter, in the units the wrapper maps from (choice index, dB, ...).
 juce::String describeParameter(const juce::RangedAudioParameter& parameter);
@@ -17,4 +17,4 @@ juce::Result rewriteDspTtl(juce::String& ttl, const juce::Array<juce::AudioProce
 
 // Mends JUCE's ui.ttl: a feature listed as extension data and extension data listed as a feature.
 juce::Result rewriteUiTtl(juce::String& ttl);
-} // namespace lv2describe
+} // namespace vorn::lv2

@@ -2,7 +2,7 @@
 // Usage: vorn-lv2-describe BUNDLE_DIR
 
 #include "Lv2Description.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <functional>
 #include <iostream>
@@ -45,10 +45,10 @@ int main(int argc, char* argv[])
 
     // The processor the LV2 wrapper describes, so the description follows its parameter layout.
     VornSchematicPluginAudioProcessor processor;
-    if (!rewrite(dsp, [&](juce::String& ttl)
-                 { return lv2describe::rewriteDspTtl(ttl, processor.getParameters()); }))
+    if (!rewrite(dsp,
+                 [&](juce::String& ttl) { return vorn::lv2::rewriteDspTtl(ttl, processor.getParameters()); }))
         return 1;
-    if (ui.existsAsFile() && !rewrite(ui, lv2describe::rewriteUiTtl))
+    if (ui.existsAsFile() && !rewrite(ui, vorn::lv2::rewriteUiTtl))
         return 1;
     return 0;
 }

@@ -9,7 +9,7 @@
 
 #include <iostream>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
@@ -18,9 +18,9 @@ constexpr int cellWidth = 300, cellHeight = 250, labelHeight = 22, margin = 10;
 constexpr int filmstripSamples[] = {0, 32, 64, 95, 127};
 
 // Frames of a strip of square frames, or 2 for the two-position toggle, else 1.
-int frameCountOf(const vorneditor::EditorImageResource& resource, const juce::Image& image)
+int frameCountOf(const vorn::editor::EditorImageResource& resource, const juce::Image& image)
 {
-    if (resource.image == &vorneditor::EditorImages::lfExtensionSwitchImage)
+    if (resource.image == &vorn::editor::EditorImages::lfExtensionSwitchImage)
         return 2;
     const auto height = image.getHeight();
     return image.getWidth() > 0 && height == 128 * image.getWidth() ? 128 : 1;
@@ -76,8 +76,8 @@ int runAssetsCommand(const juce::StringArray& args)
         throw UsageError{"usage: vorn-eq assets OUT.png"};
     OutputFile output(fileFromArgument(line.positional[0]), {"png"});
 
-    const auto images = vorneditor::EditorImages::decode();
-    const auto resources = vorneditor::editorImageResources();
+    const auto images = vorn::editor::EditorImages::decode();
+    const auto resources = vorn::editor::editorImageResources();
     const auto rows = ((int) resources.size() + columns - 1) / columns;
     juce::Image sheet(juce::Image::RGB, margin + columns * (cellWidth + margin),
                       margin + rows * (cellHeight + margin), true);
@@ -119,4 +119,4 @@ int runAssetsCommand(const juce::StringArray& args)
               << std::endl;
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-namespace vorneq
+namespace vorn::eq
 {
 // vorn-eq assets OUT.png: a contact sheet of every decoded editor picture, one labelled cell each.
 int runAssetsCommand(const juce::StringArray& args);
-} // namespace vorneq
+} // namespace vorn::eq

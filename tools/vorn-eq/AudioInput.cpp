@@ -7,7 +7,7 @@
 #include <sndfile.h>
 #include <vector>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
@@ -323,4 +323,4 @@ juce::String InputAudio::endWarning() const
                juce::String(readSoFar) + "; rendered those";
     return {};
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -4,7 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace vorneq
+namespace vorn::eq
 {
 // The sample rates the commands accept, for files and for --rate alike.
 inline constexpr double minSampleRate = 8000.0;
@@ -52,4 +52,4 @@ private:
 // The frame count a WAV, RF64, AIFF/AIFC or FLAC header claims, or -1 when it gives none. Only for
 // telling the user; the decoder never trusts it.
 juce::int64 headerClaimedFrames(juce::InputStream& header);
-} // namespace vorneq
+} // namespace vorn::eq

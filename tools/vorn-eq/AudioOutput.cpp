@@ -3,7 +3,7 @@
 #include <iostream>
 #include <sndfile.h>
 
-namespace vorneq
+namespace vorn::eq
 {
 const juce::StringArray writableAudioExtensions{"wav", "aif", "aiff", "flac"};
 
@@ -20,9 +20,9 @@ int formatFor(const juce::File& file)
     return SF_FORMAT_RF64 | SF_FORMAT_FLOAT;
 }
 
-vorn::SafeFileWriter& writerOf(void* user)
+vorn::platform::SafeFileWriter& writerOf(void* user)
 {
-    return *static_cast<vorn::SafeFileWriter*>(user);
+    return *static_cast<vorn::platform::SafeFileWriter*>(user);
 }
 } // namespace
 
@@ -130,4 +130,4 @@ void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
     if (const auto warning = writer.finish(); warning.isNotEmpty())
         std::cerr << "vorn-eq: warning: " << warning << std::endl;
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -4,7 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-namespace vorneq
+namespace vorn::eq
 {
 // The extensions OUT may have; the format follows the extension: 32-bit float WAV (RF64 past 4 GB),
 // 32-bit AIFF or 24-bit FLAC.
@@ -31,7 +31,7 @@ private:
     juce::String failure(const juce::String& reason) const;
 
     OutputFile& output;
-    vorn::SafeFileWriter& stream;
+    vorn::platform::SafeFileWriter& stream;
     struct Encoder;
     std::unique_ptr<Encoder> encoder;
     int channels;
@@ -42,4 +42,4 @@ private:
 
 // Writes the whole buffer to file through a temporary file; throws UsageError on failure.
 void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
-} // namespace vorneq
+} // namespace vorn::eq

@@ -4,7 +4,7 @@
 
 #include <iostream>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
@@ -79,4 +79,4 @@ int runDemo(juce::StringArray args)
     }
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <limits>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
@@ -234,4 +234,4 @@ int runHarmonics(juce::StringArray args)
     std::cout << "harmonics written to " << output.target().getFullPathName() << "\n";
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-namespace vorneq
+namespace vorn::eq
 {
 // The tube stages' character as numbers: a steady sine through the whole plug-in, and the levels of
 // its 2nd to 5th harmonics at the output, relative to the fundamental. What is left once every
@@ -31,4 +31,4 @@ std::vector<HarmonicLevels> measureHarmonics(const ProcessorSettings& settings, 
                                              const std::vector<double>& inputLevelsDbfs);
 
 int runHarmonics(juce::StringArray args);
-} // namespace vorneq
+} // namespace vorn::eq

@@ -7,7 +7,7 @@
 #include <charconv>
 #include <cmath>
 
-namespace vorneq
+namespace vorn::eq
 {
 CommandLine::CommandLine(const juce::StringArray& args, std::initializer_list<OptionSpec> options)
 {
@@ -144,4 +144,4 @@ double sampleRateFrom(const CommandLine& line)
                          juce::String(maxSampleRate, 0) + " Hz, got '" + rateText + "'"};
     return rate;
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-namespace vorneq
+namespace vorn::eq
 {
 // One way to read every command's options, so each parses numbers and repeats alike.
 struct OptionSpec
@@ -63,4 +63,4 @@ ProcessorSettings processorSettingsFrom(const CommandLine& line);
 // The measuring commands' --rate (48 kHz when not given); throws UsageError outside the rates read.
 inline constexpr OptionSpec rateOption{"--rate", OptionSpec::single};
 double sampleRateFrom(const CommandLine& line);
-} // namespace vorneq
+} // namespace vorn::eq

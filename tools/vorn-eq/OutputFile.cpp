@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
@@ -67,10 +67,10 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
 
 OutputFile::~OutputFile() = default; // the writer removes an uncommitted new file
 
-vorn::SafeFileWriter& OutputFile::createStream()
+vorn::platform::SafeFileWriter& OutputFile::createStream()
 {
     vorn::platform::removeTemporariesOnStop();
-    writer = std::make_unique<vorn::SafeFileWriter>(targetFile);
+    writer = std::make_unique<vorn::platform::SafeFileWriter>(targetFile);
     if (const auto opened = writer->open(); opened.failed())
         throw UsageError{opened.getErrorMessage()};
     return *writer;
@@ -101,4 +101,4 @@ void writeText(OutputFile& output, const juce::String& text)
     output.commit();
 }
 
-} // namespace vorneq
+} // namespace vorn::eq

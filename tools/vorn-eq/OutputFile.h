@@ -1,15 +1,15 @@
 #pragma once
 
 #include "Render.h"
-#include "SafeFileWrite.h"
+#include "platform/SafeFileWrite.h"
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace vorneq
+namespace vorn::eq
 {
 // A file a command writes. It is checked before any work starts, written to a temporary file beside it
-// and moved into place only when complete (vorn::SafeFileWriter), so a failed or interrupted run never
-// leaves a broken target. Nothing is left behind when the tool is stopped meanwhile
+// and moved into place only when complete (vorn::platform::SafeFileWriter), so a failed or interrupted run
+// never leaves a broken target. Nothing is left behind when the tool is stopped meanwhile
 // (vorn::platform::removeTemporariesOnStop).
 class OutputFile
 {
@@ -23,7 +23,7 @@ public:
 
     const juce::File& target() const { return targetFile; }
     // Creates the temporary file; throws UsageError when that fails.
-    vorn::SafeFileWriter& createStream();
+    vorn::platform::SafeFileWriter& createStream();
     // Moves the complete temporary file over the target; throws UsageError, naming the file and the
     // reason, when anything failed ("no space left on device"), and leaves the target as it was.
     void commit();
@@ -33,7 +33,7 @@ public:
 
 private:
     juce::File targetFile;
-    std::unique_ptr<vorn::SafeFileWriter> writer;
+    std::unique_ptr<vorn::platform::SafeFileWriter> writer;
 };
 
 // Throws UsageError unless file's extension is one of extensions.
@@ -42,4 +42,4 @@ void checkExtension(const juce::File& file, const juce::StringArray& extensions)
 // Writes a whole PNG or text file through an OutputFile.
 void writePng(OutputFile& output, const juce::Image& image);
 void writeText(OutputFile& output, const juce::String& text);
-} // namespace vorneq
+} // namespace vorn::eq

@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-namespace vorneq
+namespace vorn::eq
 {
 // The page both of vorn-eq's plots are drawn on: paper, grid lines labelled at the left or below a
 // framed area, and a title.
@@ -61,4 +61,4 @@ private:
     juce::Image image{juce::Image::RGB, width, height, true};
     juce::Graphics g{image};
 };
-} // namespace vorneq
+} // namespace vorn::eq

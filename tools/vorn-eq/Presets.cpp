@@ -1,16 +1,16 @@
 #include "Presets.h"
 
-#include "FactoryPresets.h"
 #include "Render.h"
-#include "UserPresetFile.h"
 #include "platform/Platform.h"
+#include "presets/FactoryPresets.h"
+#include "presets/UserPresetFile.h"
 
 #include <iomanip>
 #include <iostream>
 #include <unordered_map>
 #include <unordered_set>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
@@ -119,4 +119,4 @@ int runPresets(const juce::StringArray& args)
     std::cout << "(" << presets.size() << " user presets)\n";
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

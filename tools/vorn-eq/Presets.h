@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <ostream>
 
-namespace vorneq
+namespace vorn::eq
 {
 // A factory preset by index 0–66 or by exact name, letter case ignored, applied as a program change
 // (which also sets oversampling to "4x" and power on). False, with a message, for an unknown one.
@@ -21,4 +21,4 @@ void printFactoryPresets(std::ostream& out);
 // vorn-eq presets: the factory presets, then the user presets; what is wrong with the user preset
 // file goes to stderr.
 int runPresets(const juce::StringArray& args);
-} // namespace vorneq
+} // namespace vorn::eq

@@ -10,13 +10,13 @@
 #include <iostream>
 #include <limits>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
 bool parseNumber(const juce::String& text, double& value)
 {
-    const auto parsed = vorneq::parseNumber(text);
+    const auto parsed = vorn::eq::parseNumber(text);
     value = parsed.value_or(0.0);
     return parsed.has_value();
 }
@@ -76,7 +76,7 @@ int parseStep(const juce::String& id, const juce::String& text,
               const std::vector<std::pair<int, juce::String>>& steps, bool isSwitch)
 {
     const auto wanted = withoutSpaces(text);
-    const auto number = vorneq::parseNumber(text);
+    const auto number = vorn::eq::parseNumber(text);
     for (const auto& [index, name] : steps)
         if ((number && *number == index) || wanted == withoutSpaces(name))
             return index;
@@ -342,4 +342,4 @@ int runParams()
                   << ranges[(int) row].paddedRight(' ', rangeWidth) << defaults[(int) row] << "\n";
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

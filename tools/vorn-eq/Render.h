@@ -1,12 +1,12 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <functional>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <optional>
 
-namespace vorneq
+namespace vorn::eq
 {
 // Thrown for bad input; main prints the message as one line and exits non-zero.
 struct UsageError
@@ -54,4 +54,4 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
 int runRender(juce::StringArray args);
 int runParams();
 int runDemo(juce::StringArray args);
-} // namespace vorneq
+} // namespace vorn::eq

@@ -9,7 +9,7 @@
 #include <complex>
 #include <iostream>
 
-namespace vorneq
+namespace vorn::eq
 {
 std::vector<float>
 measureImpulseResponse(const std::function<void(VornSchematicPluginAudioProcessor&)>& configure,
@@ -158,4 +158,4 @@ int runResponse(juce::StringArray args)
     std::cout << "response written to " << output.target().getFullPathName() << "\n";
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <functional>
 #include <vector>
 
-namespace vorneq
+namespace vorn::eq
 {
 // Small-signal impulse response of the processor's first channel at the host rate: a low-level
 // impulse run minus a silent run (which carries the tubes' settling offset), scaled back to a
@@ -17,4 +17,4 @@ measureImpulseResponse(const std::function<void(VornSchematicPluginAudioProcesso
 double magnitudeDbAt(const std::vector<float>& impulse, double hz, double rate);
 
 int runResponse(juce::StringArray args);
-} // namespace vorneq
+} // namespace vorn::eq

@@ -7,7 +7,7 @@
 
 #include <iostream>
 
-namespace vorneq
+namespace vorn::eq
 {
 namespace
 {
@@ -20,7 +20,7 @@ bool parseFinite(const juce::String& text, float& value)
     return parsed.has_value() && std::isfinite(value);
 }
 
-void parseSize(const juce::String& text, vorneditor::SnapshotOptions& options)
+void parseSize(const juce::String& text, vorn::editor::SnapshotOptions& options)
 {
     const auto widthText = text.upToFirstOccurrenceOf("x", false, true);
     const auto heightText = text.fromFirstOccurrenceOf("x", false, true);
@@ -33,7 +33,7 @@ void parseSize(const juce::String& text, vorneditor::SnapshotOptions& options)
     options.height = *height;
 }
 
-void parseLevels(const juce::String& text, vorneditor::SnapshotOptions& options)
+void parseLevels(const juce::String& text, vorn::editor::SnapshotOptions& options)
 {
     float in = 0.0f, out = 0.0f;
     if (!text.contains(",") || !parseFinite(text.upToFirstOccurrenceOf(",", false, false), in) ||
@@ -56,7 +56,7 @@ int runSnapshot(juce::StringArray args)
                                   {"--heat", OptionSpec::single},
                                   {"--missing-images", OptionSpec::flag}});
     const auto settings = processorSettingsFrom(line);
-    vorneditor::SnapshotOptions options;
+    vorn::editor::SnapshotOptions options;
     if (const auto size = line.value("--size"))
         parseSize(*size, options);
     if (const auto levels = line.value("--levels"))
@@ -80,7 +80,7 @@ int runSnapshot(juce::StringArray args)
 
     VornSchematicPluginAudioProcessor processor;
     applyProcessorSettings(processor, settings);
-    const auto image = vorneditor::renderEditorSnapshot(processor, options);
+    const auto image = vorn::editor::renderEditorSnapshot(processor, options);
     if (!image.isValid())
         throw UsageError{"the editor could not be drawn"};
     writePng(output, image);
@@ -88,4 +88,4 @@ int runSnapshot(juce::StringArray args)
               << ")" << std::endl;
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

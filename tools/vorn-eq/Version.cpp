@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-namespace vorneq
+namespace vorn::eq
 {
 juce::String versionText()
 {
@@ -19,4 +19,4 @@ int runVersion()
     std::cout << versionLine() << "\n";
     return 0;
 }
-} // namespace vorneq
+} // namespace vorn::eq

@@ -83,40 +83,40 @@ int main(int argc, char* argv[])
     }
 
     if (args[0] == "--version" || args[0] == "-V")
-        return vorneq::runVersion();
+        return vorn::eq::runVersion();
 
     const auto command = args[0];
     args.remove(0);
     try
     {
         if (command == "render")
-            return vorneq::runRender(args);
+            return vorn::eq::runRender(args);
         if (command == "response")
-            return vorneq::runResponse(args);
+            return vorn::eq::runResponse(args);
         if (command == "params")
         {
-            if (!vorneq::CommandLine(args, {}).positional.isEmpty())
-                throw vorneq::UsageError{"usage: vorn-eq params"};
-            return vorneq::runParams();
+            if (!vorn::eq::CommandLine(args, {}).positional.isEmpty())
+                throw vorn::eq::UsageError{"usage: vorn-eq params"};
+            return vorn::eq::runParams();
         }
         if (command == "presets")
-            return vorneq::runPresets(vorneq::CommandLine(args, {}).positional);
+            return vorn::eq::runPresets(vorn::eq::CommandLine(args, {}).positional);
         if (command == "assets")
-            return vorneq::runAssetsCommand(args);
+            return vorn::eq::runAssetsCommand(args);
         if (command == "snapshot")
-            return vorneq::runSnapshot(args);
+            return vorn::eq::runSnapshot(args);
         if (command == "harmonics")
-            return vorneq::runHarmonics(args);
+            return vorn::eq::runHarmonics(args);
         if (command == "demo")
-            return vorneq::runDemo(args);
-        throw vorneq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
+            return vorn::eq::runDemo(args);
+        throw vorn::eq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
     }
-    catch (const vorneq::HelpRequested&)
+    catch (const vorn::eq::HelpRequested&)
     {
         printUsage(std::cout);
         return 0;
     }
-    catch (const vorneq::UsageError& error)
+    catch (const vorn::eq::UsageError& error)
     {
         std::cerr << "vorn-eq: " << error.message << std::endl;
         return 1;

@@ -1,0 +1,294 @@
+#include "plugin/PluginProcessor.h"
+
+#include "editor/PluginEditor.h"
+#include "plugin/ParameterAnnouncement.h"
+#include "presets/FactoryPresets.h"
+#include "state/StateTree.h"
+
+#include <string_view>
+
+namespace
+{
+// The bank is built per `oversampling` choice, so both must list the same choices.
+constexpr bool oversamplingChoicesMatchTheBank()
+{
+    if (oversamplingChoices.size() != OversamplerBank::choices.size() ||
+        parameterInfo(Param::oversampling).defaultValue != (float) OversamplerBank::defaultChoice)
+        return false;
+    for (size_t i = 0; i < oversamplingChoices.size(); ++i)
+        if (std::string_view(oversamplingChoices[i]) != OversamplerBank::choices[i].label)
+            return false;
+    return true;
+}
+static_assert(oversamplingChoicesMatchTheBank());
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& info : parameterTable)
+        layout.add(createParameter(info));
+    return layout;
+}
+
+VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
+    : AudioProcessor(BusesProperties()
+                         .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameterTree(*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+}
+
+VornSchematicPluginAudioProcessor::~VornSchematicPluginAudioProcessor() = default;
+
+void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    maxBlockSize = std::max(1, samplesPerBlock);
+    meterReadings.prepare(sampleRate);
+    const auto channels = std::max(getTotalNumInputChannels(), getTotalNumOutputChannels()) < 2 ? 1 : 2;
+    oversamplers.prepare((size_t) channels, maxBlockSize);
+    // A project loaded with the power off starts bypassed, with no ramp.
+    dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(),
+                    parameterValues.powerOn());
+    updateOversamplingChoice();
+    // Hosts read the latency as soon as they have prepared, so it is reported here at once.
+    latencyReporter.cancel();
+    setLatencySamples(oversamplers.getLatencySamples());
+    // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
+    if (wrapperType == wrapperType_LV2)
+        announceStoredParameterValues(parameterTree);
+}
+
+void VornSchematicPluginAudioProcessor::releaseResources()
+{
+    oversamplers.reset();
+    channelModels.reset();
+    dryPath.reset();
+}
+
+void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
+{
+    // Before prepareToPlay nothing is selected; prepareToPlay applies the choice.
+    if (!oversamplers.select(parameterValues.oversamplingChoice()))
+        return;
+
+    const auto latency = oversamplers.getLatencySamples();
+    dryPath.setLatency(latency);
+    // JUCE's LV2 wrapper copies the latency to its port on the audio thread at the end of every
+    // run, and nothing else reads it there: the port must carry the new value from this block on.
+    if (wrapperType == wrapperType_LV2)
+        setLatencySamples(latency);
+    else
+        latencyReporter.post(latency);
+
+    // The models settle to silence with the drive they are about to play with.
+    channelModels.applySettings(parameterValues.channelSettings());
+    channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
+}
+
+bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto& in = layouts.getMainInputChannelSet();
+    const auto& out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessorEditor* VornSchematicPluginAudioProcessor::createEditor()
+{
+    return new VornSchematicPluginAudioProcessorEditor(*this);
+}
+
+void setParameter(VornSchematicPluginAudioProcessor& processor, const juce::String& id, float value)
+{
+    if (auto* parameter = processor.getParameterTree().getParameter(id))
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VornSchematicPluginAudioProcessor();
+}
+
+//==============================================================================
+juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Vorn Plugins")
+        .getChildFile("Vorn Passive Tube EQ")
+        .getChildFile("User Presets.xml");
+}
+
+juce::File VornSchematicPluginAudioProcessor::resolveUserPresetsFile()
+{
+    // A relative path is taken from the working folder, as a shell user expects.
+    const auto redirected = juce::SystemStats::getEnvironmentVariable("VORN_USER_PRESETS_FILE", {});
+    if (redirected.isNotEmpty())
+        return juce::File::getCurrentWorkingDirectory().getChildFile(redirected);
+    return defaultUserPresetsFile();
+}
+
+//==============================================================================
+int VornSchematicPluginAudioProcessor::getNumPrograms()
+{
+    return numFactoryPresets;
+}
+
+int VornSchematicPluginAudioProcessor::getCurrentProgram()
+{
+    return activePreset.getProgram();
+}
+
+const juce::String VornSchematicPluginAudioProcessor::getProgramName(int index)
+{
+    if (index < 0 || index >= numFactoryPresets)
+        return {};
+    return juce::String::fromUTF8(factoryPresets[(size_t) index].name);
+}
+
+void VornSchematicPluginAudioProcessor::changeProgramName(int, const juce::String&) {}
+
+// Hosts may change programs from their own threads. The parameters are written right here, so the
+// program is in force when the call returns.
+void VornSchematicPluginAudioProcessor::setCurrentProgram(int index)
+{
+    if (activePreset.takeHostProgramChange(index))
+        applyProgram(index);
+}
+
+void VornSchematicPluginAudioProcessor::chooseProgram(int index)
+{
+    activePreset.takeHostProgramChange(-1);
+    applyProgram(index);
+}
+
+void VornSchematicPluginAudioProcessor::applyProgram(int index)
+{
+    const auto program = std::clamp(index, 0, numFactoryPresets - 1);
+    // Chosen on the message thread (the editor, most hosts), a program is one undo step.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    std::optional<EditHistory::ScopedStep> step;
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        step.emplace(editHistory);
+    activePreset.programChosen(program);
+
+    const auto& values = factoryPresets[(size_t) program].values;
+    size_t next = 0;
+    for (const auto& info : parameterTable)
+        setParameterAsGesture(parameterTree, info.id,
+                              info.heldByFactoryPresets ? values[next++] : info.defaultValue);
+}
+
+//==============================================================================
+std::optional<ActivePreset::Values>
+VornSchematicPluginAudioProcessor::findUserPresetValues(const juce::String& name) const
+{
+    for (const auto& preset : userPresetStore.getPresets())
+        if (preset.name.equalsIgnoreCase(name))
+            return preset.values;
+    return std::nullopt;
+}
+
+VornSchematicPluginAudioProcessor::UserPreset
+VornSchematicPluginAudioProcessor::captureUserPreset(const juce::String& name) const
+{
+    UserPreset preset{name, {}};
+    for (const auto* id : presetParameterIds)
+        if (const auto* value = parameterTree.getRawParameterValue(id))
+            preset.values[id] = value->load();
+    return preset;
+}
+
+void VornSchematicPluginAudioProcessor::addOrReplaceUserPreset(const UserPreset& preset)
+{
+    if (!userPresetStore.addOrReplace(preset))
+        return;
+    const auto& name = userPresetStore.getActiveName();
+    // A preset the file could not take cannot be recalled as it stands.
+    activePreset.userPresetChosen(name, userPresetStore.hasUnsavedChanges() ? std::nullopt
+                                                                            : findUserPresetValues(name));
+}
+
+void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return;
+
+    const EditHistory::ScopedStep step(editHistory);
+    const auto preset = presets[static_cast<size_t>(index)];
+    for (const auto* id : presetParameterIds)
+        if (const auto found = preset.values.find(id); found != preset.values.end())
+            setParameterAsGesture(parameterTree, id, found->second);
+    activePreset.userPresetChosen(preset.name, preset.values);
+}
+
+void VornSchematicPluginAudioProcessor::deleteUserPreset(int index)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return;
+    const auto name = presets[(size_t) index].name;
+    userPresetStore.remove(index);
+    activePreset.userPresetRemoved(name);
+}
+
+bool VornSchematicPluginAudioProcessor::renameUserPreset(int index, const juce::String& newName)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return false;
+    const auto oldName = presets[(size_t) index].name;
+    if (!userPresetStore.rename(index, newName))
+        return false;
+    activePreset.userPresetRenamed(oldName, cleanPresetName(newName));
+    return true;
+}
+
+//==============================================================================
+void VornSchematicPluginAudioProcessor::selectComparisonSlot(ComparisonSlot slot)
+{
+    if (slot == comparison.getActive())
+        return;
+    const EditHistory::ScopedStep step(editHistory);
+    if (comparison.select(slot))
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}
+
+void VornSchematicPluginAudioProcessor::copyComparisonSlot(ComparisonSlot from, ComparisonSlot to)
+{
+    if (from == to)
+        return;
+    const EditHistory::ScopedStep step(editHistory);
+    if (comparison.copy(from, to))
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}
+
+juce::ValueTree VornSchematicPluginAudioProcessor::captureEditContext() const
+{
+    using namespace vorn::state;
+    const auto [program, userPresetName] = activePreset.get();
+    const auto [slot, kept] = comparison.getState();
+    juce::ValueTree context(editContextType);
+    context.setProperty(presetProgramProperty, program, nullptr);
+    context.setProperty(userPresetProperty, userPresetName, nullptr);
+    context.setProperty(comparisonSlotProperty, Comparison::letter(slot), nullptr);
+    if (kept.isValid())
+        context.appendChild(kept, nullptr);
+    return context;
+}
+
+void VornSchematicPluginAudioProcessor::restoreEditContext(const juce::ValueTree& context)
+{
+    using namespace vorn::state;
+    const auto program = readProgram(context);
+    const auto programChanged = program >= 0 && program != activePreset.getProgram();
+    activePreset.restore(program, context.getProperty(userPresetProperty).toString());
+    comparison.setState(context.getProperty(comparisonSlotProperty).toString() ==
+                                Comparison::letter(Comparison::Slot::b)
+                            ? Comparison::Slot::b
+                            : Comparison::Slot::a,
+                        context.getChildWithName(comparisonType));
+    if (programChanged)
+        updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+}

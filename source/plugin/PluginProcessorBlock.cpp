@@ -1,0 +1,134 @@
+#include "plugin/PluginProcessor.h"
+
+namespace
+{
+// A sample that is not a finite number plays as silence through the models, so it cannot reach
+// the filters' state or the oversampler's history.
+void silenceNonFinite(juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer(ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (!std::isfinite(samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+} // namespace
+
+void VornSchematicPluginAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processInSlices(buffer, false);
+}
+
+void VornSchematicPluginAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer,
+                                                             juce::MidiBuffer&)
+{
+    processInSlices(buffer, true);
+}
+
+void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // Before prepareToPlay there is nothing to run the audio through: leave it as it is.
+    if (!oversamplers.isPrepared())
+        return;
+
+    if (wrapperType == wrapperType_VST3)
+        restoredValuesReport.sendIfRequested(*this);
+    updateOversamplingChoice();
+
+    for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
+        buffer.clear(ch, 0, buffer.getNumSamples());
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    // The oversamplers and the dry copy are sized for maxBlockSize; longer host blocks run in slices.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
+    {
+        juce::AudioBuffer<float> slice(buffer.getArrayOfWritePointers(), numChannels, start,
+                                       std::min(maxBlockSize, numSamples - start));
+        if (hostBypassed)
+            bypassSlice(slice);
+        else
+            processSlice(slice);
+    }
+}
+
+void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer)
+{
+    const auto activeChannels = std::min(buffer.getNumChannels(), 2);
+
+    bool inputFinite = true;
+    const auto peaksIn = MeterReadings::peaksOf(buffer, inputFinite);
+    const auto startFromSilence = dryPath.setPower(parameterValues.powerOn());
+
+    // The dry copy runs in every state, so the delay holds the recent input whenever it is needed.
+    dryPath.capture(buffer, activeChannels);
+    if (dryPath.isFullyOff())
+    {
+        dryPath.playDry(buffer, activeChannels);
+        meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
+        return;
+    }
+
+    const auto settings = parameterValues.channelSettings();
+    const auto modelChannels = std::min(activeChannels, (int) oversamplers.getNumChannels());
+    if (!inputFinite)
+        silenceNonFinite(buffer, modelChannels);
+
+    // A state that overflowed would silence its channel for good; only that channel starts over.
+    for (int lane = 0; lane < modelChannels; ++lane)
+    {
+        if (channelModels.hasNonFiniteState(lane))
+        {
+            channelModels.resetLane(lane);
+            oversamplers.resetChannel(lane);
+        }
+    }
+    channelModels.glideToSettings(settings);
+    // Switching on from fully off starts from silence, settled with this block's settings.
+    if (startFromSilence)
+    {
+        oversamplers.resetCurrent();
+        channelModels.reset();
+    }
+
+    float blockHeatMax = 0.0f;
+    juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) modelChannels, 0,
+                                       (size_t) buffer.getNumSamples());
+    auto upsampled = oversamplers.processUp(block);
+    const auto upsampledLength = (int) upsampled.getNumSamples();
+    if (upsampledLength > 0)
+    {
+        float* lanes[2] = {upsampled.getChannelPointer(0),
+                           modelChannels > 1 ? upsampled.getChannelPointer(1) : nullptr};
+        const auto heat = channelModels.processBlock(lanes, modelChannels, upsampledLength);
+        blockHeatMax = heat[0];
+        if (modelChannels > 1)
+            blockHeatMax = std::max(blockHeatMax, heat[1]);
+        oversamplers.processDown(block);
+    }
+
+    dryPath.crossfade(buffer, activeChannels);
+
+    bool outputFinite = true;
+    meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite),
+                                buffer.getNumSamples());
+    meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings), buffer.getNumSamples());
+}
+
+// Host bypass plays the input delayed by the reported latency, as the power switch does.
+void VornSchematicPluginAudioProcessor::bypassSlice(juce::AudioBuffer<float>& buffer)
+{
+    bool finite = true;
+    const auto peaksIn = MeterReadings::peaksOf(buffer, finite);
+    const auto channels = std::min(buffer.getNumChannels(), 2);
+    dryPath.capture(buffer, channels);
+    dryPath.playDry(buffer, channels);
+    meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
+}
