@@ -74,7 +74,7 @@ done
 grep -q "vorn-eq harmonics" <<<"$(MANWIDTH=80 man -l "$root/usr/share/man/man1/vorn-eq.1.gz")" ||
     fail "vorn-eq(1) does not list the harmonics command"
 
-# lintian: no errors (its warnings are listed in README's "The package").
+# lintian: no errors (its notes are listed in docs/development.md, "The package").
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log"; fail "lintian reports errors"; }
 echo "package: $(basename "$deb") and $(basename "$tarball") hold the same $(wc -l <"$work/deb.files") files;"
