@@ -10,7 +10,10 @@
 namespace juce
 {
 class RangedAudioParameter;
-}
+class AudioParameterFloat;
+class AudioParameterChoice;
+class AudioParameterBool;
+} // namespace juce
 
 // The plug-in's parameters, declared once. The processor's layout, the typed handles, the factory
 // presets, the state chunk, the editor's attachments and labels and `vorn-eq params` all read the
@@ -121,16 +124,10 @@ inline constexpr auto presetParameterIds = []
     return ids;
 }();
 
-// The parameters a factory program holds a value for, in registration order.
-inline constexpr int factoryPresetValueCount = []
-{
-    int count = 0;
-    for (const auto& info : parameterTable)
-        count += info.heldByFactoryPresets ? 1 : 0;
-    return count;
-}();
-
-// The host-facing parameter object a row describes.
+// The host-facing parameter object a row describes, by its kind.
+std::unique_ptr<juce::AudioParameterFloat> createNumberParameter(const ParameterInfo& info);
+std::unique_ptr<juce::AudioParameterChoice> createChoiceParameter(const ParameterInfo& info);
+std::unique_ptr<juce::AudioParameterBool> createToggleParameter(const ParameterInfo& info);
 std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterInfo& info);
 
 namespace vorn::test::parameter_table
