@@ -10,6 +10,7 @@ enum class Route
     channelSettings, // a field of the block's settings, filled in settingsFrom below
     oversampling,    // the oversampler bank's choice
     power,           // the dry path's bypass
+    notAParameter,
 };
 
 constexpr Route routeOf(Param which)
@@ -35,8 +36,18 @@ constexpr Route routeOf(Param which)
     case Param::power:
         return Route::power;
     }
-    throw "not a parameter";
+    return Route::notAParameter;
 }
+
+// The enum's entries end where routeOf stops knowing them; each needs its row in the table.
+constexpr bool everyParameterHasARow()
+{
+    size_t routed = 0;
+    while (routeOf((Param) routed) != Route::notAParameter)
+        ++routed;
+    return routed == parameterTable.size();
+}
+static_assert(everyParameterHasARow(), "a Param entry has no row in parameterTable, or no case in routeOf");
 
 // The block's settings from the parameters' values; `read` is the processor's parameters, or the
 // compile-time check below.
