@@ -268,18 +268,11 @@ constexpr bool childRowsFollowTheEnum()
     return true;
 }
 
-// Each knob is attached, and no parameter has two controls.
-constexpr bool eachControlHasItsOwnParameter()
+constexpr bool knobsAreAttached()
 {
-    for (size_t i = 0; i < children.size(); ++i)
-    {
-        if (children[i].kind == ChildKind::knob && children[i].parameterId == nullptr)
+    for (const auto& row : children)
+        if (row.kind == ChildKind::knob && row.parameterId == nullptr)
             return false;
-        for (size_t j = 0; j < i && children[i].parameterId != nullptr; ++j)
-            if (children[j].parameterId != nullptr &&
-                std::string_view(children[i].parameterId) == children[j].parameterId)
-                return false;
-    }
     return true;
 }
 
@@ -297,8 +290,23 @@ constexpr bool everyControlIsInTheFocusOrderOnce()
     return true;
 }
 
+// Every parameter has its control: one hosts can automate but the panel cannot show would surprise.
+constexpr bool everyParameterHasAControl()
+{
+    for (const auto& info : parameterTable)
+    {
+        int controls = 0;
+        for (const auto& row : children)
+            controls += row.parameterId != nullptr && std::string_view(row.parameterId) == info.id ? 1 : 0;
+        if (controls != 1)
+            return false;
+    }
+    return true;
+}
+
 static_assert(childRowsFollowTheEnum(), "children rows must be in the order of Child");
-static_assert(eachControlHasItsOwnParameter(), "a knob row needs a parameter no other control has");
+static_assert(everyParameterHasAControl(), "a parameter has no control on the faceplate, or two");
+static_assert(knobsAreAttached(), "a knob row needs its parameter");
 static_assert(everyControlIsInTheFocusOrderOnce(), "each control needs its one place in focusOrder");
 } // namespace checks
 
