@@ -62,23 +62,26 @@ template <typename Key, size_t n> constexpr bool rowsFollowTheEnum(const MemberR
             return false;
     return true;
 }
+// Every child of the member kind has its row, and no knob has one.
+template <size_t n> constexpr bool eachMemberChildOnce(const MemberRow<Child> (&rows)[n])
+{
+    for (const auto& child : layout::children)
+    {
+        int found = 0;
+        for (const auto& row : rows)
+            found += row.key == child.child ? 1 : 0;
+        if (found != (child.kind == layout::ChildKind::member ? 1 : 0))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 juce::Component& VornSchematicPluginAudioProcessorEditor::childComponent(Child which)
 {
+    if (layout::rowOf(which).kind == layout::ChildKind::knob)
+        return knobs[layout::knobSlotOf(which)];
     static constexpr MemberRow<Child> rows[] = {
-        {Child::inputKnob, memberOf<&Editor::inputKnob>},
-        {Child::lowBoostKnob, memberOf<&Editor::lowBoostKnob>},
-        {Child::lowFreqSwitch, memberOf<&Editor::lowFreqSwitch>},
-        {Child::lowAttenKnob, memberOf<&Editor::lowAttenKnob>},
-        {Child::bandwidthKnob, memberOf<&Editor::bandwidthKnob>},
-        {Child::highQKnob, memberOf<&Editor::highQKnob>},
-        {Child::highBoostKnob, memberOf<&Editor::highBoostKnob>},
-        {Child::highFreqSwitch, memberOf<&Editor::highFreqSwitch>},
-        {Child::highAttenKnob, memberOf<&Editor::highAttenKnob>},
-        {Child::highAttenFreqSwitch, memberOf<&Editor::highAttenFreqSwitch>},
-        {Child::highAttenSlopeSwitch, memberOf<&Editor::highAttenSlopeSwitch>},
-        {Child::outputKnob, memberOf<&Editor::outputKnob>},
         {Child::oversamplingSwitch, memberOf<&Editor::oversamplingSwitch>},
         {Child::lfExtensionButton, memberOf<&Editor::lfExtensionButton>},
         {Child::powerButton, memberOf<&Editor::powerButton>},
@@ -91,8 +94,12 @@ juce::Component& VornSchematicPluginAudioProcessorEditor::childComponent(Child w
         {Child::presetDisplayButton, memberOf<&Editor::presetBrowser>},
         {Child::websiteLinkButton, memberOf<&Editor::websiteLinkButton>},
     };
-    static_assert(std::size(rows) == layout::childCount && rowsFollowTheEnum(rows));
-    return rows[(size_t) which].of(*this);
+    static_assert(eachMemberChildOnce(rows));
+    for (const auto& row : rows)
+        if (row.key == which)
+            return row.of(*this);
+    jassertfalse;
+    return *this;
 }
 
 vorn::editor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
@@ -115,13 +122,19 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     VornSchematicPluginAudioProcessor& p)
     : AudioProcessorEditor(&p), processorRef(p)
 {
-    const auto child = [this](Child c) { return &childComponent(c); };
-    const auto slider = [&](Child c) { return dynamic_cast<juce::Slider*>(child(c)); };
-    const auto button = [&](Child c) { return dynamic_cast<juce::Button*>(child(c)); };
+    setUpWindow();
+    setUpFaceplateControls();
+    setUpSizeButtons();
+    setUpRail();
+    attachControls();
+    setUpWebsiteLink();
+    setUpKeyboardFocus();
+    setUpToggleDescriptions();
+    startTimer(tickPeriodMs);
+}
 
-    websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
-    websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
-
+void VornSchematicPluginAudioProcessorEditor::setUpWindow()
+{
     images = vorn::editor::EditorImages::shared();
 
     setResizable(true, true);
@@ -136,11 +149,17 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     stableSizeTicks = 0;
 
     updateSizeButtonStates();
+}
 
-    for (auto c : layout::knobSliders)
-        configureHardwareKnob(*slider(c));
-    for (auto c : layout::knobSliders)
-        child(c)->setName(layout::rowOf(c).componentName);
+// The knobs from their rows, then the controls of their own; the order they are added in is the order
+// they are drawn in.
+void VornSchematicPluginAudioProcessorEditor::setUpFaceplateControls()
+{
+    for (auto& knob : knobs)
+        configureHardwareKnob(knob);
+    for (const auto& row : layout::children)
+        if (row.kind == layout::ChildKind::knob)
+            childComponent(row.child).setName(row.componentName);
     lfExtensionButton.setName(layout::rowOf(Child::lfExtensionButton).componentName);
 
     for (auto* c : std::initializer_list<juce::Component*>{
@@ -148,9 +167,31 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
              &powerButton, &smallSizeButton, &mediumSizeButton, &largeSizeButton, &presetBrowser})
         addAndMakeVisible(c);
 
+    oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
+    oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
+    oversamplingSwitch.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    oversamplingSwitch.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    oversamplingSwitch.setRange(0.0, (double) lastOversamplingChoice, 1.0);
+    oversamplingSwitch.setRotaryParameters(oversamplingStartAngle, oversamplingEndAngle, true);
+    oversamplingSwitch.setSliderSnapsToMousePosition(false);
+    oversamplingSwitch.setColour(juce::Slider::thumbColourId, vorn::editor::knobCream);
+
+    for (auto* toggle : {&lfExtensionButton, &powerButton})
+    {
+        toggle->setButtonText({});
+        toggle->setClickingTogglesState(true);
+        toggle->setLookAndFeel(&hardwareLookAndFeel);
+        for (auto id : {juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                        juce::TextButton::textColourOffId, juce::TextButton::textColourOnId})
+            toggle->setColour(id, juce::Colours::transparentBlack);
+    }
+}
+
+void VornSchematicPluginAudioProcessorEditor::setUpSizeButtons()
+{
     for (const auto& size : layout::skinSizes)
     {
-        auto& sizeButton = *button(size.button);
+        auto& sizeButton = dynamic_cast<juce::Button&>(childComponent(size.button));
         sizeButton.setButtonText(size.label);
         sizeButton.setLookAndFeel(&hardwareLookAndFeel);
         sizeButton.setClickingTogglesState(true);
@@ -163,8 +204,11 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         sizeButton.onClick = [this, width = size.width, height = size.height] { setSkinSize(width, height); };
     }
     updateSizeButtonStates();
+}
 
-    // The preset browser sets up its display button itself.
+// The preset browser sets up its display button itself; the rail's buttons step it, undo and compare.
+void VornSchematicPluginAudioProcessorEditor::setUpRail()
+{
     updatePresetDisplay();
     using Slot = VornSchematicPluginAudioProcessor::ComparisonSlot;
     previousPresetButton.onClick = [this] { presetBrowser.stepPreset(-1); };
@@ -196,71 +240,66 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         addAndMakeVisible(railButton);
     }
     updateRailStates();
+}
 
-    oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
-    oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
-    oversamplingSwitch.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-    oversamplingSwitch.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    oversamplingSwitch.setRange(0.0, (double) lastOversamplingChoice, 1.0);
-    oversamplingSwitch.setRotaryParameters(oversamplingStartAngle, oversamplingEndAngle, true);
-    oversamplingSwitch.setSliderSnapsToMousePosition(false);
-    oversamplingSwitch.setColour(juce::Slider::thumbColourId, vorn::editor::knobCream);
-
-    for (auto* toggle : {&lfExtensionButton, &powerButton})
-    {
-        toggle->setButtonText({});
-        toggle->setClickingTogglesState(true);
-        toggle->setLookAndFeel(&hardwareLookAndFeel);
-        for (auto id : {juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
-                        juce::TextButton::textColourOffId, juce::TextButton::textColourOnId})
-            toggle->setColour(id, juce::Colours::transparentBlack);
-    }
-
+// One attachment per parameter with a control, in registration order.
+void VornSchematicPluginAudioProcessorEditor::attachControls()
+{
     auto& tree = processorRef.getParameterTree();
     for (const auto& info : parameterTable)
     {
         const auto c = layout::childAttachedTo(info.which);
         if (!c)
             continue;
-        if (auto* s = slider(*c))
+        auto& control = childComponent(*c);
+        if (auto* s = dynamic_cast<juce::Slider*>(&control))
             sliderAttachments.push_back(std::make_unique<SliderAttachment>(tree, info.id, *s));
         else
-            buttonAttachments.push_back(std::make_unique<ButtonAttachment>(tree, info.id, *button(*c)));
+            buttonAttachments.push_back(
+                std::make_unique<ButtonAttachment>(tree, info.id, dynamic_cast<juce::Button&>(control)));
     }
 
     // What users of hardware-style plug-ins expect: a value bubble while dragging and an accessible title.
     // (Double-click to default and the wheel come with the slider and its attachment.)
     for (const auto& row : layout::children)
     {
-        if (row.parameterId == nullptr)
+        const auto which = layout::parameterOf(row.child);
+        if (!which)
             continue;
+        auto& control = childComponent(row.child);
         if (auto* parameter = tree.getParameter(row.parameterId))
-            child(row.child)->setTitle(parameter->getName(64));
-        if (auto* s = dynamic_cast<vorn::editor::HardwareSlider*>(child(row.child)))
+            control.setTitle(parameter->getName(64));
+        if (auto* s = dynamic_cast<vorn::editor::HardwareSlider*>(&control))
         {
             s->setPopupDisplayEnabled(true, false, this);
-            for (const auto& info : parameterTable)
-                if (std::string_view(info.id) == row.parameterId)
-                    s->setParameterInfo(info);
+            s->setParameterInfo(parameterInfo(*which));
         }
     }
+}
 
+void VornSchematicPluginAudioProcessorEditor::setUpWebsiteLink()
+{
+    websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
     addAndMakeVisible(websiteLinkButton);
     websiteLinkButton.onClick = [this] { openWebsite(websiteAddress); };
     websiteLinkButton.setTitle("Open " + websiteAddress.getDomain());
+}
 
-    // Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the mark means keys.
-    // The editor itself takes the window's focus, so the focus never falls to the first control (the
-    // logo's link) unasked, and a click on the empty plate takes it from whichever control had it.
+// Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the mark means keys.
+// The editor itself takes the window's focus, so the focus never falls to the first control (the
+// logo's link) unasked, and a click on the empty plate takes it from whichever control had it.
+void VornSchematicPluginAudioProcessorEditor::setUpKeyboardFocus()
+{
     setWantsKeyboardFocus(true);
     showFocusMarks(false);
     addMouseListener(this, true);
     for (size_t i = 0; i < layout::focusOrder.size(); ++i)
     {
-        auto* control = child(layout::focusOrder[i]);
-        control->setExplicitFocusOrder(((int) i + 1) * focusOrderSpacing);
-        control->setWantsKeyboardFocus(true);
-        control->setMouseClickGrabsKeyboardFocus(false);
+        auto& control = childComponent(layout::focusOrder[i]);
+        control.setExplicitFocusOrder(((int) i + 1) * focusOrderSpacing);
+        control.setWantsKeyboardFocus(true);
+        control.setMouseClickGrabsKeyboardFocus(false);
     }
     // The step buttons follow the preset display they step.
     const auto displayOrder = presetBrowser.getExplicitFocusOrder();
@@ -276,7 +315,11 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         size->setTitle("Window size " + size->getButtonText());
         size->setTooltip(size->getTitle());
     }
-    // The toggles tell screen readers and tooltips their value in words.
+}
+
+// The toggles tell screen readers and tooltips their value in words; the power switch also lights the lamp.
+void VornSchematicPluginAudioProcessorEditor::setUpToggleDescriptions()
+{
     lfExtensionButton.onStateChange = [this]
     { updateToggleDescription(lfExtensionButton, Param::lfExtension); };
     powerButton.onStateChange = [this]
@@ -287,8 +330,6 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     showPowerState();
     updateToggleDescription(lfExtensionButton, Param::lfExtension);
     updateToggleDescription(powerButton, Param::power);
-
-    startTimer(tickPeriodMs);
 }
 
 VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEditor()
@@ -297,8 +338,8 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
         windowListenedTo->removeKeyListener(this);
     storeSizeIfChanged();
 
-    for (auto c : layout::knobSliders)
-        childComponent(c).setLookAndFeel(nullptr);
+    for (auto& knob : knobs)
+        knob.setLookAndFeel(nullptr);
     for (auto* c :
          std::initializer_list<juce::Component*>{&oversamplingSwitch, &lfExtensionButton, &powerButton,
                                                  &smallSizeButton, &mediumSizeButton, &largeSizeButton})

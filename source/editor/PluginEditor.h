@@ -3,6 +3,7 @@
 #include "editor/HardwareSlider.h"
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
+#include "editor/Layout.h"
 #include "editor/PresetBrowser.h"
 #include "editor/RailButton.h"
 #include "editor/TubeHeatDisplay.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 struct EditorTestAccess;
-
-namespace vorn::editor::layout
-{
-enum class Child;
-enum class RailControl;
-} // namespace vorn::editor::layout
 
 class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                 private juce::Timer,
@@ -80,6 +75,16 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     juce::Component::SafePointer<juce::Component> windowListenedTo;
 
+    // The constructor's steps, in their order.
+    void setUpWindow();
+    void setUpFaceplateControls();
+    void setUpSizeButtons();
+    void setUpRail();
+    void attachControls();
+    void setUpWebsiteLink();
+    void setUpKeyboardFocus();
+    void setUpToggleDescriptions();
+
     void showFocusMarks(bool shown);
     // The lamp, the knobs' lights and the meters' faces follow the power switch.
     void showPowerState();
@@ -106,9 +111,8 @@ private:
     vorn::editor::RailButton undoButton{Glyph::undo}, redoButton{Glyph::redo};
     vorn::editor::RailButton compareAButton{Glyph::text}, compareBButton{Glyph::text},
         copyComparisonButton{Glyph::copy};
-    vorn::editor::HardwareSlider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob,
-        highQKnob, highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch,
-        outputKnob;
+    // One per knob row of the layout, in its order.
+    std::array<vorn::editor::HardwareSlider, vorn::editor::layout::knobCount> knobs;
     juce::TextButton lfExtensionButton;
     VintageVuMeter inputVuMeter{"INPUT", images}, outputVuMeter{"OUTPUT", images};
     TubeHeatDisplay tubeHeatDisplay;

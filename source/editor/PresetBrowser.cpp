@@ -92,7 +92,7 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
     {
         std::vector<int> members;
         for (int i = 0; i < numFactoryPresets; ++i)
-            if (i != defaultProgram && factoryPresetCategories[(size_t) i] == (PresetCategory) c)
+            if (i != defaultProgram && factoryPresets[(size_t) i].category == (PresetCategory) c)
                 members.push_back(i);
         if (members.empty())
             continue;

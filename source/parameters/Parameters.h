@@ -10,17 +10,24 @@
 namespace juce
 {
 class RangedAudioParameter;
-}
+class AudioParameterFloat;
+class AudioParameterChoice;
+class AudioParameterBool;
+} // namespace juce
 
-// The plug-in's parameters, declared once. The processor's layout, the typed handles, the factory
+// The plug-in's parameters, declared once. The processor's layout and typed references, the factory
 // presets, the state chunk, the editor's attachments and labels and `vorn-eq params` all read the
-// table below. A new parameter touches these files and no others:
-//   source/Parameters.h           an entry in `Param` and a row in the table (always);
-//   source/FactoryPresets.cpp     one value per factory row, if presets hold it (the compiler insists);
-//   source/dsp/ChannelSettings.h  a field, filled in ProcessorParameters.cpp, if the sound uses it;
-//   source/editor/Layout.h        a row, if it has a control on the faceplate, and in
-//   source/editor/PluginEditor.h/.cpp  that control's member and its row in the member table.
-// (The DSP that uses the value is the feature itself, not bookkeeping.)
+// table below. A new parameter touches these files and no others, and the build fails until each is done:
+//   source/parameters/Parameters.h             an entry in `Param` and a row in the table (always);
+//   source/parameters/ProcessorParameters.cpp  its case in `routeOf` (always) and, if the sound uses
+//                                              it, its field's value in `settingsFrom` and in `fieldsOf`;
+//   source/dsp/ChannelSettings.h               that field, if the sound uses it;
+//   source/editor/Layout.h                     a `Child`, its row and its place in `focusOrder`, if it
+//                                              has a knob or selector on the faceplate.
+// Factory programs give it its default unless its row says they hold it; then every program in
+// source/presets/FactoryPresets.cpp needs its value. If its default would change how sessions saved
+// before it sound, raise the state's version with a step in source/state/Migration.cpp. A control
+// other than a knob or selector is new editor code, as the DSP that uses the value is the feature.
 
 // In registration order: the host's parameter order and the order presets are captured and applied in.
 // Hosts and the LV2 ports follow this order, so a new parameter goes at the end.
@@ -121,16 +128,10 @@ inline constexpr auto presetParameterIds = []
     return ids;
 }();
 
-// The parameters a factory program holds a value for, in registration order.
-inline constexpr int factoryPresetValueCount = []
-{
-    int count = 0;
-    for (const auto& info : parameterTable)
-        count += info.heldByFactoryPresets ? 1 : 0;
-    return count;
-}();
-
-// The host-facing parameter object a row describes.
+// The host-facing parameter object a row describes, by its kind.
+std::unique_ptr<juce::AudioParameterFloat> createNumberParameter(const ParameterInfo& info);
+std::unique_ptr<juce::AudioParameterChoice> createChoiceParameter(const ParameterInfo& info);
+std::unique_ptr<juce::AudioParameterBool> createToggleParameter(const ParameterInfo& info);
 std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterInfo& info);
 
 namespace vorn::test::parameter_table

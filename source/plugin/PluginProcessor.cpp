@@ -23,19 +23,17 @@ constexpr bool oversamplingChoicesMatchTheBank()
 static_assert(oversamplingChoicesMatchTheBank());
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProcessor::createParameterLayout()
+VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
+    : VornSchematicPluginAudioProcessor(juce::AudioProcessorValueTreeState::ParameterLayout{})
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& info : parameterTable)
-        layout.add(createParameter(info));
-    return layout;
 }
 
-VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
+VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor(
+    juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterTree(*this, nullptr, "PARAMETERS", createParameterLayout())
+      parameterValues(layout), parameterTree(*this, nullptr, "PARAMETERS", std::move(layout))
 {
 }
 
@@ -172,11 +170,8 @@ void VornSchematicPluginAudioProcessor::applyProgram(int index)
         step.emplace(editHistory);
     activePreset.programChosen(program);
 
-    const auto& values = factoryPresets[(size_t) program].values;
-    size_t next = 0;
     for (const auto& info : parameterTable)
-        setParameterAsGesture(parameterTree, info.id,
-                              info.heldByFactoryPresets ? values[next++] : info.defaultValue);
+        setParameterAsGesture(parameterTree, info.id, factoryPresets[(size_t) program].valueOf(info.which));
 }
 
 //==============================================================================

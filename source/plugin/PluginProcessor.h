@@ -25,8 +25,6 @@ public:
     VornSchematicPluginAudioProcessor();
     ~VornSchematicPluginAudioProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
     //==============================================================================
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -115,6 +113,9 @@ public:
     MeterReadings meterReadings;
 
 private:
+    // The parameters' references are kept while the layout is built, before the tree takes it.
+    explicit VornSchematicPluginAudioProcessor(juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
     static juce::File resolveUserPresetsFile();
     std::optional<ActivePreset::Values> findUserPresetValues(const juce::String& name) const;
     void applyProgram(int program);
@@ -128,9 +129,9 @@ private:
     void processSlice(juce::AudioBuffer<float>& buffer);
     void bypassSlice(juce::AudioBuffer<float>& buffer);
 
+    // Typed references, made with the layout the tree is built from; what the audio thread reads per block.
+    ProcessorParameters parameterValues;
     juce::AudioProcessorValueTreeState parameterTree;
-    // Typed handles on the tree, built once from the layout; what the audio thread reads per block.
-    ProcessorParameters parameterValues{parameterTree};
 
     UserPresetStore userPresetStore{resolveUserPresetsFile()};
     ActivePreset activePreset{[this](const juce::String& name) { return findUserPresetValues(name); }};

@@ -1,6 +1,7 @@
 #include "plugin/ParameterAnnouncement.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "state/Migration.h"
 #include "state/StateTree.h"
 #include "state/StoredNumbers.h"
 #include "state/XmlNesting.h"
@@ -14,9 +15,6 @@ namespace
 {
 using namespace vorn::state;
 
-// The chunk's shape. A chunk without a version is of version 1 too: it had the same fields. A later
-// version's chunk loads the fields this one knows.
-constexpr int stateVersion = 1;
 const juce::Identifier versionProperty("version");
 
 // What a chunk holds that this plug-in reads; everything else in it is dropped.
@@ -181,7 +179,7 @@ std::unique_ptr<juce::XmlElement> readChunkXml(const void* data, int sizeInBytes
 void VornSchematicPluginAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     juce::ValueTree state(parametersType);
-    state.setProperty(versionProperty, stateVersion, nullptr);
+    state.setProperty(versionProperty, currentStateVersion, nullptr);
     if (const auto size = storedEditorSize.get(); size.isStored())
     {
         state.setProperty(editorWidthProperty, size.width, nullptr);
@@ -213,7 +211,8 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
     const auto xml = readChunkXml(data, sizeInBytes);
     if (xml == nullptr)
         return;
-    const auto stored = readState(*xml);
+    auto stored = readState(*xml);
+    migrate(chunkVersion(xml->getStringAttribute(versionProperty.toString())), stored.values);
 
     // The tree takes exactly the fifteen parameters; one the chunk has no usable value for keeps its
     // current value (the framework alone would give it its default).

@@ -49,7 +49,7 @@ std::vector<std::string> factoryLines(int tickedProgram)
     {
         std::vector<int> members;
         for (int i = 1; i < numFactoryPresets; ++i)
-            if (factoryPresetCategories[(size_t) i] == (PresetCategory) c)
+            if (factoryPresets[(size_t) i].category == (PresetCategory) c)
                 members.push_back(i);
         std::sort(members.begin(), members.end(),
                   [](int a, int b)

@@ -216,10 +216,8 @@ TEST(PresetFactory, ProgramChangeIsFifteenHostGesturesInRegistrationOrder)
     EXPECT_EQ(recorder.events, gestureTriples({presetParameterIds.begin(), presetParameterIds.end()}));
 
     const auto& table = factoryPresets[21];
-    const auto& tableValues = table.values;
-    std::vector<float> expected(tableValues.begin(), tableValues.end());
-    expected.push_back(2.0f); // oversampling "4x"
-    expected.push_back(1.0f); // power on
+    // Oversampling and power go to their defaults, "4x" and on.
+    const std::vector<float> expected(table.values.begin(), table.values.end());
     ASSERT_EQ(recorder.normalisedValues.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
     {
@@ -668,10 +666,9 @@ protected:
     }
     void holdProgram(int program)
     {
-        size_t next = 0;
         for (const auto& info : parameterTable)
             if (info.heldByFactoryPresets)
-                live[info.id] = factoryPresets[(size_t) program].values[next++];
+                live[info.id] = factoryPresets[(size_t) program].valueOf(info.which);
     }
 };
 

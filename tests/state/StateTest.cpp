@@ -1,4 +1,5 @@
 #include "PresetTestHelpers.h"
+#include "state/Migration.h"
 
 #include <cstring>
 #include <functional>
@@ -197,6 +198,58 @@ TEST_F(StateFixture, TheChunkCarriesItsVersionAndALaterVersionLoadsWhatItKnows)
     EXPECT_EQ(saved->getIntAttribute("version"), 1);
     EXPECT_FALSE(saved->hasAttribute("newFeature"));
     EXPECT_EQ(saved->getNumChildElements(), 15);
+}
+
+// Chunks name their version; each is read as that version, migrated to this one, and loads its values.
+struct VersionCase
+{
+    const char* name;
+    std::optional<const char*> attribute; // none: a chunk from before chunks had a version
+};
+
+class StateVersion : public StateFixture, public testing::WithParamInterface<VersionCase>
+{
+};
+
+TEST_P(StateVersion, LoadsTheValuesItHolds)
+{
+    auto xml = xmlOf(chunkOf(source));
+    xml->removeAttribute("version");
+    if (const auto attribute = GetParam().attribute)
+        xml->setAttribute("version", *attribute);
+
+    VornSchematicPluginAudioProcessor restored;
+    restore(restored, chunkFromXml(*xml));
+    EXPECT_EQ(currentValues(restored), currentValues(source));
+    EXPECT_EQ(xmlOf(chunkOf(restored))->getIntAttribute("version"), vorn::state::currentStateVersion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chunks, StateVersion,
+                         testing::Values(VersionCase{"without_a_version", std::nullopt},
+                                         VersionCase{"version_1", "1"}, VersionCase{"version_0", "0"},
+                                         VersionCase{"not_a_number", "new"}, VersionCase{"a_later_one", "7"}),
+                         [](const testing::TestParamInfo<VersionCase>& row)
+                         { return std::string(row.param.name); });
+
+TEST(StateMigration, ReadsTheVersionAttributeAndPassesTheCurrentVersionThrough)
+{
+    using vorn::state::chunkVersion;
+    EXPECT_EQ(chunkVersion(""), 1);
+    EXPECT_EQ(chunkVersion("junk"), 1);
+    EXPECT_EQ(chunkVersion("-2"), 1);
+    EXPECT_EQ(chunkVersion(" 1"), 1);
+    EXPECT_EQ(chunkVersion("7"), 7);
+    EXPECT_EQ(chunkVersion("1e30"), std::numeric_limits<int>::max());
+
+    vorn::state::StoredValues values;
+    for (size_t i = 0; i < values.size(); i += 2)
+        values[i] = 0.25f * (float) i;
+    for (const auto version : {vorn::state::currentStateVersion, vorn::state::currentStateVersion + 5})
+    {
+        auto migrated = values;
+        vorn::state::migrate(version, migrated);
+        EXPECT_EQ(migrated, values) << "version " << version;
+    }
 }
 
 //==============================================================================
