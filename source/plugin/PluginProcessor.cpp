@@ -58,6 +58,7 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
     if (wrapperType == wrapperType_LV2)
         announceStoredParameterValues(parameterTree);
+    firstBlockSincePrepare = true;
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()
@@ -65,6 +66,7 @@ void VornSchematicPluginAudioProcessor::releaseResources()
     oversamplers.reset();
     channelModels.reset();
     dryPath.reset();
+    firstBlockSincePrepare = true;
 }
 
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()

@@ -127,6 +127,8 @@ private:
     void processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processSlice(juce::AudioBuffer<float>& buffer);
     void bypassSlice(juce::AudioBuffer<float>& buffer);
+    // Values a host sets between prepare and the first block are where it starts, not a move.
+    void startWithCurrentValues() noexcept;
 
     juce::AudioProcessorValueTreeState parameterTree;
     // Typed handles on the tree, built once from the layout; what the audio thread reads per block.
@@ -144,6 +146,7 @@ private:
     OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
+    bool firstBlockSincePrepare = true;
     // Both channels run together, one per SIMD lane.
     tubeeq::StereoModel channelModels;
     DryPath dryPath;
