@@ -17,6 +17,8 @@ public:
     // Starts a ramp towards on or off when the switch changed. True when it switched on from fully
     // off, where processing should start over from silence.
     bool setPower(bool on) noexcept;
+    // The switch's position with no ramp, as prepare sets it.
+    void setPowerAtOnce(bool on) noexcept { ramp.setCurrentAndTargetValue(on ? 1.0 : 0.0); }
     bool isFullyOff() const noexcept { return !ramp.isSmoothing() && ramp.getTargetValue() <= 0.0; }
     float getGain() const noexcept { return (float) ramp.getCurrentValue(); }
 

@@ -56,6 +56,7 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
     if (wrapperType == wrapperType_LV2)
         announceStoredParameterValues(parameterTree);
+    firstBlockSincePrepare = true;
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()
@@ -63,6 +64,7 @@ void VornSchematicPluginAudioProcessor::releaseResources()
     oversamplers.reset();
     channelModels.reset();
     dryPath.reset();
+    firstBlockSincePrepare = true;
 }
 
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
@@ -89,7 +91,14 @@ bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout
 {
     const auto& in = layouts.getMainInputChannelSet();
     const auto& out = layouts.getMainOutputChannelSet();
-    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+    if (in != out)
+        return false;
+    // Ardour 7 asks the VST3 for a mono arrangement on a mono track and then passes the bus's two
+    // channels, which JUCE's wrapper answers with silence. Refused, it feeds the stereo bus and takes
+    // its first channel, which is exactly the mono result: the channels run independently.
+    if (wrapperType == wrapperType_VST3)
+        return out == juce::AudioChannelSet::stereo();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 juce::AudioProcessorEditor* VornSchematicPluginAudioProcessor::createEditor()

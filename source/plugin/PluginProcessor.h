@@ -128,6 +128,8 @@ private:
     void processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void processSlice(juce::AudioBuffer<float>& buffer);
     void bypassSlice(juce::AudioBuffer<float>& buffer);
+    // Values a host sets between prepare and the first block are where it starts, not a move.
+    void startWithCurrentValues() noexcept;
 
     // Typed references, made with the layout the tree is built from; what the audio thread reads per block.
     ProcessorParameters parameterValues;
@@ -145,6 +147,7 @@ private:
     OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
+    bool firstBlockSincePrepare = true;
     // Both channels run together, one per SIMD lane.
     tubeeq::StereoModel channelModels;
     DryPath dryPath;

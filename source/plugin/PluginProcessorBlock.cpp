@@ -38,6 +38,8 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
     if (wrapperType == wrapperType_VST3)
         restoredValuesReport.sendIfRequested(*this);
     updateOversamplingChoice();
+    if (firstBlockSincePrepare)
+        startWithCurrentValues();
 
     for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
@@ -57,6 +59,18 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
         else
             processSlice(slice);
     }
+}
+
+// JUCE's LV2 wrapper, for one, hands over the control ports' values only in the first run, after
+// prepare settled the models' resting state with the defaults; the stages would then take most of
+// a second to settle to the drive in force. They settle with the values in force, as prepare does,
+// and the power switch stands where it is set. With the values prepare saw, this changes nothing.
+void VornSchematicPluginAudioProcessor::startWithCurrentValues() noexcept
+{
+    firstBlockSincePrepare = false;
+    dryPath.setPowerAtOnce(parameterValues.powerOn());
+    channelModels.applySettings(parameterValues.channelSettings());
+    channelModels.reset();
 }
 
 void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer)

@@ -99,7 +99,9 @@ TEST(Vst3, ReportsTheLatencyOfTheChosenOversampler)
     plugin->releaseResources();
 }
 
-TEST(Vst3, AcceptsMatchingMonoAndStereoLayoutsOnly)
+// Stereo only: Ardour 7 would take a mono arrangement and still pass two channels, which JUCE's
+// wrapper plays as silence (ArdourHost.*MonoTrack* plays a mono track through the stereo bus).
+TEST(Vst3, OffersTheStereoLayoutOnly)
 {
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
@@ -112,7 +114,7 @@ TEST(Vst3, AcceptsMatchingMonoAndStereoLayoutsOnly)
         return l;
     };
     EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
-    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
     EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
 }
 
