@@ -114,8 +114,10 @@ XmlRefusal refusalFor(XML_Error error, std::string_view text, long at)
         return XmlRefusal::invalidName;
     if (isBeyondAscii(here) && (before == '<' || isNameChar(before)))
         return XmlRefusal::nameBeyondAscii;
-    // "&name" that ends in anything but ';'.
-    for (auto from = (size_t) at + 1; from-- > 0 && (size_t) at - from <= 64;)
+    // An '&' itself, or "&name" that ends in anything but ';'.
+    if (here == '&')
+        return XmlRefusal::strayAmpersand;
+    for (auto from = (size_t) at; from-- > 0 && (size_t) at - from <= 64;)
     {
         if (text[from] == '&')
             return XmlRefusal::strayAmpersand;
