@@ -46,6 +46,15 @@ private:
 
 using Values = std::map<juce::String, float>;
 
+// Runs the message loop until the user preset changes the editor made in the background are applied.
+inline void waitForUserPresetWrites(VornSchematicPluginAudioProcessor& processor)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (processor.getUserPresetStore().isWriting() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    ASSERT_FALSE(processor.getUserPresetStore().isWriting()) << "a user preset write never came back";
+}
+
 inline Values currentValues(VornSchematicPluginAudioProcessor& processor)
 {
     Values values;

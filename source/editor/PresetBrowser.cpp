@@ -368,9 +368,7 @@ void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::Strin
                                     [&presetName](const auto& preset) { return preset.name == presetName; });
     if (found == presets.end())
         return;
-    processorRef.deleteUserPreset((int) (found - presets.begin()));
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.deleteUserPresetInBackground((int) (found - presets.begin()), whenWritten());
 }
 
 void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::String& text,
@@ -531,15 +529,22 @@ void PresetBrowser::renameUserPreset(const juce::String& oldName, const juce::St
                                     [&oldName](const auto& preset) { return preset.name == oldName; });
     if (found == presets.end())
         return;
-    processorRef.renameUserPreset((int) (found - presets.begin()), newName);
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.renameUserPresetInBackground((int) (found - presets.begin()), newName, whenWritten());
 }
 
 void PresetBrowser::saveUserPreset(const juce::String& name)
 {
-    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(name));
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.addOrReplaceUserPresetInBackground(processorRef.captureUserPreset(name), whenWritten());
+}
+
+std::function<void()> PresetBrowser::whenWritten()
+{
+    return [browser = SafePointer<PresetBrowser>(this)]
+    {
+        if (browser == nullptr)
+            return;
+        browser->updatePresetDisplay();
+        browser->alertIfNotWritten();
+    };
 }
 } // namespace vorn::editor
