@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vorn::test::presets
 {
@@ -15,8 +16,9 @@ class PresetFolder
 public:
     PresetFolder()
     {
+        // The process's own number in the name: tests run in parallel would pick the same free name.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vorn-presets-test", {}, false);
+                     .getNonexistentChildFile("vorn-presets-test-" + juce::String((int) getpid()), {}, false);
         folder.createDirectory();
         redirectTo(folder.getChildFile("User Presets.xml"));
     }
