@@ -257,7 +257,7 @@ void PresetBrowser::updatePresetDisplay()
 
 void PresetBrowser::stepPreset(int step)
 {
-    processorRef.getUserPresetStore().refresh();
+    processorRef.getUserPresetStore().refreshWithoutWaiting();
     const auto& userPresets = processorRef.getUserPresetStore().getPresets();
     const auto [program, activeUserPresetName] = processorRef.getActivePreset().get();
     auto position = program;
@@ -283,7 +283,7 @@ void PresetBrowser::recallFactoryPreset(int program)
 void PresetBrowser::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
-    processorRef.getUserPresetStore().refresh();
+    processorRef.getUserPresetStore().refreshWithoutWaiting();
     auto menu = createPresetMenu(processorRef.getUserPresetStore().getPresets(),
                                  processorRef.getActivePreset().getProgram(),
                                  processorRef.getActivePreset().getUserPresetName());

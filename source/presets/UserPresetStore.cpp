@@ -55,22 +55,39 @@ void UserPresetStore::load()
     presets = readUserPresetFile(file).presets.value_or(std::vector<UserPreset>{});
 }
 
+namespace
+{
+// Adds what this list holds and the file lacks.
+std::function<void(std::vector<UserPreset>&)> keeping(std::vector<UserPreset> kept)
+{
+    return [kept = std::move(kept)](std::vector<UserPreset>& onDisk)
+    {
+        for (const auto& mine : kept)
+            if (std::none_of(onDisk.begin(), onDisk.end(),
+                             [&mine](const UserPreset& p) { return p.name.equalsIgnoreCase(mine.name); }))
+                onDisk.push_back(mine);
+    };
+}
+} // namespace
+
 void UserPresetStore::refresh()
 {
     if (unsaved)
     {
-        changeOnDisk(
-            [this](std::vector<UserPreset>& onDisk)
-            {
-                for (const auto& mine : presets)
-                    if (std::none_of(onDisk.begin(), onDisk.end(),
-                                     [&mine](const UserPreset& p)
-                                     { return p.name.equalsIgnoreCase(mine.name); }))
-                        onDisk.push_back(mine);
-            });
+        changeOnDisk(keeping(presets));
         return;
     }
     if (auto onDisk = readUserPresetFile(file).presets)
+        presets = std::move(*onDisk);
+}
+
+void UserPresetStore::refreshWithoutWaiting()
+{
+    if (isWriting())
+        return;
+    if (unsaved)
+        changeInBackground(keeping(presets), [](const WriteOutcome&) {});
+    else if (auto onDisk = readUserPresetFile(file).presets)
         presets = std::move(*onDisk);
 }
 

@@ -40,6 +40,9 @@ public:
     // Picks up what other instances wrote. Keeps this list while the file cannot be read, and after a
     // failed write retries it on top of the file, so that no preset shown here goes missing.
     void refresh();
+    // The same without waiting on the folder's lock: a failed write is retried in the background (this
+    // list stays as it is meanwhile), and nothing is read while a background change is on its way.
+    void refreshWithoutWaiting();
     // Writes this list over the file. False when it could not be written.
     bool save() const;
     // Stores a preset under its trimmed name, replacing one whose name differs only in letter case, and

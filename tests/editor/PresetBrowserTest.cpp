@@ -736,6 +736,7 @@ TEST_F(PresetBrowserTest, PresetMenuWritesAgainAPresetWhoseSaveFailedInsteadOfDr
 
     presetDisplayOf(*editor).triggerClick();
     pumpMessages();
+    vorn::test::presets::waitForUserPresetWrites(processor); // the retry runs in the background
     closeTransientWindows();
 
     EXPECT_EQ(userPresetNames(processor),

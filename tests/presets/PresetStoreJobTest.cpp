@@ -183,6 +183,27 @@ TEST_F(PresetStoreJob, AStoreGoneBeforeItsResultArrivesIsSafe)
     EXPECT_EQ(namesOf(*readUserPresetFile(folder.file()).presets), std::vector<juce::String>{"Outlived"});
 }
 
+// Opening the menu after a failed save retries it; with the lock still held elsewhere, that too happens in
+// the background.
+TEST_F(PresetStoreJob, RetryingAFailedWriteNeverHoldsUpTheMessageThread)
+{
+    UserPresetStore store(folder.file(), 400);
+    LockHeldElsewhere lock(folder.directory());
+    ASSERT_TRUE(lock.isHeld());
+    ASSERT_TRUE(store.addOrReplace({"Kept In Memory", {{"input", 2.0f}}}));
+    ASSERT_TRUE(store.hasUnsavedChanges());
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    store.refreshWithoutWaiting();
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - start, 200.0) << "the retry waited for the lock";
+    EXPECT_TRUE(store.isWriting());
+    lock.release();
+    runMessagesUntil([&store] { return !store.isWriting(); });
+    EXPECT_FALSE(store.hasUnsavedChanges()) << store.getLastWriteProblem();
+    EXPECT_EQ(namesOf(*readUserPresetFile(folder.file()).presets),
+              std::vector<juce::String>{"Kept In Memory"});
+}
+
 TEST_F(PresetStoreJob, RefusedChangesAreRefusedAtOnce)
 {
     UserPresetStore store(folder.file());
