@@ -188,6 +188,10 @@ std::optional<StoredState> readChunk(const void* data, int sizeInBytes)
         return std::nullopt;
     const auto* end = static_cast<const char*>(std::memchr(text, 0, static_cast<size_t>(length)));
     const auto textLength = end != nullptr ? static_cast<size_t>(end - text) : static_cast<size_t>(length);
+    // The framework's parser took a byte order mark for text before the root and refused the chunk (its
+    // writer never puts one there).
+    if (textLength >= 3 && std::memcmp(text, "\xef\xbb\xbf", 3) == 0)
+        return std::nullopt;
     // The framework read no further than its root's end, but refused a chunk whose text then did not
     // end with '>'.
     auto last = textLength;

@@ -159,6 +159,7 @@ const ChunkCase chunkCases[] = {
     {"OnlyTheRootsChildren", "<PARAMETERS><X><PARAM id=\"input\" value=\"3\"/></X></PARAMETERS>", 0.0f},
     {"WhatFollowsTheRootIsNotRead", "<PARAMETERS><PARAM id=\"input\" value=\"3\"/></PARAMETERS><x>", 3.0f},
     {"TextNotEndingInAnAngleBracket", "<PARAMETERS><PARAM id=\"input\" value=\"3\"/></PARAMETERS>x", 0.0f},
+    {"ByteOrderMark", "\xef\xbb\xbf<PARAMETERS><PARAM id=\"input\" value=\"3\"/></PARAMETERS>", 0.0f},
     {"DocumentType", "<!DOCTYPE PARAMETERS><PARAMETERS><PARAM id=\"input\" value=\"3\"/></PARAMETERS>", 0.0f},
     {"InstructionInsideAnElement", "<PARAMETERS><?x?><PARAM id=\"input\" value=\"3\"/></PARAMETERS>", 0.0f},
     // JUCE's parser took the first of two; XML refuses the chunk.
