@@ -12,7 +12,7 @@ default_packages=(
   lilv-utils jalv serdi jackd2 libjack-jackd2-dev xvfb xauth fonts-dejavu-core xdotool imagemagick
   ardour
   dpkg-dev file fakeroot lintian man-db sordi
-  liblilv-dev calf-plugins zam-plugins audacity
+  liblilv-dev calf-plugins zam-plugins audacity libexpat1-dev
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

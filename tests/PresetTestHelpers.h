@@ -3,6 +3,7 @@
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vorn::test::presets
 {
@@ -15,8 +16,9 @@ class PresetFolder
 public:
     PresetFolder()
     {
+        // The process's own number in the name: tests run in parallel would pick the same free name.
         folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vorn-presets-test", {}, false);
+                     .getNonexistentChildFile("vorn-presets-test-" + juce::String((int) getpid()), {}, false);
         folder.createDirectory();
         redirectTo(folder.getChildFile("User Presets.xml"));
     }
@@ -45,6 +47,15 @@ private:
 };
 
 using Values = std::map<juce::String, float>;
+
+// Runs the message loop until the user preset changes the editor made in the background are applied.
+inline void waitForUserPresetWrites(VornSchematicPluginAudioProcessor& processor)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (processor.getUserPresetStore().isWriting() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    ASSERT_FALSE(processor.getUserPresetStore().isWriting()) << "a user preset write never came back";
+}
 
 inline Values currentValues(VornSchematicPluginAudioProcessor& processor)
 {

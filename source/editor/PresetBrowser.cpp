@@ -257,7 +257,7 @@ void PresetBrowser::updatePresetDisplay()
 
 void PresetBrowser::stepPreset(int step)
 {
-    processorRef.getUserPresetStore().refresh();
+    processorRef.getUserPresetStore().refreshWithoutWaiting();
     const auto& userPresets = processorRef.getUserPresetStore().getPresets();
     const auto [program, activeUserPresetName] = processorRef.getActivePreset().get();
     auto position = program;
@@ -283,7 +283,7 @@ void PresetBrowser::recallFactoryPreset(int program)
 void PresetBrowser::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
-    processorRef.getUserPresetStore().refresh();
+    processorRef.getUserPresetStore().refreshWithoutWaiting();
     auto menu = createPresetMenu(processorRef.getUserPresetStore().getPresets(),
                                  processorRef.getActivePreset().getProgram(),
                                  processorRef.getActivePreset().getUserPresetName());
@@ -368,9 +368,7 @@ void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::Strin
                                     [&presetName](const auto& preset) { return preset.name == presetName; });
     if (found == presets.end())
         return;
-    processorRef.deleteUserPreset((int) (found - presets.begin()));
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.deleteUserPresetInBackground((int) (found - presets.begin()), whenWritten());
 }
 
 void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::String& text,
@@ -531,15 +529,22 @@ void PresetBrowser::renameUserPreset(const juce::String& oldName, const juce::St
                                     [&oldName](const auto& preset) { return preset.name == oldName; });
     if (found == presets.end())
         return;
-    processorRef.renameUserPreset((int) (found - presets.begin()), newName);
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.renameUserPresetInBackground((int) (found - presets.begin()), newName, whenWritten());
 }
 
 void PresetBrowser::saveUserPreset(const juce::String& name)
 {
-    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(name));
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.addOrReplaceUserPresetInBackground(processorRef.captureUserPreset(name), whenWritten());
+}
+
+std::function<void()> PresetBrowser::whenWritten()
+{
+    return [browser = SafePointer<PresetBrowser>(this)]
+    {
+        if (browser == nullptr)
+            return;
+        browser->updatePresetDisplay();
+        browser->alertIfNotWritten();
+    };
 }
 } // namespace vorn::editor

@@ -140,6 +140,9 @@ private:
     void showWindow(juce::AlertWindow* window, std::function<void(int)> onResult);
     // After a change to the user preset list: an alert when it did not reach the file.
     void alertIfNotWritten();
+    // What a change made in the background does when it is done: shows the list's new state, and the
+    // alert, while this browser exists.
+    std::function<void()> whenWritten();
 
     VornSchematicPluginAudioProcessor& processorRef;
     // Declared before everything that draws with it. The menus and windows drawn with it close with the

@@ -395,7 +395,8 @@ FolderLock::FolderLock(const juce::File& folder, int timeoutMilliseconds)
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
             problem = "another program kept it locked for more than " +
-                      juce::String(timeoutMilliseconds / 1000) + " seconds";
+                      (timeoutMilliseconds % 1000 == 0 ? juce::String(timeoutMilliseconds / 1000) + " seconds"
+                                                       : juce::String(timeoutMilliseconds) + " milliseconds");
             return;
         }
         juce::Thread::sleep(2);

@@ -249,6 +249,52 @@ bool VornSchematicPluginAudioProcessor::renameUserPreset(int index, const juce::
     return true;
 }
 
+bool VornSchematicPluginAudioProcessor::addOrReplaceUserPresetInBackground(const UserPreset& preset,
+                                                                           std::function<void()> done)
+{
+    return userPresetStore.addOrReplaceInBackground(
+        preset,
+        [this, done = std::move(done)](bool written)
+        {
+            const auto& name = userPresetStore.getActiveName();
+            activePreset.userPresetChosen(name, written ? findUserPresetValues(name) : std::nullopt);
+            if (done)
+                done();
+        });
+}
+
+void VornSchematicPluginAudioProcessor::deleteUserPresetInBackground(int index, std::function<void()> done)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return;
+    userPresetStore.removeInBackground(
+        index,
+        [this, name = presets[(size_t) index].name, done = std::move(done)](bool)
+        {
+            activePreset.userPresetRemoved(name);
+            if (done)
+                done();
+        });
+}
+
+bool VornSchematicPluginAudioProcessor::renameUserPresetInBackground(int index, const juce::String& newName,
+                                                                     std::function<void()> done)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return false;
+    return userPresetStore.renameInBackground(index, newName,
+                                              [this, oldName = presets[(size_t) index].name,
+                                               cleaned = cleanPresetName(newName),
+                                               done = std::move(done)](bool)
+                                              {
+                                                  activePreset.userPresetRenamed(oldName, cleaned);
+                                                  if (done)
+                                                      done();
+                                              });
+}
+
 //==============================================================================
 void VornSchematicPluginAudioProcessor::selectComparisonSlot(ComparisonSlot slot)
 {

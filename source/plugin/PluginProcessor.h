@@ -70,6 +70,13 @@ public:
     void deleteUserPreset(int index);
     // False when refused (nameless, no such preset); see UserPresetStore::rename.
     bool renameUserPreset(int index, const juce::String& newName);
+    // The same three with the file's read-change-write in the background, for the editor, which must not
+    // wait on a lock another program holds: the list and the active preset change on the message thread
+    // when the write is done (or failed), then done is called there. Nothing is called once the processor
+    // is gone. False when refused at once.
+    bool addOrReplaceUserPresetInBackground(const UserPreset& preset, std::function<void()> done);
+    void deleteUserPresetInBackground(int index, std::function<void()> done);
+    bool renameUserPresetInBackground(int index, const juce::String& newName, std::function<void()> done);
 
     // Which preset is in use, and whether the live values still hold it. Any thread.
     ActivePreset& getActivePreset() noexcept { return activePreset; }

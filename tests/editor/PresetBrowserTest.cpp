@@ -427,6 +427,7 @@ TEST_P(PresetDisplayTest, ShowsTheCurrentPresetInUpperCase)
 {
     const auto& row = GetParam();
     row.steps(*editor, processor);
+    vorn::test::presets::waitForUserPresetWrites(processor);
 
     EXPECT_EQ(displayText(), row.expectedText);
     EXPECT_EQ(processor.getActivePreset().getProgram(), row.expectedProgram);
@@ -551,6 +552,7 @@ TEST_F(PresetBrowserTest, SaveWindowStoresTheTypedNameOnReturn)
     typeText(*window, "Wide Mix");
     pressKey(*window, returnKey);
     pumpMessages();
+    vorn::test::presets::waitForUserPresetWrites(processor);
 
     EXPECT_EQ(openAlertWindow(), nullptr);
     EXPECT_EQ(displayText(), "WIDE MIX");
@@ -625,6 +627,7 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
     if (safeWindow != nullptr)
         row.choose(*safeWindow);
     pumpMessages(200);
+    vorn::test::presets::waitForUserPresetWrites(processor);
 
     EXPECT_EQ(safeWindow, nullptr) << "the window closes";
     EXPECT_EQ(processor.getActivePreset().getProgram(), row.expectedProgram);
@@ -733,6 +736,7 @@ TEST_F(PresetBrowserTest, PresetMenuWritesAgainAPresetWhoseSaveFailedInsteadOfDr
 
     presetDisplayOf(*editor).triggerClick();
     pumpMessages();
+    vorn::test::presets::waitForUserPresetWrites(processor); // the retry runs in the background
     closeTransientWindows();
 
     EXPECT_EQ(userPresetNames(processor),
@@ -831,6 +835,7 @@ TEST_P(PresetWorkflowTest, DisplayAndValuesFollow)
 {
     const auto& row = GetParam();
     row.steps(*editor, processor);
+    vorn::test::presets::waitForUserPresetWrites(processor);
     editor->timerCallback();
 
     EXPECT_EQ(displayText(), row.expectedText);
@@ -1194,6 +1199,7 @@ TEST_P(BrowserWindowTest, AsksBeforeItLosesAPreset)
 
     window->exitModalState(row.choice);
     pumpMessages(30);
+    vorn::test::presets::waitForUserPresetWrites(processor);
     editor->timerCallback();
 
     EXPECT_EQ(openAlertWindow(), nullptr);
@@ -1260,6 +1266,7 @@ TEST_F(PresetBrowserTest, ReturnInTheDeleteConfirmationCancels)
             button != nullptr && button->getButtonText() == "Delete")
             button->triggerClick();
     pumpMessages(30);
+    vorn::test::presets::waitForUserPresetWrites(processor);
     EXPECT_EQ(userPresetNames(processor), (std::vector<juce::String>{"Dark Keys"}));
 }
 
@@ -1283,6 +1290,7 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
 
     auto& browser = EditorTestAccess::presetBrowser(*editor);
     browser.handleSaveUserPresetWindowResult(1, "Unsaved Mix");
+    vorn::test::presets::waitForUserPresetWrites(processor);
     pumpMessages(30);
     auto* alert = openAlertWindow();
     ASSERT_NE(alert, nullptr);
@@ -1292,6 +1300,7 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
     EXPECT_EQ(userPresetNames(processor).back(), "Unsaved Mix");
 
     browser.handleDeleteConfirmationResult(1, "Bright Vox");
+    vorn::test::presets::waitForUserPresetWrites(processor);
     pumpMessages(30);
     ASSERT_NE(openAlertWindow(), nullptr);
     EXPECT_EQ(openAlertWindow()->getName(), "User Preset Not Saved");
@@ -1315,6 +1324,7 @@ TEST_F(PresetBrowserTest, RenameWindowRenamesThePresetInTheFile)
     window->getTextEditor("presetName")->setText("  Night Keys ");
     window->exitModalState(1);
     pumpMessages(30);
+    vorn::test::presets::waitForUserPresetWrites(processor);
 
     EXPECT_EQ(userPresetNames(processor), (std::vector<juce::String>{"Bright Vox", "Night Keys"}));
     EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), userPresetNames(processor));
@@ -1400,6 +1410,7 @@ TEST_F(PresetBrowserTest, ADamagedComparisonInAChunkKeepsOnlyWhatIsValid)
 TEST_F(PresetBrowserTest, AGoodSaveShowsNoAlert)
 {
     EditorTestAccess::presetBrowser(*editor).handleSaveUserPresetWindowResult(1, "Fine");
+    vorn::test::presets::waitForUserPresetWrites(processor);
     pumpMessages(30);
     EXPECT_EQ(openAlertWindow(), nullptr) << "no alert after a good save";
 }

@@ -1006,7 +1006,7 @@ TEST_F(PresetStore, TheProcessorHandsOverTheNoticeOnce)
 // Another process holding the lock makes a save fail after a while, with a reason; it never hangs.
 TEST_F(PresetStore, ALockHeldElsewhereMakesTheSaveFailWithAReason)
 {
-    UserPresetStore store(folder.file());
+    UserPresetStore store(folder.file(), 50);
     store.addOrReplace({"Saved", {{"input", 1.0f}}});
     const auto before = bytesOf(folder.file());
 
