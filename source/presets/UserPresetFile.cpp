@@ -162,7 +162,8 @@ UserPresetFileReading readUserPresetFile(const juce::File& file)
         if (!hasTagIgnoringCase(*presetElement, presetTag))
             continue;
 
-        UserPreset preset{presetElement->getStringAttribute(nameAttribute).trim(), {}};
+        const auto written = presetElement->getStringAttribute(nameAttribute);
+        UserPreset preset{written.trim(), {}};
         if (preset.name.isEmpty())
             continue;
 
@@ -183,7 +184,10 @@ UserPresetFileReading readUserPresetFile(const juce::File& file)
         }
 
         if (!preset.values.empty())
+        {
             presets.push_back(std::move(preset));
+            reading.writtenNames.add(written);
+        }
     }
     reading.presets = std::move(presets);
     return reading;

@@ -6,6 +6,7 @@
 #include "Render.h"
 #include "SmallDisk.h"
 #include "WavBytes.h"
+#include "editor/TypedValue.h"
 
 #include <csignal>
 #include <cstring>
@@ -163,6 +164,48 @@ std::string bextChunkClaiming(uint32_t bytes)
 }
 
 const BadInputCase badInputCases[] = {
+    // An unset shell variable ("--preset $P") must not render flat and report success. (A child process
+    // here cannot be given an empty argument: tests/tools/vorn_eq_script_test.sh gives those.)
+    {"BlankPreset",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--preset", " "});
+     },
+     1, "--preset is given an empty value"},
+    {"BlankUserPreset",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--user-preset", "\t"});
+     },
+     1, "--user-preset is given an empty value"},
+    {"BlankOversampling",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--oversampling", " "});
+     },
+     1, "--oversampling is given an empty value"},
+    {"SetBeyondADouble",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "input=1e309"});
+     },
+     1, "value 1e309 for input lies outside its range -18 .. 18"},
+    {"SetBetweenTwoPositions",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "high_freq=9k"});
+     },
+     1, "high_freq takes one of its steps"},
+    {"VersionWithAnArgument",
+     [](auto&) {
+         return juce::StringArray{"--version", "extra"};
+     },
+     1, "unexpected argument 'extra' (usage: vorn-eq --version)"},
+    {"SnapshotHeatAboveHottest",
+     [](auto& f) {
+         return juce::StringArray{"snapshot", f.getChildFile("s.png").getFullPathName(), "--heat", "2"};
+     },
+     1, "--heat expects a number from 0 (cold) to 1 (hottest), got '2'"},
+    {"SnapshotNegativeLevels",
+     [](auto& f) {
+         return juce::StringArray{"snapshot", f.getChildFile("s.png").getFullPathName(), "--levels", "-1,-1"};
+     },
+     1, "--levels expects IN,OUT as two linear peak amplitudes from 0"},
     {"OutIsIn", [](auto& f) { return renderTo(f, "in.wav"); }, 1, "is the input file"},
     {"OutIsALinkToIn",
      [](auto& f)
@@ -626,6 +669,41 @@ TEST_F(VornEqTool, OversamplingTakesLabelsAndFactors)
                       (float) c.index)
                 << c.text << (viaSet ? " via --set" : "");
         }
+}
+
+// --set takes what the editor's value field takes, and means the same by it; only where the editor
+// would round to a neighbour or clamp does --set refuse (BadInput rows).
+TEST_F(VornEqTool, SetTakesWhatTheEditorTakes)
+{
+    const struct
+    {
+        const char* id;
+        const char* text;
+        float value;
+    } cases[] = {{"high_freq", "10k", 4.0f},
+                 {"high_freq", "10 kHz", 4.0f},
+                 {"high_freq", "16K", 6.0f},
+                 {"low_freq", "60 Hz", 2.0f},
+                 {"input", "+6dB", 6.0f},
+                 {"input", "0,5", 0.5f},
+                 {"output",
+                  "\xe2\x88\x92"
+                  "3",
+                  -3.0f},
+                 {"high_atten_slope", "24 dB/oct", 3.0f},
+                 {"lf_extension", "EXT", 1.0f}};
+    for (const auto& c : cases)
+    {
+        VornSchematicPluginAudioProcessor processor;
+        vorn::eq::ProcessorSettings settings;
+        settings.sets.emplace_back(c.id, juce::String::fromUTF8(c.text));
+        vorn::eq::applyProcessorSettings(processor, settings);
+        EXPECT_EQ(processor.getParameterTree().getRawParameterValue(c.id)->load(), c.value)
+            << c.id << "=" << c.text;
+        const auto& info = *std::find_if(parameterTable.begin(), parameterTable.end(),
+                                         [&c](const auto& row) { return juce::String(row.id) == c.id; });
+        EXPECT_EQ(vorn::editor::parseTypedValue(info, juce::String::fromUTF8(c.text)), c.value) << c.text;
+    }
 }
 
 // LIST chunks are hidden from the decoder; a file's metadata changes nothing in its render.
@@ -1189,6 +1267,21 @@ TEST_P(VornEqFullDisk, FailsNamingTheReasonAndKeepsThePreviousFile)
 INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqFullDisk, ::testing::ValuesIn(fullDiskCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A folder the demo made for itself goes again when the demo fails in it.
+TEST_F(VornEqTool, DemoOnAFullDiskLeavesNoFolderBehind)
+{
+    vorn::test::SmallDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << disk.reason().toStdString();
+    disk.fillLeaving(2048);
+    const auto before = snapshotFolder(disk.root());
+    const auto result = runTool({"demo", disk.file("new-demo").getFullPathName()});
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_TRUE(result.output.contains("no space left on device")) << result.output;
+    EXPECT_FALSE(disk.file("new-demo").exists());
+    EXPECT_EQ(snapshotFolder(disk.root()), before);
+}
+
 // Files whose headers mislead or whose samples are narrower than their container. Each holds
 // heldFrames of a sine at peak 0.25 or 0.3, which must come out whole, never silent and never
 // longer than the data plus the tail; refused files give one line and exit 1.
@@ -1350,10 +1443,27 @@ TEST(VornEqNumbers, OneSyntaxForEveryOption)
     {
         const char* text;
         std::optional<double> value;
-    } cases[] = {{"48000", 48000.0}, {"1e5", 1e5}, {" 64", 64.0},    {"+2", 2.0},  {"-0.5", -0.5},
-                 {".5", 0.5},        {"5.", 5.0},  {"2.5E-1", 0.25}, {"0x10", {}}, {"1,5", {}},
-                 {"inf", {}},        {"nan", {}},  {"1e999", {}},    {"", {}},     {"-", {}},
-                 {"1e", {}},         {"e5", {}},   {"--5", {}},      {"5 5", {}},  {"0.55", 0.55}};
+    } cases[] = {{"48000", 48000.0},
+                 {"1e5", 1e5},
+                 {" 64", 64.0},
+                 {"+2", 2.0},
+                 {"-0.5", -0.5},
+                 {".5", 0.5},
+                 {"5.", 5.0},
+                 {"2.5E-1", 0.25},
+                 {"0x10", {}},
+                 {"1,5", {}},
+                 {"inf", {}},
+                 {"nan", {}},
+                 {"1e999", std::numeric_limits<double>::infinity()},
+                 {"1e-999", 0.0},
+                 {"", {}},
+                 {"-", {}},
+                 {"1e", {}},
+                 {"e5", {}},
+                 {"--5", {}},
+                 {"5 5", {}},
+                 {"0.55", 0.55}};
     for (const auto& c : cases)
         EXPECT_EQ(vorn::eq::parseNumber(c.text), c.value) << "'" << c.text << "'";
     EXPECT_EQ(vorn::eq::parseWholeNumber("1e3", 1, 65536), 1000);
@@ -1408,6 +1518,69 @@ TEST_F(VornEqTool, OutKeepsItsLinkAndItsPermissions)
     EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
     EXPECT_EQ(realInfo.st_mode & 07777, 0640u);
     EXPECT_EQ(readAudio(real).getNumChannels(), 2);
+}
+
+// As cp keeps a file's owner and group when it writes over it, so does the replacement, where the user
+// may give them (an administrator: always).
+TEST_F(VornEqTool, OutKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only an administrator can make a file another user's";
+    const auto target = folder.getChildFile("theirs.wav");
+    target.replaceWithText("previous render");
+    ASSERT_EQ(::chown(target.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(target.getFullPathName().toRawUTF8(), 0664), 0);
+
+    const auto result = runTool({"render", input.getFullPathName(), target.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+}
+
+// As README says: OUT is replaced by a new file, so another name of the old one keeps the old content.
+TEST_F(VornEqTool, AHardLinkOfOutKeepsTheOldContent)
+{
+    const auto target = folder.getChildFile("out.wav");
+    const auto other = folder.getChildFile("other-name.wav");
+    target.replaceWithText("previous render");
+    ASSERT_EQ(::link(target.getFullPathName().toRawUTF8(), other.getFullPathName().toRawUTF8()), 0);
+
+    const auto result = runTool({"render", input.getFullPathName(), target.getFullPathName()});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(other.loadFileAsString(), "previous render");
+    EXPECT_EQ(readAudio(target).getNumChannels(), 2);
+}
+
+// In a sticky folder only a file's owner may have it replaced; the refusal says so before any work.
+TEST_F(VornEqTool, AnotherUsersFileInAStickyFolderIsRefusedWithTheReason)
+{
+    if (::geteuid() != 0 || !juce::File("/usr/bin/setpriv").existsAsFile())
+        GTEST_SKIP() << "needs an administrator to run the tool as another user (setpriv)";
+    const auto sticky = folder.getChildFile("shared");
+    ASSERT_TRUE(sticky.createDirectory());
+    ASSERT_EQ(::chmod(folder.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_EQ(::chmod(sticky.getFullPathName().toRawUTF8(), 01777), 0);
+    const auto theirs = sticky.getChildFile("theirs.wav");
+    theirs.replaceWithText("someone else's render");
+    ASSERT_EQ(::chmod(theirs.getFullPathName().toRawUTF8(), 0666), 0);
+    ASSERT_EQ(::chmod(input.getFullPathName().toRawUTF8(), 0644), 0);
+
+    juce::ChildProcess process;
+    ASSERT_TRUE(process.start(juce::StringArray{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                                "--clear-groups", VORN_EQ_PATH, "render",
+                                                input.getFullPathName(), theirs.getFullPathName()}));
+    const auto output = process.readAllProcessOutput();
+    EXPECT_EQ(process.getExitCode(), 1u) << output;
+    EXPECT_TRUE(output.contains("it belongs to another user and its folder is sticky")) << output;
+    EXPECT_EQ(theirs.loadFileAsString(), "someone else's render");
+    EXPECT_EQ(sticky.getNumberOfChildFiles(
+                  juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+              1);
 }
 
 } // namespace
