@@ -11,7 +11,7 @@ namespace vorn::fuzz
 {
 namespace
 {
-// The arguments as a shell hands them over: NUL-separated, each UTF-8 (main refuses any other).
+// The arguments as a shell hands them over: NUL-separated, each taken as main takes it.
 juce::StringArray argumentsOf(const std::uint8_t* data, std::size_t size)
 {
     juce::StringArray args;
@@ -20,9 +20,8 @@ juce::StringArray argumentsOf(const std::uint8_t* data, std::size_t size)
     for (std::size_t i = 0; i <= size; ++i)
         if (i == size || data[i] == 0)
         {
-            const auto length = (int) (i - start);
-            if (juce::CharPointer_UTF8::isValidString(chars + start, length))
-                args.add(juce::String::fromUTF8(chars + start, length));
+            if (const auto text = vorn::eq::argumentText(chars + start, i - start))
+                args.add(*text);
             start = i + 1;
         }
     return args;

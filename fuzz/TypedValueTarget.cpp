@@ -1,4 +1,5 @@
 #include "FuzzTargets.h"
+#include "Options.h"
 #include "editor/TypedValue.h"
 
 #include <cmath>
@@ -10,9 +11,8 @@ namespace
 // Bytes as text the way a text field could hold them: UTF-8 where valid, otherwise one character each.
 juce::String textOf(const std::uint8_t* data, std::size_t size)
 {
-    const auto* chars = reinterpret_cast<const char*>(data);
-    if (juce::CharPointer_UTF8::isValidString(chars, (int) size))
-        return juce::String::fromUTF8(chars, (int) size);
+    if (const auto text = vorn::eq::argumentText(reinterpret_cast<const char*>(data), size))
+        return *text;
     juce::String text;
     for (std::size_t i = 0; i < size; ++i)
         text += juce::String::charToString((juce::juce_wchar) data[i]);

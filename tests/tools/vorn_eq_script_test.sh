@@ -52,6 +52,8 @@ row EmptyOut 1 "OUT is an empty name" "\"\$1\" render $in ''"
 row EmptyOutOfResponse 1 "--out is given an empty value" "\"\$1\" response --out ''"
 row EmptyDemoFolder 1 "DIR is an empty name" "\"\$1\" demo ''"
 [ ! -e out.wav ] || fail "an empty argument rendered out.wav"
+# An overlong NUL passes the framework's UTF-8 check and then reads past the string it makes.
+row OverlongUtf8 1 "is not UTF-8 text" "\"\$1\" render $in out.wav --set \$'input=\\xc0\\x80' "
 
 # Each error line is written in one call, so the lines of jobs run side by side cannot mix.
 if command -v strace >/dev/null; then

@@ -46,6 +46,10 @@ private:
     std::map<juce::String, juce::StringArray> given;
 };
 
+// An argument as text: nothing unless it is well-formed UTF-8 (the framework's own check lets an
+// overlong "\xc0\x80" through, which it then decodes as a NUL inside the string and reads past it).
+std::optional<juce::String> argumentText(const char* bytes, size_t length);
+
 // A file named on the command line (role says which: "IN", "OUT", "DIR"), relative to the working
 // folder. Throws UsageError for an empty name, and for a relative name when the working folder's own
 // name is not UTF-8, which would garble the path.

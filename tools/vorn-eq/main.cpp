@@ -109,14 +109,15 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         // Paths are held as text, which cannot carry such a byte: it would name another file.
-        if (!juce::CharPointer_UTF8::isValidString(argv[i], (int) std::strlen(argv[i])))
+        const auto text = vorn::eq::argumentText(argv[i], std::strlen(argv[i]));
+        if (!text)
         {
             vorn::eq::printErrorLine("'" + juce::String(shownBytes(argv[i])) +
                                      "' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only "
                                      "(rename the file)");
             return 1;
         }
-        args.add(juce::String::fromUTF8(argv[i]));
+        args.add(*text);
     }
 
     if (args.isEmpty())
