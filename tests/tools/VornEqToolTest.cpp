@@ -1337,6 +1337,15 @@ const ReadCase readCases[] = {
     {"FlacTruncated", fromFixture("flac-truncated.flac"), 0,
      "its header claims 800 frames, the file holds 384", 384},
     {"WavDataBeforeFmt", fromFixture("wav-data-before-fmt.wav"), 1, "cannot be decoded", 0},
+    // A 64-bit data size beyond what a signed frame count holds was once read as a negative claim.
+    {"Rf64DataSizeBeyond2To63",
+     [](const juce::File&)
+     {
+         return juce::File(VORN_FUZZ_CORPUS)
+             .getChildFile("audio-input")
+             .getChildFile("rf64-data-size-above-2-63-claimed-negative-frames.wav");
+     },
+     0, "its header claims more than 2^63 frames, the file holds 1000", 1000},
 };
 
 class VornEqReads : public VornEqTool, public ::testing::WithParamInterface<ReadCase>
@@ -1575,6 +1584,7 @@ TEST_F(VornEqTool, AnotherUsersFileInAStickyFolderIsRefusedWithTheReason)
                                                 "--clear-groups", VORN_EQ_PATH, "render",
                                                 input.getFullPathName(), theirs.getFullPathName()}));
     const auto output = process.readAllProcessOutput();
+    ASSERT_TRUE(process.waitForProcessToFinish(30000));
     EXPECT_EQ(process.getExitCode(), 1u) << output;
     EXPECT_TRUE(output.contains("it belongs to another user and its folder is sticky")) << output;
     EXPECT_EQ(theirs.loadFileAsString(), "someone else's render");
