@@ -43,7 +43,10 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
         throw UsageError{"cannot write " + path + ": it is write-protected"};
     // The replacement is renamed over the target, which a sticky folder allows only the file's owner;
     // writing into it in place instead would lose the guarantee that a failed run leaves it whole.
-    if (status.kind == vorn::platform::FileKind::regular && vorn::platform::stickyFolderProtects(target))
+    juce::File resolved;
+    if (status.kind == vorn::platform::FileKind::regular &&
+        vorn::platform::followLinks(target, resolved).wasOk() &&
+        vorn::platform::stickyFolderProtects(resolved))
         throw UsageError{"cannot replace " + path +
                          ": it belongs to another user and its folder is sticky (as /tmp is), so only its "
                          "owner may replace it; vorn-eq writes a new file and renames it into place, and "
