@@ -114,8 +114,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 //==============================================================================
 juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
 {
-    // As the XDG rules say: a configuration folder or home that is empty or relative is not one (the
-    // framework would take HOME="" for the root folder and look under /.config).
+    // A configuration folder or home that is empty or relative is not one: the framework would take
+    // HOME="" for the root folder and look under /.config.
     const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
     const auto home = juce::SystemStats::getEnvironmentVariable("HOME", {});
     const auto config = juce::File::isAbsolutePath(xdg) ? juce::File(xdg)

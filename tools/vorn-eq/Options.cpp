@@ -68,7 +68,7 @@ std::optional<juce::String> argumentText(const char* bytes, size_t length)
     for (size_t i = 0; i < length;)
     {
         const auto lead = text[i];
-        // The length of the sequence and the range its second byte must lie in (RFC 3629): that rules
+        // The length of the sequence and the range its second byte must lie in: that rules
         // out overlong forms, surrogates and code points beyond U+10FFFF.
         size_t count = 1;
         unsigned char low = 0x80, high = 0xbf;
