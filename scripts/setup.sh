@@ -11,7 +11,7 @@ default_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv serdi jackd2 libjack-jackd2-dev xvfb xauth fonts-dejavu-core xdotool imagemagick
   ardour
-  dpkg-dev file fakeroot lintian man-db sordi
+  dpkg-dev file fakeroot lintian man-db sordi pandoc strace parallel
   liblilv-dev calf-plugins zam-plugins audacity libexpat1-dev
 )
 if [ $# -gt 0 ]; then

@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "platform/Platform.h"
 
 #include "editor/PluginEditor.h"
 #include "plugin/ParameterAnnouncement.h"
@@ -120,8 +121,15 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 //==============================================================================
 juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("Vorn Plugins")
+    // A configuration folder or home that is empty or relative is not one: the framework would take
+    // HOME="" for the root folder and look under /.config.
+    const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    const auto home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    const auto config = juce::File::isAbsolutePath(xdg) ? juce::File(xdg)
+                        : juce::File::isAbsolutePath(home)
+                            ? juce::File(home).getChildFile(".config")
+                            : juce::File(vorn::platform::accountHomeFolder()).getChildFile(".config");
+    return config.getChildFile("Vorn Plugins")
         .getChildFile("Vorn Passive Tube EQ")
         .getChildFile("User Presets.xml");
 }

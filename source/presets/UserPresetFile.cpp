@@ -121,8 +121,12 @@ public:
         }
         else if (depth == 2 && rightRoot && tagIs(tag, presetTag))
         {
-            if (auto name = attributes.get(nameAttribute).trim(); name.isNotEmpty())
+            const auto written = attributes.get(nameAttribute);
+            if (auto name = written.trim(); name.isNotEmpty())
+            {
                 current = UserPreset{std::move(name), {}};
+                currentWrittenName = written;
+            }
         }
         else if (depth == 3 && current.has_value() && tagIs(tag, paramTag))
             readParam(attributes);
@@ -133,7 +137,10 @@ public:
         if (depth == 2 && current.has_value())
         {
             if (!current->values.empty())
+            {
                 presets.push_back(std::move(*current));
+                writtenNames.add(currentWrittenName);
+            }
             current.reset();
         }
     }
@@ -141,6 +148,7 @@ public:
     juce::String rootName;
     bool rightRoot = false;
     std::vector<UserPreset> presets;
+    juce::StringArray writtenNames;
     juce::StringArray droppedValues;
 
 private:
@@ -159,6 +167,7 @@ private:
     }
 
     std::optional<UserPreset> current;
+    juce::String currentWrittenName;
 };
 
 } // namespace
@@ -210,6 +219,7 @@ UserPresetFileReading readUserPresetFile(const juce::File& file)
     }
     reading.keepBeforeWriting = reading.repair.isNotEmpty();
     reading.presets = std::move(list.presets);
+    reading.writtenNames = std::move(list.writtenNames);
     reading.droppedValues = std::move(list.droppedValues);
     return reading;
 }
