@@ -366,6 +366,18 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
 
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    paintPlate(g);
+}
+
+void VornSchematicPluginAudioProcessorEditor::paintBehind(juce::Graphics& g, const juce::Component& child)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setOrigin(-child.getPosition());
+    paintPlate(g);
+}
+
+void VornSchematicPluginAudioProcessorEditor::paintPlate(juce::Graphics& g)
+{
     const auto width = getWidth(), height = getHeight();
     const auto powerOn = powerButton.getToggleState();
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -379,6 +391,7 @@ void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
     {
         layer = {juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, false), width, height, scale,
                  powerOn};
+        ++plateGeneration;
         juce::Graphics plate(layer.image);
         plate.addTransform(juce::AffineTransform::scale((float) pixelWidth / (float) width,
                                                         (float) pixelHeight / (float) height));
@@ -513,10 +526,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto feedMeter = [](VintageVuMeter& meter, float v)
     {
         if (std::abs(v - meter.level) >= vuRepaintThreshold)
-        {
-            meter.level = v;
-            meter.repaint();
-        }
+            meter.showLevel(v);
     };
     const auto readings = processorRef.meterReadings.read();
     feedMeter(inputVuMeter, shownLevel(readings.inputLevelLeft, readings.inputLevelRight));
@@ -526,11 +536,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto glow = std::clamp(readings.tubeGlow, 0.0f, 1.0f);
     if (std::abs(heat - tubeHeatDisplay.heat) >= heatRepaintThreshold ||
         std::abs(glow - tubeHeatDisplay.glow) >= heatRepaintThreshold)
-    {
-        tubeHeatDisplay.heat = heat;
-        tubeHeatDisplay.glow = glow;
-        tubeHeatDisplay.repaint();
-    }
+        tubeHeatDisplay.showHeat(heat, glow);
 
     const auto width = getWidth(), height = getHeight();
     if (width <= 0 || height <= 0)

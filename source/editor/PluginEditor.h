@@ -28,7 +28,8 @@ enum class RailControl;
 
 class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                 private juce::Timer,
-                                                private juce::KeyListener
+                                                private juce::KeyListener,
+                                                private vorn::editor::Backdrop
 {
 public:
     explicit VornSchematicPluginAudioProcessorEditor(VornSchematicPluginAudioProcessor& p);
@@ -67,6 +68,7 @@ public:
     vorn::editor::EditorImages& pictures()
     {
         plateLayer = {};
+        ++plateGeneration;
         return images;
     }
 
@@ -110,8 +112,8 @@ private:
         highQKnob, highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch,
         outputKnob;
     juce::TextButton lfExtensionButton;
-    VintageVuMeter inputVuMeter{"INPUT", images}, outputVuMeter{"OUTPUT", images};
-    TubeHeatDisplay tubeHeatDisplay;
+    VintageVuMeter inputVuMeter{"INPUT", images, this}, outputVuMeter{"OUTPUT", images, this};
+    TubeHeatDisplay tubeHeatDisplay{this};
     // Shows each control's name and value, and the logo's link, after the usual hover delay.
     juce::TooltipWindow tooltipWindow{this};
     // One per parameter with a control, made in registration order; released before the controls.
@@ -127,6 +129,12 @@ private:
         bool powerOn = false;
     };
     PlateLayer plateLayer;
+    juce::uint32 plateGeneration = 0;
+    // Paints the faceplate layer, painting it again first when the size, the scale or the lamp changed.
+    void paintPlate(juce::Graphics& g);
+    // The meters keep their still parts over the faceplate as pictures of their own.
+    void paintBehind(juce::Graphics& g, const juce::Component& child) override;
+    juce::uint32 backdropGeneration() const override { return plateGeneration; }
     // The first tick repaints the whole editor once.
     bool repaintedSinceOpening = false;
     int lastWidth = 0, lastHeight = 0;

@@ -880,14 +880,24 @@ TEST(FaceplateRepaints, MeterChangesRepaintOnlyTheMeterRectangles)
     editor.timerCallback();
     EXPECT_TRUE(recorder->areas.isEmpty()) << "an idle editor repaints nothing";
 
+    // A needle's step repaints the strip it sweeps, a bar's step the bar: inside the meter, a part of it.
+    const auto area = [](juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
     vorn::test::changeReadings(processor, [](auto& r) { r.inputLevelLeft = 0.6f; });
     editor.timerCallback();
-    EXPECT_EQ(recorder->areas.getBounds(), inputMeter);
+    EXPECT_TRUE(inputMeter.contains(recorder->areas.getBounds())) << recorder->areas.getBounds().toString();
+    EXPECT_LT(area(recorder->areas.getBounds()), area(inputMeter) / 2);
 
+    recorder->areas.clear();
+    vorn::test::changeReadings(processor, [](auto& r) { r.tubeHeat = 0.5f; });
+    editor.timerCallback();
+    EXPECT_TRUE(heatDisplay.contains(recorder->areas.getBounds())) << recorder->areas.getBounds().toString();
+    EXPECT_LT(area(recorder->areas.getBounds()), area(heatDisplay) / 4);
+
+    // Nothing on the faceplate shows the glow reading.
     recorder->areas.clear();
     vorn::test::changeReadings(processor, [](auto& r) { r.tubeGlow = 0.3f; });
     editor.timerCallback();
-    EXPECT_EQ(recorder->areas.getBounds(), heatDisplay) << "glow alone still repaints the heat display";
+    EXPECT_TRUE(recorder->areas.isEmpty()) << recorder->areas.getBounds().toString();
 
     editor.setCachedComponentImage(nullptr);
 }
