@@ -26,6 +26,7 @@ constexpr int lastOversamplingChoice = (int) parameterInfo(Param::oversampling).
 constexpr juce::uint8 sizeButtonTextAlpha = 0xE6;
 // Room between neighbours in the Tab order for the controls placed beside them.
 constexpr int focusOrderSpacing = 10;
+static_assert(layout::railControlCount < focusOrderSpacing, "the rail fits between two faceplate stops");
 
 constexpr float knobStartAngle = 2.4434609f;         // 140 degrees
 constexpr float knobEndAngle = 6.9813170f;           // 400 degrees
@@ -253,6 +254,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     // The editor itself takes the window's focus, so the focus never falls to the first control (the
     // logo's link) unasked, and a click on the empty plate takes it from whichever control had it.
     setWantsKeyboardFocus(true);
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     showFocusMarks(false);
     addMouseListener(this, true);
     for (size_t i = 0; i < layout::focusOrder.size(); ++i)
@@ -262,14 +264,7 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         control->setWantsKeyboardFocus(true);
         control->setMouseClickGrabsKeyboardFocus(false);
     }
-    // The step buttons follow the preset display they step.
-    const auto displayOrder = presetBrowser.getExplicitFocusOrder();
-    for (const auto& row : layout::railControls)
-    {
-        auto& control = railComponent(row.control);
-        control.setExplicitFocusOrder(displayOrder + 1 + (int) row.control);
-        control.setMouseClickGrabsKeyboardFocus(false);
-    }
+    orderRailFocus();
     presetBrowser.displayButton().setMouseClickGrabsKeyboardFocus(false);
     for (auto* size : {&smallSizeButton, &mediumSizeButton, &largeSizeButton})
     {
@@ -306,6 +301,26 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
 
     sliderAttachments.clear();
     buttonAttachments.clear();
+}
+
+void VornSchematicPluginAudioProcessorEditor::orderRailFocus()
+{
+    // Tab reads the rail as the eye does, left to right, and ends on the preset display; the Tab cycle
+    // stays inside the editor (a host's or the Standalone's own buttons wear no mark of ours).
+    std::vector<const layout::RailRow*> rows;
+    for (const auto& row : layout::railControls)
+        rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->design.x < b->design.x; });
+    const auto displayOrder = presetBrowser.getExplicitFocusOrder();
+    auto order = displayOrder - (int) rows.size();
+    // The display button inside the browser is the stop; the browser around it would be one more, unmarked.
+    presetBrowser.setWantsKeyboardFocus(false);
+    for (const auto* row : rows)
+    {
+        auto& control = railComponent(row->control);
+        control.setExplicitFocusOrder(order++);
+        control.setMouseClickGrabsKeyboardFocus(false);
+    }
 }
 
 void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider& slider)

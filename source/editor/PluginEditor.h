@@ -86,6 +86,8 @@ private:
     // The lamp, the knobs' lights and the meters' faces follow the power switch.
     void showPowerState();
     void updateSizeButtonStates();
+    // The rail's buttons in the Tab order just before the preset display, in reading order.
+    void orderRailFocus();
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
     juce::Component& childComponent(vorn::editor::layout::Child which);
