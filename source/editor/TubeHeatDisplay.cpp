@@ -34,6 +34,21 @@ float tubeHeatLitHeight(const TubeHeatGeometry& geometry, float heat)
     return std::min(geometry.bar.getHeight(), std::round(heat * geometry.bar.getHeight()));
 }
 
+juce::String tubeHeatTooltip()
+{
+    return juce::String::fromUTF8("Tube heat: how hard the signal drives the tubes, 0 to 100 %. A mix at "
+                                  "\xe2\x88\x92"
+                                  "18 dBFS RMS reads about 5 %, a full-scale sine about 21 %; "
+                                  "the Input trim moves it.");
+}
+
+TubeHeatDisplay::TubeHeatDisplay(Backdrop* behind)
+{
+    setTooltip(tubeHeatTooltip());
+    setTitle("Tube heat");
+    setBackdrop(behind);
+}
+
 void TubeHeatDisplay::paintStill(juce::Graphics& g)
 {
     const auto width = (float) getWidth();

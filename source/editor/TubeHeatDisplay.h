@@ -20,12 +20,15 @@ TubeHeatGeometry tubeHeatGeometry(float width, float height);
 // Height of the lit part of the bar, in whole units.
 float tubeHeatLitHeight(const TubeHeatGeometry& geometry, float heat);
 
+// What the heat display's tooltip says it reads, and its reference.
+juce::String tubeHeatTooltip();
+
 // The bar that shows how hard the tube stage is driven; the editor's timer moves it. With a backdrop it is
 // opaque and keeps its still parts as a picture, so a step of the bar repaints only the bar.
-class TubeHeatDisplay : public juce::Component
+class TubeHeatDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    explicit TubeHeatDisplay(Backdrop* behind = nullptr) { setBackdrop(behind); }
+    explicit TubeHeatDisplay(Backdrop* behind = nullptr);
     void paint(juce::Graphics& g) override;
 
     // Takes new readings, repainting the bar only where its lit height changes.

@@ -336,6 +336,26 @@ NeedleGeometry needleGeometry(VuFacePath path, const EditorImages& images, Rect 
 }
 } // namespace
 
+juce::String vuMeterTooltip(const juce::String& meterTitle)
+{
+    const auto which = meterTitle == "OUTPUT" ? "Output level" : "Input level";
+    return juce::String(which) + juce::String::fromUTF8(": the needle follows the peak level. 0 VU is about "
+                                                        "\xe2\x88\x92"
+                                                        "3 dBFS peak on a sine; a mix at "
+                                                        "\xe2\x88\x92"
+                                                        "18 dBFS RMS sits near "
+                                                        "\xe2\x88\x92"
+                                                        "20 VU, at the left.");
+}
+
+VintageVuMeter::VintageVuMeter(const juce::String& meterTitle, const EditorImages& pictures, Backdrop* behind)
+    : title(meterTitle), images(pictures)
+{
+    setTooltip(vuMeterTooltip(meterTitle));
+    setTitle(meterTitle == "OUTPUT" ? "Output level" : "Input level");
+    setBackdrop(behind);
+}
+
 void VintageVuMeter::paintStill(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();

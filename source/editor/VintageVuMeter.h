@@ -32,16 +32,15 @@ float vuNeedleAngle(VuFacePath path, float level);
 // A dark half-disc over the needle's root at the bottom centre of a face.
 void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face);
 
+// What a meter's tooltip says it reads, and its reference.
+juce::String vuMeterTooltip(const juce::String& meterTitle);
+
 // An analogue level meter; the editor's timer moves its needle. With a backdrop it is opaque and keeps its
 // still parts as a picture, so a needle step repaints only the strip the needle sweeps.
-class VintageVuMeter : public juce::Component
+class VintageVuMeter : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    VintageVuMeter(const juce::String& meterTitle, const EditorImages& pictures, Backdrop* behind = nullptr)
-        : title(meterTitle), images(pictures)
-    {
-        setBackdrop(behind);
-    }
+    VintageVuMeter(const juce::String& meterTitle, const EditorImages& pictures, Backdrop* behind = nullptr);
     void paint(juce::Graphics& g) override;
 
     // Moves the needle, repainting the area between where it was and where it goes.

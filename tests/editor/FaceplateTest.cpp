@@ -654,8 +654,15 @@ TEST_P(EditorLettering, ScalesWithTheWindowAndReadsAtTheSmallestSize)
     ASSERT_EQ(here.size(), atSmallest.size()) << "the same lettering at every size";
     EXPECT_GE(*std::min_element(atSmallest.begin(), atSmallest.end()), 8.0f);
     // Controls snap to whole pixels, so lettering sized from a control may be a pixel's worth off.
+    // The preset name is never smaller than at M: at S it keeps M's height (0.73 of a 14-pixel display).
+    const auto presetNameFloor = 0.73f * 14.0f;
     for (size_t i = 0; i < here.size(); ++i)
-        ASSERT_NEAR(here[i] / atSmallest[i], scale, 0.08f * scale) << "glyph " << i;
+    {
+        if (std::abs(atSmallest[i] - presetNameFloor) < 0.01f)
+            ASSERT_GE(here[i], presetNameFloor - 0.01f) << "glyph " << i;
+        else
+            ASSERT_NEAR(here[i] / atSmallest[i], scale, 0.08f * scale) << "glyph " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faceplate, EditorLettering,
