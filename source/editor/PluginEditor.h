@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorSettings.h"
 #include "editor/HardwareSlider.h"
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
@@ -46,6 +47,12 @@ public:
     void timerCallback() override;
 
     void setSkinSize(int width, int height);
+    // A host's scale (a VST3 content scale) wins over the user's choice and the desktop's.
+    void setScaleFactor(float newScale) override;
+    // The scale drawn at now, and the user's choice as the settings file beside the user presets holds it.
+    float getAppliedScale() const { return appliedScale; }
+    juce::File editorSettingsFile() const;
+    void chooseScale(std::optional<float> scale);
     void configureHardwareKnob(juce::Slider& slider);
 
     // Preset display and menus.
@@ -88,6 +95,13 @@ private:
     void updateSizeButtonStates();
     // The rail's buttons in the Tab order just before the preset display, in reading order.
     void orderRailFocus();
+    // Scales the editor as the host, the user or the desktop ask, and keeps it within the screen's work
+    // area: a size that does not fit is made smaller, keeping the aspect, and its button goes dark.
+    void applyScale();
+    // The area the editor may take on its screen, in the screen's units, the window's own parts (the
+    // Standalone's title and notice bars) taken off.
+    std::optional<juce::Point<int>> roomOnScreen() const;
+    void showScaleMenu(juce::Component& at);
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
     juce::Component& childComponent(vorn::editor::layout::Child which);
@@ -141,6 +155,9 @@ private:
     bool repaintedSinceOpening = false;
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;
+    std::optional<float> hostScale;
+    float appliedScale = 1.0f;
+    bool applyingScale = false;
 
     // Opens the maker's site; replaced in tests so that nothing is launched.
     std::function<void(const juce::URL&)> openWebsite = [](const juce::URL& url)

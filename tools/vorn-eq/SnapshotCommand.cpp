@@ -54,6 +54,7 @@ int runSnapshot(juce::StringArray args)
                                   {"--size", OptionSpec::single},
                                   {"--levels", OptionSpec::single},
                                   {"--heat", OptionSpec::single},
+                                  {"--scale", OptionSpec::single},
                                   {"--missing-images", OptionSpec::flag}});
     const auto settings = processorSettingsFrom(line);
     vorn::editor::SnapshotOptions options;
@@ -68,11 +69,21 @@ int runSnapshot(juce::StringArray args)
             throw UsageError{"--heat expects a number, got '" + *heat + "'"};
         options.heat = value;
     }
+    if (const auto scale = line.value("--scale"))
+    {
+        float value = 0.0f;
+        if (!parseFinite(*scale, value) || value < 0.5f || value > 4.0f ||
+            juce::roundToInt((float) options.width * value) > largestSide ||
+            juce::roundToInt((float) options.height * value) > largestSide)
+            throw UsageError{"--scale expects a factor from 0.5 to 4 (the picture at most " +
+                             juce::String(largestSide) + " pixels a side), got '" + *scale + "'"};
+        options.scale = value;
+    }
     options.missingImages = line.has("--missing-images");
     if (line.positional.size() != 1)
         throw UsageError{
             "usage: vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX] "
-            "[--levels IN,OUT] [--heat H] [--missing-images]"};
+            "[--levels IN,OUT] [--heat H] [--scale S] [--missing-images]"};
     const auto out = fileFromArgument(line.positional[0]);
     if (!out.hasFileExtension("png"))
         throw UsageError{"snapshot writes PNG: give OUT a .png name, got '" + line.positional[0] + "'"};
