@@ -155,3 +155,34 @@ TEST(EditorSnapshot, TakesAScale)
     EXPECT_LT(difference / (240.0 * 125.0), 0.03);
 }
 } // namespace
+
+namespace
+{
+// On a screen of two pixels per unit the plates come from the twice-as-fine pictures; at 1x nothing
+// changes for their being there.
+TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
+{
+    vorn::test::presets::PresetFolder folder;
+    VornSchematicPluginAudioProcessor processor;
+    Editor editor(processor);
+    editor.setSize(1536, 800);
+    editor.timerCallback();
+    const auto picture = [&editor](float scale)
+    { return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale); };
+    const auto atOnce = picture(1.0f), atTwice = picture(2.0f);
+    editor.pictures().realisticFaceplateTop2x = {};
+    editor.pictures().realisticBottomPanel2x = {};
+    const auto atOnceWithout = picture(1.0f), atTwiceWithout = picture(2.0f);
+
+    const auto differing = [](const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); y += 2)
+            for (int x = 0; x < a.getWidth(); x += 2)
+                count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(differing(atOnce, atOnceWithout), 0);
+    EXPECT_GT(differing(atTwice, atTwiceWithout), 10000);
+}
+} // namespace
