@@ -13,6 +13,7 @@ default_packages=(
   ardour
   dpkg-dev file fakeroot lintian man-db sordi pandoc strace parallel
   liblilv-dev calf-plugins zam-plugins audacity libexpat1-dev
+  python3-pil python3-numpy
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

@@ -331,6 +331,14 @@ void drawCabinet(juce::Graphics& g)
     g.drawRoundedRectangle({12, 12, 1512, 776}, 8.0f, 1.2f);
 }
 
+// The twice-as-fine picture wherever the screen has more than one pixel per unit (even L's 1,510-unit plate
+// is 2,800 pixels wide at 2x); the 1x picture on 1x screens, which show exactly what they always did.
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const juce::Image& twice)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && twice.isValid() ? twice : once;
+}
+
 void drawPlate(juce::Graphics& g, const EditorImages& images, const PlateLayout& layout)
 {
     const auto& t = layout.plate;
@@ -340,7 +348,9 @@ void drawPlate(juce::Graphics& g, const EditorImages& images, const PlateLayout&
     g.fillRoundedRectangle(layout.frame.withPosition(13.0f, 44.0f), 9.0f);
 
     if (images.realisticFaceplateTop.isValid())
-        drawRealisticAssetStretched(g, images.realisticFaceplateTop, t, 1.0f);
+        drawRealisticAssetStretched(
+            g, sharperWhereTheScreenIsFine(g, images.realisticFaceplateTop, images.realisticFaceplateTop2x),
+            t, 1.0f);
     else if (images.hardwarePartsSheet.isValid())
         drawAtlasPart(g, images.hardwarePartsSheet, t, sheetTopPlate, 1.0f);
     else
@@ -390,7 +400,9 @@ void drawRackPanel(juce::Graphics& g, const EditorImages& images, const PlateLay
 {
     const auto& b = layout.panel;
     if (images.realisticBottomPanel.isValid())
-        drawRealisticAssetStretched(g, images.realisticBottomPanel, b, 1.0f);
+        drawRealisticAssetStretched(
+            g, sharperWhereTheScreenIsFine(g, images.realisticBottomPanel, images.realisticBottomPanel2x), b,
+            1.0f);
     else if (images.hardwarePartsSheet.isValid())
         drawAtlasPart(g, images.hardwarePartsSheet, b, sheetRackPanel, 1.0f);
     else

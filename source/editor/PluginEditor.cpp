@@ -1,9 +1,11 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorScale.h"
 #include "editor/Faceplate.h"
 #include "editor/Layout.h"
 #include "editor/Palette.h"
 #include "editor/VornLookAndFeel.h"
+#include "platform/DesktopScale.h"
 
 #ifndef JucePlugin_ManufacturerWebsite
 #define JucePlugin_ManufacturerWebsite "http://vorn.audio"
@@ -26,6 +28,9 @@ constexpr int lastOversamplingChoice = (int) parameterInfo(Param::oversampling).
 constexpr juce::uint8 sizeButtonTextAlpha = 0xE6;
 // Room between neighbours in the Tab order for the controls placed beside them.
 constexpr int focusOrderSpacing = 10;
+// Room for a window's own parts around the editor, in screen units.
+constexpr int windowPartsAllowance = 80;
+static_assert(layout::railControlCount < focusOrderSpacing, "the rail fits between two faceplate stops");
 
 constexpr float knobStartAngle = 2.4434609f;         // 140 degrees
 constexpr float knobEndAngle = 6.9813170f;           // 400 degrees
@@ -292,6 +297,7 @@ void VornSchematicPluginAudioProcessorEditor::setUpWebsiteLink()
 void VornSchematicPluginAudioProcessorEditor::setUpKeyboardFocus()
 {
     setWantsKeyboardFocus(true);
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     showFocusMarks(false);
     addMouseListener(this, true);
     for (size_t i = 0; i < layout::focusOrder.size(); ++i)
@@ -301,14 +307,7 @@ void VornSchematicPluginAudioProcessorEditor::setUpKeyboardFocus()
         control.setWantsKeyboardFocus(true);
         control.setMouseClickGrabsKeyboardFocus(false);
     }
-    // The step buttons follow the preset display they step.
-    const auto displayOrder = presetBrowser.getExplicitFocusOrder();
-    for (const auto& row : layout::railControls)
-    {
-        auto& control = railComponent(row.control);
-        control.setExplicitFocusOrder(displayOrder + 1 + (int) row.control);
-        control.setMouseClickGrabsKeyboardFocus(false);
-    }
+    orderRailFocus();
     presetBrowser.displayButton().setMouseClickGrabsKeyboardFocus(false);
     for (auto* size : {&smallSizeButton, &mediumSizeButton, &largeSizeButton})
     {
@@ -349,6 +348,26 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
     buttonAttachments.clear();
 }
 
+void VornSchematicPluginAudioProcessorEditor::orderRailFocus()
+{
+    // Tab reads the rail as the eye does, left to right, and ends on the preset display; the Tab cycle
+    // stays inside the editor (a host's or the Standalone's own buttons wear no mark of ours).
+    std::vector<const layout::RailRow*> rows;
+    for (const auto& row : layout::railControls)
+        rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->design.x < b->design.x; });
+    const auto displayOrder = presetBrowser.getExplicitFocusOrder();
+    auto order = displayOrder - (int) rows.size();
+    // The display button inside the browser is the stop; the browser around it would be one more, unmarked.
+    presetBrowser.setWantsKeyboardFocus(false);
+    for (const auto* row : rows)
+    {
+        auto& control = railComponent(row->control);
+        control.setExplicitFocusOrder(order++);
+        control.setMouseClickGrabsKeyboardFocus(false);
+    }
+}
+
 void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider& slider)
 {
     slider.setLookAndFeel(&hardwareLookAndFeel);
@@ -363,10 +382,18 @@ void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider
 
 void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
 {
+    const auto room = roomOnScreen();
     for (const auto& size : layout::skinSizes)
-        dynamic_cast<juce::Button&>(childComponent(size.button))
-            .setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
-                            juce::dontSendNotification);
+    {
+        auto& button = dynamic_cast<juce::Button&>(childComponent(size.button));
+        button.setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
+                              juce::dontSendNotification);
+        // A size that the screen cannot hold at this scale is not offered.
+        const auto fits =
+            !room || vorn::editor::sizeThatFits({size.width, size.height}, appliedScale, *room) ==
+                         juce::Point<int>(size.width, size.height);
+        button.setEnabled(fits);
+    }
 }
 
 void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Button& toggle, Param which)
@@ -407,6 +434,18 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
 
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    paintPlate(g);
+}
+
+void VornSchematicPluginAudioProcessorEditor::paintBehind(juce::Graphics& g, const juce::Component& child)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setOrigin(-child.getPosition());
+    paintPlate(g);
+}
+
+void VornSchematicPluginAudioProcessorEditor::paintPlate(juce::Graphics& g)
+{
     const auto width = getWidth(), height = getHeight();
     const auto powerOn = powerButton.getToggleState();
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -420,6 +459,7 @@ void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
     {
         layer = {juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, false), width, height, scale,
                  powerOn};
+        ++plateGeneration;
         juce::Graphics plate(layer.image);
         plate.addTransform(juce::AffineTransform::scale((float) pixelWidth / (float) width,
                                                         (float) pixelHeight / (float) height));
@@ -486,9 +526,118 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
     return true;
 }
 
-void VornSchematicPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
+void VornSchematicPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
 {
     showFocusMarks(false);
+    // A right-click on a size button offers the scale.
+    for (const auto& size : layout::skinSizes)
+        if (e.mods.isPopupMenu() && e.eventComponent == &childComponent(size.button))
+            showScaleMenu(*e.eventComponent);
+}
+
+juce::File VornSchematicPluginAudioProcessorEditor::editorSettingsFile() const
+{
+    return vorn::editor::editorSettingsFileBeside(processorRef.getUserPresetStore().getFile());
+}
+
+void VornSchematicPluginAudioProcessorEditor::setScaleFactor(float newScale)
+{
+    hostScale = newScale;
+    applyScale();
+}
+
+void VornSchematicPluginAudioProcessorEditor::chooseScale(std::optional<float> scale)
+{
+    auto settings = vorn::editor::readEditorSettings(editorSettingsFile());
+    settings.scale = scale;
+    [[maybe_unused]] const auto written = vorn::editor::writeEditorSettings(editorSettingsFile(), settings);
+    applyScale();
+}
+
+std::optional<juce::Point<int>> VornSchematicPluginAudioProcessorEditor::roomOnScreen() const
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || !top->isOnDesktop())
+        return std::nullopt;
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds());
+    if (display == nullptr)
+        return std::nullopt;
+    // The window's own parts around the editor (the Standalone's title and notice bars) stay on the screen
+    // too. Measured from the window they lag behind its layout while it is built, so a fixed allowance.
+    const auto extra =
+        top == this ? juce::Point<int>() : juce::Point<int>(windowPartsAllowance / 4, windowPartsAllowance);
+    return juce::Point<int>(display->userArea.getWidth(), display->userArea.getHeight()) - extra;
+}
+
+void VornSchematicPluginAudioProcessorEditor::applyScale()
+{
+    if (applyingScale)
+        return;
+    const juce::ScopedValueSetter<bool> busy(applyingScale, true);
+    const auto room = roomOnScreen();
+    // Off screen (an offline picture, a test) there is no desktop to follow.
+    if (!room && !hostScale)
+        return;
+    vorn::editor::ScaleSources sources;
+    sources.host = hostScale;
+    if (!hostScale)
+    {
+        sources.user = vorn::editor::readEditorSettings(editorSettingsFile()).scale;
+        sources.desktopText = vorn::platform::desktopTextScale();
+        auto* top = getTopLevelComponent();
+        if (const auto* display =
+                top != nullptr && top->isOnDesktop()
+                    ? juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds())
+                    : nullptr)
+            sources.display = (float) display->scale;
+    }
+    auto scale = vorn::editor::editorScaleFor(sources);
+    if (room && !hostScale)
+        scale = vorn::editor::scaleThatFits(scale, *room);
+    if (std::abs(scale - appliedScale) > 1.0e-4f)
+    {
+        appliedScale = scale;
+        // The Standalone's window checks its on-screen size against the editor's limits, not knowing the
+        // scale: the largest size is allowed as large as the scale makes it (the editor's own sizes stay
+        // within the design's range, the window's resizing goes through them).
+        if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+            setResizeLimits(layout::minWidth, layout::minHeight,
+                            (int) std::ceil((float) layout::maxWidth * std::max(1.0f, scale)),
+                            (int) std::ceil((float) layout::maxHeight * std::max(1.0f, scale)));
+        AudioProcessorEditor::setScaleFactor(scale);
+    }
+    if (room)
+    {
+        const auto fitted = vorn::editor::sizeThatFits({getWidth(), getHeight()}, appliedScale, *room);
+        if (fitted != juce::Point<int>(getWidth(), getHeight()))
+            setSize(fitted.x, fitted.y);
+    }
+    updateSizeButtonStates();
+}
+
+void VornSchematicPluginAudioProcessorEditor::showScaleMenu(juce::Component& at)
+{
+    const auto current = vorn::editor::readEditorSettings(editorSettingsFile()).scale;
+    const auto desktop = vorn::platform::desktopTextScale();
+    const auto percent = [](float scale) { return juce::String(juce::roundToInt(scale * 100.0f)) + " %"; };
+    juce::PopupMenu menu;
+    menu.addSectionHeader(hostScale ? "Scale (the host sets it)" : "Scale");
+    const SafePointer<VornSchematicPluginAudioProcessorEditor> safe(this);
+    menu.addItem("Follow the desktop (" + percent(desktop.value_or(1.0f)) + ")", !hostScale, !current,
+                 [safe]
+                 {
+                     if (safe != nullptr)
+                         safe->chooseScale(std::nullopt);
+                 });
+    for (const auto scale : vorn::editor::chosenScales)
+        menu.addItem(percent(scale), !hostScale, current && std::abs(*current - scale) < 1.0e-3f,
+                     [safe, scale]
+                     {
+                         if (safe != nullptr)
+                             safe->chooseScale(scale);
+                     });
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(at));
 }
 
 void VornSchematicPluginAudioProcessorEditor::showFocusMarks(bool shown)
@@ -513,6 +662,7 @@ void VornSchematicPluginAudioProcessorEditor::parentHierarchyChanged()
     windowListenedTo = window != this ? window : nullptr;
     if (windowListenedTo != nullptr)
         windowListenedTo->addKeyListener(this);
+    applyScale();
 }
 
 bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
@@ -535,6 +685,12 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
 
 void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
 {
+    if (const auto room = roomOnScreen())
+    {
+        const auto fitted = vorn::editor::sizeThatFits({width, height}, appliedScale, *room);
+        width = fitted.x;
+        height = fitted.y;
+    }
     setBounds(getX(), getY(), width, height);
     storeSizeIfChanged();
     updateSizeButtonStates();
@@ -554,10 +710,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto feedMeter = [](VintageVuMeter& meter, float v)
     {
         if (std::abs(v - meter.level) >= vuRepaintThreshold)
-        {
-            meter.level = v;
-            meter.repaint();
-        }
+            meter.showLevel(v);
     };
     const auto readings = processorRef.meterReadings.read();
     feedMeter(inputVuMeter, shownLevel(readings.inputLevelLeft, readings.inputLevelRight));
@@ -567,11 +720,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto glow = std::clamp(readings.tubeGlow, 0.0f, 1.0f);
     if (std::abs(heat - tubeHeatDisplay.heat) >= heatRepaintThreshold ||
         std::abs(glow - tubeHeatDisplay.glow) >= heatRepaintThreshold)
-    {
-        tubeHeatDisplay.heat = heat;
-        tubeHeatDisplay.glow = glow;
-        tubeHeatDisplay.repaint();
-    }
+        tubeHeatDisplay.showHeat(heat, glow);
 
     const auto width = getWidth(), height = getHeight();
     if (width <= 0 || height <= 0)

@@ -213,12 +213,20 @@ VornSchematicPluginAudioProcessor::captureUserPreset(const juce::String& name) c
 
 void VornSchematicPluginAudioProcessor::addOrReplaceUserPreset(const UserPreset& preset)
 {
+    // The name joins the step that made these settings, and an A/B setting that holds exactly them (a copy
+    // made before the save) takes it too: undo, redo and A/B then show the name the settings are saved as.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    std::optional<EditHistory::ScopedAmendment> amendment;
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        amendment.emplace(editHistory);
+    const auto namedBefore = activePreset.get();
     if (!userPresetStore.addOrReplace(preset))
         return;
     const auto& name = userPresetStore.getActiveName();
     // A preset the file could not take cannot be recalled as it stands.
     activePreset.userPresetChosen(name, userPresetStore.hasUnsavedChanges() ? std::nullopt
                                                                             : findUserPresetValues(name));
+    comparison.nameKeptSettingIfItHolds(namedBefore.first, namedBefore.second, name, preset.values);
 }
 
 void VornSchematicPluginAudioProcessor::applyUserPreset(int index)

@@ -309,7 +309,7 @@ TEST_F(PresetBrowserTest, UserPresetsAreListedByName)
 TEST_F(PresetBrowserTest, DeleteMenuListsTheUserPresetsInOrder)
 {
     EXPECT_EQ(describe(createDeleteUserPresetMenu(processor.getUserPresetStore().getPresets())),
-              (std::vector<std::string>{"30000 Bright Vox", "30001 Dark Keys"}));
+              (std::vector<std::string>{"0 Delete which preset?", "30000 Bright Vox", "30001 Dark Keys"}));
     EXPECT_TRUE(describe(createDeleteUserPresetMenu({})).empty());
 }
 
@@ -1310,7 +1310,7 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
 TEST_F(PresetBrowserTest, RenameWindowRenamesThePresetInTheFile)
 {
     EXPECT_EQ(describe(createRenameUserPresetMenu(processor.getUserPresetStore().getPresets())),
-              (std::vector<std::string>{"40000 Bright Vox", "40001 Dark Keys"}));
+              (std::vector<std::string>{"0 Rename which preset?", "40000 Bright Vox", "40001 Dark Keys"}));
     EXPECT_EQ(interpretPresetMenuResult(preset_menu_ids::renameUserPreset, 2).action,
               PresetMenuChoice::Action::openRenameMenu);
     EXPECT_EQ(userPresetIndexToDelete(40001), -1);

@@ -261,6 +261,18 @@ void parseSnapshotHeat(const juce::String& text, vorn::editor::SnapshotOptions& 
     options.heat = static_cast<float>(*value);
 }
 
+// Screen pixels per editor unit; the picture stays within the largest side the command writes.
+void parseSnapshotScale(const juce::String& text, vorn::editor::SnapshotOptions& options)
+{
+    const auto value = parseNumber(text);
+    if (!value || *value < 0.5 || *value > 4.0 ||
+        juce::roundToInt(options.width * *value) > largestSnapshotSide ||
+        juce::roundToInt(options.height * *value) > largestSnapshotSide)
+        throw UsageError{"--scale expects a factor from 0.5 to 4 (the picture at most " +
+                         juce::String(largestSnapshotSide) + " pixels a side), got '" + text + "'"};
+    options.scale = static_cast<float>(*value);
+}
+
 // Refused here, before any work, as fileFromArgument would later.
 juce::String fileName(const juce::String& name, const char* role)
 {
@@ -379,6 +391,7 @@ Invocation parseInvocation(const juce::StringArray& allArgs)
                                       {"--size", OptionSpec::single},
                                       {"--levels", OptionSpec::single},
                                       {"--heat", OptionSpec::single},
+                                      {"--scale", OptionSpec::single},
                                       {"--missing-images", OptionSpec::flag}});
         invocation.settings = processorSettingsFrom(line);
         auto& options = invocation.snapshot;
@@ -388,11 +401,13 @@ Invocation parseInvocation(const juce::StringArray& allArgs)
             parseSnapshotLevels(*levels, options);
         if (const auto heat = line.value("--heat"))
             parseSnapshotHeat(*heat, options);
+        if (const auto scale = line.value("--scale"))
+            parseSnapshotScale(*scale, options);
         options.missingImages = line.has("--missing-images");
         if (line.positional.size() != 1)
             throw UsageError{
                 "usage: vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX] "
-                "[--levels IN,OUT] [--heat H] [--missing-images]"};
+                "[--levels IN,OUT] [--heat H] [--scale S] [--missing-images]"};
         invocation.output = fileName(line.positional[0], "OUT");
         return invocation;
     }
