@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemporaryFolder.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,7 @@ inline constexpr const char* userPresetsVariable = "VORN_USER_PRESETS_FILE";
 class PresetFolder
 {
 public:
-    PresetFolder()
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vorn-presets-test", {}, false);
-        folder.createDirectory();
-        redirectTo(folder.getChildFile("User Presets.xml"));
-    }
+    PresetFolder() { redirectTo(temporary.file("User Presets.xml")); }
 
     ~PresetFolder()
     {
@@ -27,7 +22,6 @@ public:
             setenv(userPresetsVariable, previous.toRawUTF8(), 1);
         else
             unsetenv(userPresetsVariable);
-        folder.deleteRecursively();
     }
 
     void redirectTo(const juce::File& file)
@@ -37,11 +31,12 @@ public:
     }
 
     const juce::File& file() const { return presetsFile; }
-    const juce::File& directory() const { return folder; }
+    const juce::File& directory() const { return temporary.get(); }
 
 private:
     juce::String previous = juce::SystemStats::getEnvironmentVariable(userPresetsVariable, {});
-    juce::File folder, presetsFile;
+    TemporaryFolder temporary{"vorn-presets-test"};
+    juce::File presetsFile;
 };
 
 using Values = std::map<juce::String, float>;

@@ -90,9 +90,11 @@ void ignoreXErrorsAsHostsDo()
     }();
 }
 
-void pumpMessages(int milliseconds = 60)
+// Runs what the clicks, keys and closed windows posted: menus and windows open and close, and their
+// callbacks act, through the message queue.
+void pumpMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    EXPECT_TRUE(vorn::test::deliverPostedMessages()) << "the message queue did not empty";
 }
 
 juce::AlertWindow* openAlertWindow()
@@ -116,7 +118,7 @@ void closeTransientWindows()
     juce::PopupMenu::dismissAllActiveMenus();
     while (auto* window = openAlertWindow())
         window->exitModalState(0);
-    pumpMessages(30);
+    pumpMessages();
 }
 
 // A key press delivered the way the window system delivers it: to the focused component of the window.
@@ -126,10 +128,10 @@ void pressKey(juce::Component& window, const juce::KeyPress& key)
 {
     auto* peer = window.getPeer();
     ASSERT_NE(peer, nullptr);
-    for (int tries = 0; !peer->isFocused() && tries < 50; ++tries)
+    if (!peer->isFocused())
     {
         peer->grabFocus();
-        pumpMessages(20);
+        vorn::test::waitUntil([peer] { return peer->isFocused(); }, 2000);
     }
     peer->handleKeyPress(key);
 }
@@ -190,7 +192,7 @@ protected:
     {
         closeTransientWindows();
         editor.reset();
-        pumpMessages(10);
+        pumpMessages();
     }
 
     static bool seedPresetFile()
@@ -529,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
                         e.handlePresetMenuResult(20000);
                         std::thread host([&p] { p.setCurrentProgram(21); });
                         host.join();
-                        pumpMessages(10); // the program change clears the user preset name on this thread
+                        pumpMessages(); // the program change clears the user preset name on this thread
                         e.timerCallback();
                     },
                     "LOFI TUBE TONE", 21, seededNames}),
@@ -610,7 +612,7 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
 {
     const auto& row = GetParam();
     row.open(*editor);
-    pumpMessages(30);
+    pumpMessages();
     auto* window = openMenuWindow() != nullptr ? openMenuWindow() : openAlertWindow();
     ASSERT_NE(window, nullptr);
 
@@ -619,12 +621,12 @@ TEST_P(EditorClosedTest, ChoiceTakesEffectOnlyWhileTheEditorExists)
     {
         // Drawn with the editor's look, it cannot outlive the editor; nor can its buttons do nothing.
         editor.reset();
-        pumpMessages(30);
+        pumpMessages();
         EXPECT_EQ(safeWindow, nullptr) << "the window closes with the editor";
     }
     if (safeWindow != nullptr)
         row.choose(*safeWindow);
-    pumpMessages(200);
+    pumpMessages();
 
     EXPECT_EQ(safeWindow, nullptr) << "the window closes";
     EXPECT_EQ(processor.getActivePreset().getProgram(), row.expectedProgram);
@@ -655,7 +657,7 @@ void chooseFirstItem(juce::Component& menu)
 void chooseFirstItemAndConfirm(juce::Component& menu)
 {
     chooseFirstItem(menu);
-    pumpMessages(60);
+    pumpMessages();
     if (auto* confirmation = openAlertWindow())
         confirmation->exitModalState(1);
 }
@@ -774,7 +776,7 @@ void click(Editor& editor, const char* name)
 {
     editor.timerCallback(); // a tick, as passes before any person's click, enables what can be clicked
     railButton(editor, name).triggerClick();
-    pumpMessages(20);
+    pumpMessages();
 }
 
 // A step of a row that clicks a top-rail button.
@@ -790,7 +792,7 @@ const RailClick next{"preset-next-button"}, previous{"preset-previous-button"}, 
 void dragOutput(Editor& e, VornSchematicPluginAudioProcessor&)
 {
     vorn::test::dragUp(EditorTestAccess::slider(e, layout::Child::outputKnob), 40.0f);
-    pumpMessages(20);
+    pumpMessages();
 }
 
 // A value typed into a knob's field.
@@ -800,7 +802,7 @@ void typeValue(Editor& e, layout::Child control, const char* text)
     knob.showValueEntry();
     knob.valueEntryField().setText(text);
     ASSERT_TRUE(knob.commitValueEntry());
-    pumpMessages(20);
+    pumpMessages();
 }
 
 void typeOutput(Editor& e, const char* text)
@@ -812,7 +814,7 @@ void typeOutput(Editor& e, const char* text)
 void press(Editor& e, int letter, juce::ModifierKeys mods)
 {
     e.keyPressed(juce::KeyPress(letter, mods, 0));
-    pumpMessages(20);
+    pumpMessages();
 }
 const juce::ModifierKeys ctrl(juce::ModifierKeys::commandModifier);
 const juce::ModifierKeys ctrlShift(juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
@@ -1186,14 +1188,14 @@ TEST_P(BrowserWindowTest, AsksBeforeItLosesAPreset)
     const auto& row = GetParam();
     vorn::test::presets::setRealValue(processor, "output", -3.0f);
     row.open(*editor);
-    pumpMessages(30);
+    pumpMessages();
     auto* window = openAlertWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), row.expectedTitle);
     EXPECT_EQ(userPresetNames(processor), seededNames) << "nothing happens before the answer";
 
     window->exitModalState(row.choice);
-    pumpMessages(30);
+    pumpMessages();
     editor->timerCallback();
 
     EXPECT_EQ(openAlertWindow(), nullptr);
@@ -1243,23 +1245,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PresetBrowserTest, ReturnInTheDeleteConfirmationCancels)
 {
     editor->handleDeleteUserPresetMenuResult(30000);
-    pumpMessages(30);
+    pumpMessages();
     auto* window = openAlertWindow();
     ASSERT_NE(window, nullptr);
     pressKey(*window, returnKey);
-    pumpMessages(30);
+    pumpMessages();
     EXPECT_EQ(openAlertWindow(), nullptr);
     EXPECT_EQ(userPresetNames(processor), seededNames);
 
     editor->handleDeleteUserPresetMenuResult(30000);
-    pumpMessages(30);
+    pumpMessages();
     window = openAlertWindow();
     ASSERT_NE(window, nullptr);
     for (auto* child : window->getChildren())
         if (auto* button = dynamic_cast<juce::Button*>(child);
             button != nullptr && button->getButtonText() == "Delete")
             button->triggerClick();
-    pumpMessages(30);
+    pumpMessages();
     EXPECT_EQ(userPresetNames(processor), (std::vector<juce::String>{"Dark Keys"}));
 }
 
@@ -1283,16 +1285,16 @@ TEST_F(PresetBrowserTest, AWriteThatFailsShowsAnAlertNamingTheFileAndWhy)
 
     auto& browser = EditorTestAccess::presetBrowser(*editor);
     browser.handleSaveUserPresetWindowResult(1, "Unsaved Mix");
-    pumpMessages(30);
+    pumpMessages();
     auto* alert = openAlertWindow();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->getName(), "User Preset Not Saved");
     alert->exitModalState(0);
-    pumpMessages(30);
+    pumpMessages();
     EXPECT_EQ(userPresetNames(processor).back(), "Unsaved Mix");
 
     browser.handleDeleteConfirmationResult(1, "Bright Vox");
-    pumpMessages(30);
+    pumpMessages();
     ASSERT_NE(openAlertWindow(), nullptr);
     EXPECT_EQ(openAlertWindow()->getName(), "User Preset Not Saved");
 }
@@ -1307,14 +1309,14 @@ TEST_F(PresetBrowserTest, RenameWindowRenamesThePresetInTheFile)
     EXPECT_EQ(userPresetIndexToDelete(40001), -1);
 
     EditorTestAccess::presetBrowser(*editor).handleRenameUserPresetMenuResult(40001);
-    pumpMessages(30);
+    pumpMessages();
     auto* window = openAlertWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->getName(), "Rename User Preset");
     EXPECT_EQ(window->getTextEditorContents("presetName"), "Dark Keys");
     window->getTextEditor("presetName")->setText("  Night Keys ");
     window->exitModalState(1);
-    pumpMessages(30);
+    pumpMessages();
 
     EXPECT_EQ(userPresetNames(processor), (std::vector<juce::String>{"Bright Vox", "Night Keys"}));
     EXPECT_EQ(userPresetNames(VornSchematicPluginAudioProcessor{}), userPresetNames(processor));
@@ -1400,6 +1402,6 @@ TEST_F(PresetBrowserTest, ADamagedComparisonInAChunkKeepsOnlyWhatIsValid)
 TEST_F(PresetBrowserTest, AGoodSaveShowsNoAlert)
 {
     EditorTestAccess::presetBrowser(*editor).handleSaveUserPresetWindowResult(1, "Fine");
-    pumpMessages(30);
+    pumpMessages();
     EXPECT_EQ(openAlertWindow(), nullptr) << "no alert after a good save";
 }

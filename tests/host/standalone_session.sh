@@ -3,11 +3,11 @@
 # user presets in the output folder, waits for its window and maps design units to the screen.
 
 if [ -z "${VORN_STANDALONE_SESSION:-}" ]; then
-  for tool in xvfb-run xdotool import compare; do
+  for tool in Xvfb xdotool import compare; do
     command -v "$tool" >/dev/null || { echo "missing $tool (run scripts/setup.sh)"; exit 1; }
   done
   # A display larger than the window, so that menus have room below the preset display.
-  VORN_STANDALONE_SESSION=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
+  VORN_STANDALONE_SESSION=1 exec bash "$(dirname "$0")/../with_display.sh" -s 1920x1200x24 bash "$0" "$@"
 fi
 
 rm -rf "$out"

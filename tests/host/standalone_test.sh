@@ -8,11 +8,11 @@ app="$1"
 screenshot="$2"
 
 if [ -z "${VORN_STANDALONE_INNER:-}" ]; then
-  for tool in xvfb-run xdotool import identify; do
+  for tool in Xvfb xdotool import identify; do
     command -v "$tool" > /dev/null || { echo "missing $tool (run scripts/setup.sh)"; exit 1; }
   done
   # A screen larger than the window, so nothing is cut off or shrunk to fit.
-  VORN_STANDALONE_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
+  VORN_STANDALONE_INNER=1 exec bash "$(dirname "$0")/../with_display.sh" -s 1920x1200x24 bash "$0" "$@"
 fi
 
 home=$(mktemp -d)

@@ -643,7 +643,7 @@ TEST_F(PresetStore, AProgramChangeFromAnotherThreadNamesTheProgramAtOnce)
     EXPECT_TRUE(processor.getActivePreset().getUserPresetName().isEmpty());
 
     processor.applyUserPreset(0);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    vorn::test::deliverPostedMessages();
     EXPECT_EQ(processor.getActivePreset().getUserPresetName(), "Mine") << "the later choice stays";
 }
 
@@ -720,14 +720,14 @@ TEST_F(ActivePresetAlone, ARestoreOnAHostThreadLooksTheValuesUpOnTheMessageThrea
     host.join();
     EXPECT_EQ(active.get(), (std::pair<int, juce::String>{5, "Mine"})) << "named at once";
     EXPECT_TRUE(modified()) << "values not known until the message thread looks";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    vorn::test::deliverPostedMessages();
     EXPECT_FALSE(modified());
 
     // A program chosen before the message thread gets to the look-up wins.
     std::thread again([this] { active.restore(5, "Mine"); });
     again.join();
     active.programChosen(7);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    vorn::test::deliverPostedMessages();
     EXPECT_EQ(active.get(), (std::pair<int, juce::String>{7, {}}));
 }
 
@@ -1030,50 +1030,22 @@ TEST_F(PresetStore, ALockHeldElsewhereMakesTheSaveFailWithAReason)
 }
 
 //==============================================================================
-// Two processes (this test binary, run again) each add 100 presets to a file holding 3, at once.
-constexpr const char* writerFileVariable = "VORN_TEST_PRESET_WRITER_FILE";
-constexpr const char* writerPrefixVariable = "VORN_TEST_PRESET_WRITER_PREFIX";
-constexpr const char* writerStartVariable = "VORN_TEST_PRESET_WRITER_START";
-
-// Run only as a child of the test below.
-TEST(PresetStoreWriterProcess, DISABLED_AddsAHundredPresets)
-{
-    const auto file = juce::SystemStats::getEnvironmentVariable(writerFileVariable, {});
-    const auto prefix = juce::SystemStats::getEnvironmentVariable(writerPrefixVariable, {});
-    const juce::File start(juce::SystemStats::getEnvironmentVariable(writerStartVariable, {}));
-    ASSERT_TRUE(file.isNotEmpty() && prefix.isNotEmpty());
-    while (!start.exists()) // both writers begin together
-        juce::Thread::sleep(1);
-
-    UserPresetStore store{juce::File(file)};
-    for (int i = 0; i < 100; ++i)
-    {
-        store.addOrReplace({prefix + " " + juce::String(i), {{"input", (float) i}}});
-        ASSERT_FALSE(store.hasUnsavedChanges()) << store.getLastWriteProblem();
-    }
-}
-
+// Two processes (vorn-preset-writer, tests/presets/PresetWriterProcess.cpp) each add 100 presets to a
+// file holding 3, at once.
 TEST_F(PresetStore, TwoProcessesSavingAtOnceLoseNothing)
 {
     UserPresetStore seed(folder.file());
     for (const auto* name : {"One", "Two", "Three"})
         seed.addOrReplace({name, {{"input", 1.0f}}});
     const auto start = folder.directory().getChildFile("start");
-    setenv(writerFileVariable, folder.file().getFullPathName().toRawUTF8(), 1);
-    setenv(writerStartVariable, start.getFullPathName().toRawUTF8(), 1);
 
     std::vector<std::unique_ptr<juce::ChildProcess>> writers;
     for (const auto* prefix : {"First", "Second"})
     {
-        setenv(writerPrefixVariable, prefix, 1);
         writers.push_back(std::make_unique<juce::ChildProcess>());
         ASSERT_TRUE(writers.back()->start(juce::StringArray{
-            juce::File::getSpecialLocation(juce::File::currentExecutableFile).getFullPathName(),
-            "--gtest_also_run_disabled_tests",
-            "--gtest_filter=PresetStoreWriterProcess.DISABLED_AddsAHundredPresets"}));
+            VORN_PRESET_WRITER_PATH, folder.file().getFullPathName(), prefix, start.getFullPathName()}));
     }
-    for (const auto* variable : {writerFileVariable, writerPrefixVariable, writerStartVariable})
-        unsetenv(variable);
     ASSERT_TRUE(start.create());
 
     for (auto& writer : writers)
@@ -1081,7 +1053,7 @@ TEST_F(PresetStore, TwoProcessesSavingAtOnceLoseNothing)
         const auto output = writer->readAllProcessOutput();
         EXPECT_TRUE(writer->waitForProcessToFinish(60000));
         EXPECT_EQ(writer->getExitCode(), 0u) << output;
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output;
+        EXPECT_TRUE(output.contains("added 100 presets")) << output;
     }
 
     const auto names = namesOnDisk();

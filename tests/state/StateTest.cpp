@@ -290,7 +290,7 @@ TEST_F(StateFixture, ARestoreOnAHostThreadNamesThePresetAndAProgramChosenAfterIt
         });
     host.join();
     EXPECT_EQ(restored.getCurrentProgram(), 21);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    vorn::test::deliverPostedMessages();
     EXPECT_EQ(restored.getActivePreset().getUserPresetName(), "Mix Print");
     EXPECT_TRUE(overtaken.getActivePreset().getUserPresetName().isEmpty());
     EXPECT_EQ(overtaken.getCurrentProgram(), 5);
@@ -789,7 +789,7 @@ TEST_P(StateFromReleasedFiles, LoadsExactlyItsValuesPresetAndComparison)
     const auto chunk = row.read();
     ASSERT_GT(chunk.getSize(), 9u) << row.name << " could not be read";
     restore(restored, chunk);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    vorn::test::deliverPostedMessages();
 
     for (const auto& [id, value] : row.values)
         EXPECT_EQ(restored.getParameterTree().getRawParameterValue(id)->load(), value) << id;

@@ -2,6 +2,7 @@
 
 #include "Assets.h"
 #include "Harmonics.h"
+#include "LayoutCommand.h"
 #include "Options.h"
 #include "Presets.h"
 #include "Render.h"
@@ -31,6 +32,8 @@ void printUsage(std::ostream& out)
            "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
            "  vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--levels IN,OUT] [--heat H] [--missing-images]   the editor as a picture\n"
+           "  vorn-eq layout [--size WxH]   where each control of the editor sits, in design units and\n"
+           "                 in pixels of a window of that size (default 1152x600)\n"
            "  vorn-eq demo DIR   render a generated demo signal through a few settings\n"
            "  vorn-eq --version | -V   print the version\n\n"
            "Sample rates (render's input, response's --rate): 8000 to 384000 Hz.\n"
@@ -107,6 +110,8 @@ int main(int argc, char* argv[])
             return vorn::eq::runSnapshot(args);
         if (command == "harmonics")
             return vorn::eq::runHarmonics(args);
+        if (command == "layout")
+            return vorn::eq::runLayout(args);
         if (command == "demo")
             return vorn::eq::runDemo(args);
         throw vorn::eq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
