@@ -3,14 +3,14 @@
 # need no host, in parallel shards, each on a display of its own. Fails when a test fails or any JUCE
 # assertion fires, and lists each assertion with the test that was running. Extra arguments go to
 # vorn-tests (for example --gtest_filter=...; the default leaves out the long sound tables).
-# VORN_JOBS: how many shards and build jobs (default: all processors).
+# VORN_JOBS: how many shards, and build jobs unless CMAKE_BUILD_PARALLEL_LEVEL says (default: all processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${VORN_DEBUG_BUILD:-build-debug}
 jobs=${VORN_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_BENCH=OFF
-cmake --build "$build" --target vorn-tests -j "$jobs"
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs} cmake --build "$build" --target vorn-tests
 
 # The long sound tables (label dsp-slow in tests/CMakeLists.txt: every factory preset on every instruction
 # set, the golden table, the big response tables) check numbers, not JUCE's rules, and take most of a
