@@ -52,15 +52,18 @@ expect_change 1-before 3-factory-preset "$knob_rect" "low boost knob"
 
 click_preset_display 3-factory-preset 3b-menu-again
 xdotool key --delay 80 Down Return # "Save Current Settings..."
-timeout 10 xdotool search --sync --onlyvisible --name '^Save User Preset$' >/dev/null ||
-  fail "the save window did not appear"
+deadline=$((SECONDS + poll_seconds))
+until xdotool search --onlyvisible --name '^Save User Preset$' >/dev/null 2>&1; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the save window did not appear"
+  sleep 0.1 # the poll's pace
+done
 shot_when 4-save-window still
 xdotool type --delay 60 "Bright Vox"
 shot_when 5-name-typed differs 4-save-window "$screen_rect"
 xdotool key Return
 deadline=$((SECONDS + poll_seconds))
-while xdotool search --onlyvisible --name '^Save User Preset$' >/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-  :
+while xdotool search --onlyvisible --name '^Save User Preset$' >/dev/null 2>&1 && [ "$SECONDS" -lt "$deadline" ]; do
+  sleep 0.1 # the poll's pace
 done
 # JUCE 7 on a bare X server leaves the closed window's pixels until the next event reaches the
 # process; a pointer move over the faceplate, as a hand would make, brings the repaint.

@@ -28,8 +28,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Vorn Passive Tube EQ$' | head -n 1) ||
-  fail "the Standalone window did not appear"
+# xdotool search fails outright when a window it walks goes away meanwhile (the Standalone opens and
+# closes a few at start), so it is asked again until the window is there.
+window=""
+deadline=$((SECONDS + 30))
+while [ -z "$window" ]; do
+  window=$(xdotool search --onlyvisible --name '^Vorn Passive Tube EQ$' 2>/dev/null | head -n 1) || true
+  [ -n "$window" ] || [ "$SECONDS" -lt "$deadline" ] || fail "the Standalone window did not appear"
+  kill -0 "$app_pid" 2>/dev/null || fail "the Standalone exited early: $(cat "$out/standalone.log")"
+  [ -n "$window" ] || sleep 0.1 # the poll's pace
+done
 
 # Where the controls sit, as the build lays them out (vorn-eq layout): the editor opens at its default
 # size, which fills the bottom of the window (a notice bar may sit above it).

@@ -30,12 +30,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "Vorn Passive Tube EQ" 2>/dev/null | head -n 1) || true
-if [ -z "$window" ]; then
+# Asked again until the window is there: xdotool search fails outright when a window it walks goes away.
+window=""
+deadline=$((SECONDS + 30))
+while [ -z "$window" ]; do
+  window=$(xdotool search --onlyvisible --name "Vorn Passive Tube EQ" 2> /dev/null | head -n 1) || true
   kill -0 "$pid" 2> /dev/null || { echo "the Standalone exited early:"; cat "$home/app.log"; exit 1; }
-  echo "no Standalone window appeared"
-  exit 1
-fi
+  [ -n "$window" ] || [ "$SECONDS" -lt "$deadline" ] || { echo "no Standalone window appeared"; exit 1; }
+  [ -n "$window" ] || sleep 0.1 # the poll's pace
+done
 
 # The first timer ticks and paints: screenshots until the window shows a faceplate and keeps still.
 deadline=$((SECONDS + 30))
