@@ -8,8 +8,8 @@
 #   host      the built binaries in real hosts (VST3, LV2, jalv, Ardour)
 #   package   the release package built and unpacked
 # Tests that share something hold a RESOURCE_LOCK on it: "display" for windows that need the keyboard
-# focus of the one display of the ctest run. Everything else has folders (and displays, servers, homes)
-# of its own.
+# focus of the one display of the ctest run; Ardour's sessions run alone (RUN_SERIAL), being sensitive to
+# a busy machine. Everything else has folders (and displays, servers, homes) of its own.
 include(GoogleTest)
 
 # vorn_discover_tests(<target> LABEL <label> [FILTER <gtest filter>] [LOCK <lock>] [PREFIX <prefix>]

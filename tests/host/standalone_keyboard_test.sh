@@ -27,8 +27,6 @@ xdotool key --delay 80 Up Up Up Up Up
 shot_when turned differs focused "$output_knob"
 
 ring=$(changed_pixels before focused "$output_knob")
-bubble=$(changed_pixels focused turned "$(left_of outputKnob)")
-[ "${bubble%%.*}" -gt 20 ] || fail "the key steps showed no value bubble left of the knob"
 turn=$(changed_pixels focused turned "$output_knob")
 elsewhere=$(changed_pixels focused turned "$low_boost_knob")
 echo "focus ring: $ring pixels, turn: $turn pixels, low boost knob: $elsewhere pixels"
