@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TemporaryFolder.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,7 @@ inline constexpr const char* userPresetsVariable = "VORN_USER_PRESETS_FILE";
 class PresetFolder
 {
 public:
-    PresetFolder()
-    {
-        // The process's own number in the name: tests run in parallel would pick the same free name.
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vorn-presets-test-" + juce::String((int) getpid()), {}, false);
-        folder.createDirectory();
-        redirectTo(folder.getChildFile("User Presets.xml"));
-    }
+    PresetFolder() { redirectTo(temporary.file("User Presets.xml")); }
 
     ~PresetFolder()
     {
@@ -29,7 +23,6 @@ public:
             setenv(userPresetsVariable, previous.toRawUTF8(), 1);
         else
             unsetenv(userPresetsVariable);
-        folder.deleteRecursively();
     }
 
     void redirectTo(const juce::File& file)
@@ -39,11 +32,12 @@ public:
     }
 
     const juce::File& file() const { return presetsFile; }
-    const juce::File& directory() const { return folder; }
+    const juce::File& directory() const { return temporary.get(); }
 
 private:
     juce::String previous = juce::SystemStats::getEnvironmentVariable(userPresetsVariable, {});
-    juce::File folder, presetsFile;
+    TemporaryFolder temporary{"vorn-presets-test"};
+    juce::File presetsFile;
 };
 
 using Values = std::map<juce::String, float>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TemporaryFolder.h"
+#include "WaitUntil.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -173,7 +173,11 @@ protected:
             GTEST_SKIP() << "ardour7-lua or ardour7-export is not installed (Debian package 'ardour'); "
                             "the Ardour host test does not run";
 
-        work = juce::File(VORN_TEST_OUTPUT).getChildFile(juce::String("ardour-") + GetParam().name);
+        // One folder per test and format: the tests run at once, and each one's files stay for a look.
+        work = juce::File(VORN_TEST_OUTPUT)
+                   .getChildFile("ardour-" +
+                                 juce::String(testing::UnitTest::GetInstance()->current_test_info()->name())
+                                     .replaceCharacter('/', '-'));
         work.deleteRecursively();
         ASSERT_TRUE(work.getChildFile("home/.config/ardour7").createDirectory());
 

@@ -1,5 +1,7 @@
 // Loads the built LV2 bundle through JUCE's LV2 hosting, beside the built VST3, as hosts do.
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -248,7 +250,9 @@ TEST_P(SameSoundAsVst3, ForTheSameSettings)
                 energy += buffers[0].getSample(ch, i) * buffers[0].getSample(ch, i);
             }
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    // Each wrapper tells its host of a latency change through the message thread.
+    vorn::test::waitUntil([&] { return lv2->instance->getLatencySamples() == vst3->getLatencySamples(); },
+                          2000);
 
     EXPECT_GT(energy, 1.0);
     EXPECT_LE(largestDifference, 1.0e-6f);

@@ -299,9 +299,11 @@ int latencyOf(int choice)
     return juce::roundToInt(oversampler->getLatencyInSamples());
 }
 
-void dispatchMessages(int milliseconds = 60)
+// The latency reporter's next poll, and the host's messages before it.
+void dispatchMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    EXPECT_TRUE(vorn::test::waitForATimerTick());
+    EXPECT_TRUE(vorn::test::deliverPostedMessages());
 }
 
 // The oversampler switches at the block boundary, so the dry signal is delayed by the new latency
@@ -400,10 +402,9 @@ TEST(AudioThread, TheEditorAndTheHostWorkWhileAudioRuns)
         processor.setStateInformation(state.getData(), (int) state.getSize());
         const auto size = sizes[round % 3];
         editor->setSize(size.x, size.y);
-        dispatchMessages(10);
+        EXPECT_TRUE(vorn::test::deliverPostedMessages());
     }
-    while (blocks < 50)
-        dispatchMessages(10);
+    EXPECT_TRUE(vorn::test::waitUntil([&blocks] { return blocks >= 50; }));
     stop = true;
     audioThread.join();
 

@@ -58,7 +58,7 @@ TEST(Processor, ChangingTheChoiceMidStreamSwitchesAtTheNextBlock)
     const auto processAndReport = [&]
     {
         processInBlocks(processor, audio, 128);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+        EXPECT_TRUE(waitForATimerTick()); // the latency reporter's poll
     };
 
     setParameter(processor, "oversampling", 4);
@@ -519,7 +519,7 @@ TEST(Processor, ChangingTheLatencyWhileBypassedKeepsTheDryHistory)
         juce::AudioBuffer<float> slice(output.getArrayOfWritePointers(), 2, start, block);
         processor.processBlock(slice, midi);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    EXPECT_TRUE(waitForATimerTick()); // the latency reporter's poll
     const auto after = processor.getLatencySamples();
     ASSERT_NE(after, before);
     for (int ch = 0; ch < 2; ++ch)

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "editor/Layout.h"
+
 #include "AudioInput.h"
 
 #include "platform/Platform.h"
@@ -313,6 +315,29 @@ Invocation parseInvocation(const juce::StringArray& allArgs)
     {
         const auto usage = "vorn-eq " + command;
         expectNoArguments(CommandLine(args, {}), usage.toRawUTF8());
+        return invocation;
+    }
+    if (command == "layout")
+    {
+        namespace layout = vorn::editor::layout;
+        const CommandLine line(args, {{"--size", OptionSpec::single}});
+        expectNoArguments(line, "vorn-eq layout [--size WxH]");
+        invocation.layoutWidth = layout::defaultWidth;
+        invocation.layoutHeight = layout::defaultHeight;
+        if (const auto size = line.value("--size"))
+        {
+            const auto w = parseWholeNumber(size->upToFirstOccurrenceOf("x", false, true), layout::minWidth,
+                                            layout::maxWidth);
+            const auto h = parseWholeNumber(size->fromFirstOccurrenceOf("x", false, true), layout::minHeight,
+                                            layout::maxHeight);
+            if (!size->containsIgnoreCase("x") || !w || !h)
+                throw UsageError{"--size expects WIDTHxHEIGHT within the editor's sizes (" +
+                                 juce::String(layout::minWidth) + "x" + juce::String(layout::minHeight) +
+                                 " to " + juce::String(layout::maxWidth) + "x" +
+                                 juce::String(layout::maxHeight) + "), got '" + *size + "'"};
+            invocation.layoutWidth = *w;
+            invocation.layoutHeight = *h;
+        }
         return invocation;
     }
     if (command == "assets" || command == "demo")

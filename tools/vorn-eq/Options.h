@@ -84,6 +84,7 @@ struct Invocation
     double sampleRate = 48000.0;
     int toneHz = 1000; // harmonics --tone
     vorn::editor::SnapshotOptions snapshot;
+    int layoutWidth = 1152, layoutHeight = 600; // layout --size
 };
 
 // args without the program's name. Throws UsageError, or HelpRequested for -h and --help.

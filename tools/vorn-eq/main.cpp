@@ -2,6 +2,7 @@
 
 #include "Assets.h"
 #include "Harmonics.h"
+#include "LayoutCommand.h"
 #include "Options.h"
 #include "Presets.h"
 #include "Render.h"
@@ -36,6 +37,8 @@ void printUsage(std::ostream& out)
            "  vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX]\n"
            "                 [--levels IN,OUT] [--heat H] [--scale S] [--missing-images]\n"
            "                 the editor as a picture (S: screen pixels per unit, 2 for a 2x screen)\n"
+           "  vorn-eq layout [--size WxH]   where each control of the editor sits, in design units and\n"
+           "                 in pixels of a window of that size (default 1152x600)\n"
            "  vorn-eq demo DIR   render a generated demo signal through a few settings\n"
            "  vorn-eq --version | -V   print the version\n\n"
            "Sample rates (render's input, response's --rate): 8000 to 384000 Hz.\n"
@@ -98,6 +101,8 @@ int run(const vorn::eq::Invocation& invocation)
         return vorn::eq::runPresets();
     if (command == "assets")
         return vorn::eq::runAssetsCommand(invocation);
+    if (command == "layout")
+        return vorn::eq::runLayout(invocation);
     jassert(command == "demo");
     return vorn::eq::runDemo(invocation);
 }
