@@ -20,7 +20,8 @@ std::vector<CorpusInput> corpusInputs()
 {
     const std::pair<const char*, Check> targets[] = {{"state-chunk", vorn::fuzz::checkStateChunk},
                                                      {"preset-file", vorn::fuzz::checkPresetFile},
-                                                     {"audio-input", vorn::fuzz::checkAudioInput}};
+                                                     {"audio-input", vorn::fuzz::checkAudioInput},
+                                                     {"dsp-paths", vorn::fuzz::checkDspPaths}};
     std::vector<CorpusInput> inputs;
     for (const auto& [target, check] : targets)
     {
@@ -58,7 +59,7 @@ TEST(FuzzCorpus, EveryTargetHasSeeds)
     std::set<std::string> targets;
     for (const auto& input : corpusInputs())
         targets.insert(input.target);
-    EXPECT_EQ(targets.size(), 3u);
+    EXPECT_EQ(targets.size(), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzCorpus, testing::ValuesIn(corpusInputs()),
