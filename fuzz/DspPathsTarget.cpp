@@ -111,7 +111,7 @@ Output run(const Input& in, tubeeq::InstructionSet set)
     tubeeq::StereoModel model;
     tubeeq::HalfBandOversampler oversampler;
     model.applySettings(in.first);
-    oversampler.prepare(OversamplerBank::stagesFor(in.choice), in.numChannels, maxBlockSize, set);
+    oversampler.prepare(OversamplerBank::designedStagesFor(in.choice), in.numChannels, maxBlockSize, set);
     model.prepare(in.hostRate * oversampler.getOversamplingFactor(), set);
 
     Output out;
@@ -124,11 +124,8 @@ Output run(const Input& in, tubeeq::InstructionSet set)
             model.glideToSettings(in.second);
         const auto n = std::min(in.blocks[(size_t) b % in.blocks.size()], total - start);
         std::array<float*, 2> block{channels[0] + start, channels[1] + start};
-        juce::dsp::AudioBlock<float> host(block.data(), (size_t) in.numChannels, (size_t) n);
-        auto up = oversampler.processSamplesUp(host);
-        std::array<float*, 2> upChannels{up.getChannelPointer(0),
-                                         up.getChannelPointer(up.getNumChannels() > 1 ? 1 : 0)};
-        const auto heat = model.processBlock(upChannels.data(), in.numChannels, (int) up.getNumSamples());
+        const auto up = oversampler.processSamplesUp(block.data(), in.numChannels, n);
+        const auto heat = model.processBlock(up.channels, in.numChannels, up.numSamples);
         out.heat.insert(out.heat.end(), heat.begin(), heat.end());
         // As the processor does: a lane whose state went non-finite starts over, the other plays on.
         for (int lane = 0; lane < in.numChannels; ++lane)
@@ -138,7 +135,7 @@ Output run(const Input& in, tubeeq::InstructionSet set)
                 oversampler.resetChannel(lane);
                 out.resets.push_back(start * 2 + lane);
             }
-        oversampler.processSamplesDown(host);
+        oversampler.processSamplesDown(block.data(), in.numChannels, n);
         start += n;
     }
     out.audio = left;

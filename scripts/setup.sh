@@ -13,6 +13,7 @@ default_packages=(
   ardour
   dpkg-dev file fakeroot lintian man-db sordi
   liblilv-dev calf-plugins zam-plugins
+  g++-aarch64-linux-gnu qemu-user
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

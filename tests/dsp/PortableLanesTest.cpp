@@ -1,3 +1,4 @@
+#include "HalfBandTestTaps.h"
 #include "LaneRuns.h"
 #include "dsp/ChannelModel.h"
 #include "dsp/oversampling/HalfBandOversampler.h"

@@ -1,5 +1,7 @@
 #include "dsp/oversampling/HalfBandOversampler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VORN_FORCE_PORTABLE_LANES)
@@ -25,7 +27,7 @@ namespace
 // latency. finish4 receives the sums at i … i + 3, finish1 a single one.
 template <typename Finish4, typename Finish1>
 VORN_INLINE void foldedSums(const float* x, int count, const HalfBandTaps& taps, Finish4&& finish4,
-                              Finish1&& finish1) noexcept
+                            Finish1&& finish1) noexcept
 {
     const auto numTaps = taps.count();
     const auto* pairTaps = taps.pairs.data();
@@ -104,24 +106,6 @@ void downsampleSums(const float* even, const float* centreInput, int numSamples,
 constexpr HalfBandKernels laneKernels{upsampleSums, downsampleSums};
 } // namespace
 
-HalfBandTaps HalfBandTaps::design(float normalisedTransitionWidth, float stopbandDb)
-{
-    const auto fir = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(
-        normalisedTransitionWidth, stopbandDb);
-    const auto* h = fir->getRawCoefficients();
-    const auto length = (int) fir->getFilterOrder() + 1;
-    jassert(length % 4 == 3);
-
-    HalfBandTaps taps;
-    taps.order = length - 1;
-    for (int k = 0; k < length / 2; k += 2)
-        taps.pairs.push_back(h[k]);
-    taps.centre = h[length / 2];
-    for (auto tap : taps.pairs)
-        taps.broadcast.insert(taps.broadcast.end(), 4, tap);
-    return taps;
-}
-
 // The input is stored doubled, as JUCE's stage does, so that the sums round the same way.
 void HalfBandOversampler::Stage::upsample(const HalfBandKernels& kernels, int channel, const float* input,
                                           int numSamples, float* output) noexcept
@@ -186,13 +170,13 @@ void HalfBandOversampler::FractionalDelay::process(int channel, float* samples, 
     previousOutput[(size_t) channel] = y1;
 }
 
-void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, int channelCount,
+void HalfBandOversampler::prepare(const std::vector<HalfBandStageTaps>& filters, int channelCount,
                                   int maxSamples)
 {
-    prepare(specs, channelCount, maxSamples, preferredInstructionSet());
+    prepare(filters, channelCount, maxSamples, preferredInstructionSet());
 }
 
-void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, int channelCount,
+void HalfBandOversampler::prepare(const std::vector<HalfBandStageTaps>& filters, int channelCount,
                                   int maxSamples, InstructionSet wanted)
 {
     kernels = &laneKernels;
@@ -209,7 +193,7 @@ void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, i
         instructionSet = InstructionSet::avx2;
     }
 #else
-    juce::ignoreUnused(wanted);
+    (void) wanted;
 #endif
     numChannels = std::max(1, channelCount);
     maxBlockSize = std::max(1, maxSamples);
@@ -218,11 +202,11 @@ void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, i
     // The group delays in host samples, summed in float in JUCE's order.
     float uncompensated = 0.0f;
     int factor = 1;
-    for (const auto& spec : specs)
+    for (const auto& filter : filters)
     {
         Stage stage;
-        stage.up = HalfBandTaps::design(spec.transitionWidthUp, spec.stopbandDbUp);
-        stage.down = HalfBandTaps::design(spec.transitionWidthDown, spec.stopbandDbDown);
+        stage.up = filter.up;
+        stage.down = filter.down;
         const auto samplesIn = maxBlockSize * factor;
         stage.channels.resize((size_t) numChannels);
         for (auto& channel : stage.channels)
@@ -287,18 +271,17 @@ void HalfBandOversampler::resetChannel(int channel) noexcept
     fractionalDelay.previousOutput[(size_t) channel] = 0.0f;
 }
 
-juce::dsp::AudioBlock<float>
-HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& input) noexcept
+HalfBandOversampler::Block HalfBandOversampler::processSamplesUp(const float* const* input, int inputChannels,
+                                                                 int numSamples) noexcept
 {
     if (!isPrepared())
         return {};
-    const auto numSamples = (int) input.getNumSamples();
-    const auto channels = std::min((int) input.getNumChannels(), numChannels);
-    jassert(numSamples <= maxBlockSize);
+    const auto channels = std::min(inputChannels, numChannels);
+    assert(numSamples <= maxBlockSize);
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto* source = input.getChannelPointer((size_t) ch);
+        const auto* source = input[ch];
         auto length = numSamples;
         for (int s = 0; s < (int) stages.size(); ++s)
         {
@@ -308,20 +291,20 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& 
             length *= 2;
         }
     }
-    return {topChannels.data(), (size_t) channels, (size_t) numSamples * (size_t) getOversamplingFactor()};
+    return {topChannels.data(), channels, numSamples * getOversamplingFactor()};
 }
 
-void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& output) noexcept
+void HalfBandOversampler::processSamplesDown(float* const* output, int outputChannels,
+                                             int numSamples) noexcept
 {
     if (!isPrepared())
         return;
-    const auto numSamples = (int) output.getNumSamples();
-    const auto channels = std::min((int) output.getNumChannels(), numChannels);
-    jassert(numSamples <= maxBlockSize);
+    const auto channels = std::min(outputChannels, numChannels);
+    assert(numSamples <= maxBlockSize);
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        auto* result = output.getChannelPointer((size_t) ch);
+        auto* result = output[ch];
         for (int s = (int) stages.size() - 1; s >= 0; --s)
         {
             auto* destination = s == 0 ? result : levelPointer(s, ch);
