@@ -25,7 +25,8 @@ vorn::test::lanes::Result vorn::test::lanes::runPortableLanes()
     return runLanes();
 }
 
-bool vorn::test::lanes::portableLanesAreScalar()
+bool vorn::test::lanes::portableLanesAreInUse()
 {
-    return std::is_array_v<decltype(tubeeq::FloatPair::v)>;
+    // The SSE2 pair is a whole 128-bit register; the portable one holds just its two lanes.
+    return sizeof(tubeeq::FloatPair) == 2 * sizeof(float);
 }

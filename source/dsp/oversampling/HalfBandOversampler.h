@@ -2,6 +2,7 @@
 
 #include "dsp/Lanes.h"
 #include "dsp/StereoModel.h"
+#include "dsp/oversampling/HalfBandKernels.h"
 
 #include <cassert>
 #include <vector>
@@ -13,10 +14,9 @@ namespace tubeeq
 // its mirror image.
 struct HalfBandTaps
 {
-    std::vector<float> pairs;     // h[0], h[2], …, h[span - 1]: the taps of the even phase
-    std::vector<float> broadcast; // each of pairs four times, for Float4 loads
-    float centre = 0.5f;          // h[span]
-    int order = 0;                // filter length − 1; a multiple of 4 plus 2
+    std::vector<float> pairs; // h[0], h[2], …, h[span - 1]: the taps of the even phase
+    float centre = 0.5f;      // h[span]
+    int order = 0;            // filter length − 1; a multiple of 4 plus 2
 
     // From the whole filter, h[0 … length − 1]; length is a multiple of 4 plus 3.
     static HalfBandTaps fromFilter(const float* h, int length)
@@ -27,13 +27,12 @@ struct HalfBandTaps
         for (int k = 0; k < length / 2; k += 2)
             taps.pairs.push_back(h[k]);
         taps.centre = h[length / 2];
-        for (auto tap : taps.pairs)
-            taps.broadcast.insert(taps.broadcast.end(), 4, tap);
         return taps;
     }
     // Distance in samples of one phase between the newest and the oldest input of a folded pair.
     int span() const noexcept { return order / 2; }
     int count() const noexcept { return (int) pairs.size(); }
+    HalfBandFilter filter() const noexcept { return {pairs.data(), count(), span(), centre}; }
 };
 
 // The upsampling and the downsampling filter of one 2x stage.
@@ -44,18 +43,6 @@ struct HalfBandStageTaps
 
 inline namespace VORN_LANES_NAMESPACE
 {
-// The filters' inner loops, built for every x86-64 (SSE2, or the portable lanes elsewhere) and again
-// for AVX2 and for AVX-512, without FMA: all sum every output in the same order, so they agree to
-// the bit.
-struct HalfBandKernels
-{
-    // output[2i] = the folded sum at x + i, output[2i + 1] = x[i − span / 2] · centre.
-    void (*upsample)(const float* x, int numSamples, const HalfBandTaps& taps, float* output) noexcept;
-    // output[n] = the folded sum at even + n, plus centreInput[n] · centre.
-    void (*downsample)(const float* even, const float* centreInput, int numSamples, const HalfBandTaps& taps,
-                       float* output) noexcept;
-};
-
 // Oversampling by a power of two with a cascade of 2x half-band FIR stages: given JUCE's filters, the
 // same sums, latency and integer-latency compensation as juce::dsp::Oversampling<float> with
 // filterHalfBandFIREquiripple stages, computed polyphase (the zero taps skipped, the even phase
