@@ -21,8 +21,8 @@ struct HalfBandKernels
     // output[2i] = the folded sum at x + i, output[2i + 1] = x[i − span / 2] · centre.
     void (*upsample)(const float* x, int numSamples, const HalfBandFilter& filter, float* output) noexcept;
     // output[n] = the folded sum at even + n, plus centreInput[n] · centre.
-    void (*downsample)(const float* even, const float* centreInput, int numSamples, const HalfBandFilter& filter,
-                       float* output) noexcept;
+    void (*downsample)(const float* even, const float* centreInput, int numSamples,
+                       const HalfBandFilter& filter, float* output) noexcept;
 };
 
 extern const HalfBandKernels portableHalfBandKernels;
