@@ -46,7 +46,7 @@ inline namespace VORN_LANES_NAMESPACE
 // Oversampling by a power of two with a cascade of 2x half-band FIR stages: given JUCE's filters, the
 // same sums, latency and integer-latency compensation as juce::dsp::Oversampling<float> with
 // filterHalfBandFIREquiripple stages, computed polyphase (the zero taps skipped, the even phase
-// folded), four outputs per vector and from contiguous histories. Each channel has its own state,
+// folded), a vector of outputs at a time and from contiguous histories. Each channel has its own state,
 // so one channel can start over while the others play on.
 class HalfBandOversampler
 {
