@@ -9,6 +9,7 @@
 // --benchmark_* flag given on the command line takes precedence.
 
 #include "dsp/oversampling/HalfBandOversampler.h"
+#include "plugin/HalfBandAdapter.h"
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ void halfBandRoundTripAt(benchmark::State& state)
 {
     const auto choice = (int) state.range(0);
     tubeeq::HalfBandOversampler oversampler;
-    oversampler.prepare(OversamplerBank::stagesFor(choice), 2, blockSize);
+    oversampler.prepare(OversamplerBank::designedStagesFor(choice), 2, blockSize);
 
     const auto input = noiseBlock();
     juce::AudioBuffer<float> buffer(2, blockSize);
@@ -107,8 +108,8 @@ void halfBandRoundTripAt(benchmark::State& state)
     {
         refill(buffer, input);
         juce::dsp::AudioBlock<float> block(buffer);
-        oversampler.processSamplesUp(block);
-        oversampler.processSamplesDown(block);
+        upsampleBlock(oversampler, block);
+        downsampleBlock(oversampler, block);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     state.SetLabel(labelOf(choice));

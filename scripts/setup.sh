@@ -14,6 +14,7 @@ default_packages=(
   dpkg-dev file fakeroot lintian man-db sordi pandoc strace parallel
   liblilv-dev calf-plugins zam-plugins audacity libexpat1-dev
   python3-pil python3-numpy
+  g++-aarch64-linux-gnu qemu-user
 )
 if [ $# -gt 0 ]; then
   packages=("$@")

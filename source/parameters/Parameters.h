@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Tables.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -87,24 +89,27 @@ struct ParameterInfo
 inline constexpr int parameterVersionHint = 1;
 
 // clang-format off
+// The sound's ranges and selector tables belong to the model (dsp/Tables.h); the rows read them.
+#define VORN_RANGE(r) tubeeq::r.start, tubeeq::r.end, tubeeq::r.step, tubeeq::r.defaultValue
 inline constexpr std::array<ParameterInfo, 15> parameterTable{{
-//   which                  ID                  name               kind                    start  end    step    default unit  text                choices             preset
-    {Param::input,          "input",            "Input",           ParameterKind::number, -18,    18,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lowBoost,       "low_boost",        "Low Boost",       ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lowAtten,       "low_atten",        "Low Atten",       ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lowFreq,        "low_freq",         "Low Freq",        ParameterKind::number,  0,     3,     1,      2,      "",   lowFreqText,        {},                 true},
-    {Param::highBoost,      "high_boost",       "High Boost",      ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::bandwidth,      "bandwidth",        "Bandwidth",       ParameterKind::number,  0,     10,    0.01f,  5,      "",   nullptr,            {},                 true},
-    {Param::highQ,          "high_q",           "HF Q",            ParameterKind::number,  0.55f, 1.85f, 0.001f, 1,      "",   highQText,          {},                 true},
-    {Param::highFreq,       "high_freq",        "High Freq",       ParameterKind::number,  0,     6,     1,      3,      "",   highFreqText,       {},                 true},
-    {Param::highAtten,      "high_atten",       "High Atten",      ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::highAttenFreq,  "high_atten_freq",  "High Atten Freq", ParameterKind::number,  0,     2,     1,      1,      "",   highAttenFreqText,  {},                 true},
-    {Param::highAttenSlope, "high_atten_slope", "High Cut Slope",  ParameterKind::number,  0,     3,     1,      0,      "",   highAttenSlopeText, {},                 true},
-    {Param::output,         "output",           "Output",          ParameterKind::number, -18,    18,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lfExtension,    "lf_extension",     "LF Ext",          ParameterKind::choice,  0,     1,     1,      1,      "",   nullptr,            lfExtensionChoices, true},
-    {Param::oversampling,   "oversampling",     "Oversampling",    ParameterKind::choice,  0,     4,     1,      2,      "",   nullptr,            oversamplingChoices, false},
-    {Param::power,          "power",            "Power",           ParameterKind::toggle,  0,     1,     1,      1,      "",   nullptr,            {},                 false},
+//   which                  ID                  name               kind                    start end step default              unit  text                choices             preset
+    {Param::input,          "input",            "Input",           ParameterKind::number, VORN_RANGE(trimDbRange),         "dB", decibelText,        {},                 true},
+    {Param::lowBoost,       "low_boost",        "Low Boost",       ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::lowAtten,       "low_atten",        "Low Atten",       ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::lowFreq,        "low_freq",         "Low Freq",        ParameterKind::number, VORN_RANGE(lowFreqRange),        "",   lowFreqText,        {},                 true},
+    {Param::highBoost,      "high_boost",       "High Boost",      ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::bandwidth,      "bandwidth",        "Bandwidth",       ParameterKind::number, VORN_RANGE(bandwidthRange),      "",   nullptr,            {},                 true},
+    {Param::highQ,          "high_q",           "HF Q",            ParameterKind::number, VORN_RANGE(highQRange),          "",   highQText,          {},                 true},
+    {Param::highFreq,       "high_freq",        "High Freq",       ParameterKind::number, VORN_RANGE(highFreqRange),       "",   highFreqText,       {},                 true},
+    {Param::highAtten,      "high_atten",       "High Atten",      ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::highAttenFreq,  "high_atten_freq",  "High Atten Freq", ParameterKind::number, VORN_RANGE(highAttenFreqRange),  "",   highAttenFreqText,  {},                 true},
+    {Param::highAttenSlope, "high_atten_slope", "High Cut Slope",  ParameterKind::number, VORN_RANGE(highAttenSlopeRange), "",   highAttenSlopeText, {},                 true},
+    {Param::output,         "output",           "Output",          ParameterKind::number, VORN_RANGE(trimDbRange),         "dB", decibelText,        {},                 true},
+    {Param::lfExtension,    "lf_extension",     "LF Ext",          ParameterKind::choice, 0, 1, 1, 1,                      "",   nullptr,            lfExtensionChoices, true},
+    {Param::oversampling,   "oversampling",     "Oversampling",    ParameterKind::choice, 0, 4, 1, 2,                      "",   nullptr,            oversamplingChoices, false},
+    {Param::power,          "power",            "Power",           ParameterKind::toggle, 0, 1, 1, 1,                      "",   nullptr,            {},                 false},
 }};
+#undef VORN_RANGE
 // clang-format on
 
 inline constexpr int parameterCount = (int) parameterTable.size();

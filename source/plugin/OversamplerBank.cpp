@@ -1,9 +1,9 @@
 #include "plugin/OversamplerBank.h"
 
 // The first stage works hardest; each later one runs at a higher rate and can relax its stopband.
-std::vector<tubeeq::HalfBandStageSpec> OversamplerBank::stagesFor(int choice)
+std::vector<HalfBandStageSpec> OversamplerBank::stagesFor(int choice)
 {
-    std::vector<tubeeq::HalfBandStageSpec> stages{{0.033f, -120.0f, 0.042f, -112.0f}};
+    std::vector<HalfBandStageSpec> stages{{0.033f, -120.0f, 0.042f, -112.0f}};
     for (int stage = 1; stage < choices[(size_t) clampChoice(choice)].stages; ++stage)
     {
         const auto relax = 8.0f * static_cast<float>(stage);
@@ -30,7 +30,7 @@ void OversamplerBank::prepare(size_t numChannels, int maxBlockSize)
     for (int choice = 0; choice < numChoices; ++choice)
     {
         auto& oversampler = oversamplers[(size_t) choice];
-        oversampler.prepare(stagesFor(choice), (int) numChannels, maxBlockSize);
+        oversampler.prepare(designedStagesFor(choice), (int) numChannels, maxBlockSize);
         longestLatency = std::max(longestLatency, juce::roundToInt(oversampler.getLatencyInSamples()));
     }
     current = -1;
@@ -74,10 +74,10 @@ void OversamplerBank::resetChannel(int channel) noexcept
 juce::dsp::AudioBlock<float>
 OversamplerBank::processUp(const juce::dsp::AudioBlock<const float>& block) noexcept
 {
-    return inUse().processSamplesUp(block);
+    return upsampleBlock(inUse(), block);
 }
 
 void OversamplerBank::processDown(juce::dsp::AudioBlock<float>& block) noexcept
 {
-    inUse().processSamplesDown(block);
+    downsampleBlock(inUse(), block);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/oversampling/HalfBandOversampler.h"
+#include "plugin/HalfBandAdapter.h"
 
 #include <array>
 #include <juce_dsp/juce_dsp.h>
@@ -28,7 +29,12 @@ public:
 
     static int clampChoice(int choice) noexcept { return std::clamp(choice, 0, numChoices - 1); }
     static int factorFor(int choice) noexcept { return 1 << choices[(size_t) clampChoice(choice)].stages; }
-    static std::vector<tubeeq::HalfBandStageSpec> stagesFor(int choice);
+    static std::vector<HalfBandStageSpec> stagesFor(int choice);
+    // The same stages designed: what HalfBandOversampler::prepare takes.
+    static std::vector<tubeeq::HalfBandStageTaps> designedStagesFor(int choice)
+    {
+        return designHalfBandStages(stagesFor(choice));
+    }
     static std::unique_ptr<Oversampler> create(int choice, size_t numChannels);
 
     // Builds all choices for this channel count and block size; selects none.
