@@ -126,10 +126,9 @@ private:
 
     // Both entry points open the same way and run the block in slices no longer than prepared for.
     void processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    void processSlice(juce::AudioBuffer<float>& buffer);
-    void bypassSlice(juce::AudioBuffer<float>& buffer);
+    void processSlice(juce::AudioBuffer<float>& buffer, bool hostBypassed);
     // Values a host sets between prepare and the first block are where it starts, not a move.
-    void startWithCurrentValues() noexcept;
+    void startWithCurrentValues(bool hostBypassed) noexcept;
 
     // Typed references, made with the layout the tree is built from; what the audio thread reads per block.
     ProcessorParameters parameterValues;

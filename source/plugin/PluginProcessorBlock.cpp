@@ -39,7 +39,7 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
         restoredValuesReport.sendIfRequested(*this);
     updateOversamplingChoice();
     if (firstBlockSincePrepare)
-        startWithCurrentValues();
+        startWithCurrentValues(hostBypassed);
 
     for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
@@ -54,41 +54,35 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
     {
         juce::AudioBuffer<float> slice(buffer.getArrayOfWritePointers(), numChannels, start,
                                        std::min(maxBlockSize, numSamples - start));
-        if (hostBypassed)
-            bypassSlice(slice);
-        else
-            processSlice(slice);
+        processSlice(slice, hostBypassed);
     }
 }
 
 // JUCE's LV2 wrapper, for one, hands over the control ports' values only in the first run, after
 // prepare settled the models' resting state with the defaults; the stages would then take most of
 // a second to settle to the drive in force. They settle with the values in force, as prepare does,
-// and the power switch stands where it is set. With the values prepare saw, this changes nothing.
-void VornSchematicPluginAudioProcessor::startWithCurrentValues() noexcept
+// and the power switch and the host's bypass stand where they are set. With the values prepare saw,
+// this changes nothing.
+void VornSchematicPluginAudioProcessor::startWithCurrentValues(bool hostBypassed) noexcept
 {
     firstBlockSincePrepare = false;
-    dryPath.setPowerAtOnce(parameterValues.powerOn());
+    dryPath.setAtOnce(parameterValues.powerOn() && !hostBypassed);
     channelModels.applySettings(parameterValues.channelSettings());
     channelModels.reset();
 }
 
-void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer)
+// The power switch and the host's bypass fade between the processed and the delayed dry signal.
+// The models and the oversampler run in every state, so that the processed signal is there, settled
+// and in time, the moment a fade towards it starts: starting them over from silence would put a step
+// at the fade's start and a second one a latency later, when the fresh input reaches the output.
+void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const auto activeChannels = std::min(buffer.getNumChannels(), 2);
 
     bool inputFinite = true;
     const auto peaksIn = MeterReadings::peaksOf(buffer, inputFinite);
-    const auto startFromSilence = dryPath.setPower(parameterValues.powerOn());
-
-    // The dry copy runs in every state, so the delay holds the recent input whenever it is needed.
+    dryPath.fadeTo(parameterValues.powerOn() && !hostBypassed);
     dryPath.capture(buffer, activeChannels);
-    if (dryPath.isFullyOff())
-    {
-        dryPath.playDry(buffer, activeChannels);
-        meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
-        return;
-    }
 
     const auto settings = parameterValues.channelSettings();
     const auto modelChannels = std::min(activeChannels, (int) oversamplers.getNumChannels());
@@ -105,12 +99,6 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
         }
     }
     channelModels.glideToSettings(settings);
-    // Switching on from fully off starts from silence, settled with this block's settings.
-    if (startFromSilence)
-    {
-        oversamplers.resetCurrent();
-        channelModels.reset();
-    }
 
     float blockHeatMax = 0.0f;
     juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) modelChannels, 0,
@@ -128,21 +116,16 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
         oversamplers.processDown(block);
     }
 
+    if (dryPath.isFullyDry())
+    {
+        dryPath.playDry(buffer, activeChannels);
+        meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
+        return;
+    }
     dryPath.crossfade(buffer, activeChannels);
 
     bool outputFinite = true;
     meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite),
                                 buffer.getNumSamples());
     meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings), buffer.getNumSamples());
-}
-
-// Host bypass plays the input delayed by the reported latency, as the power switch does.
-void VornSchematicPluginAudioProcessor::bypassSlice(juce::AudioBuffer<float>& buffer)
-{
-    bool finite = true;
-    const auto peaksIn = MeterReadings::peaksOf(buffer, finite);
-    const auto channels = std::min(buffer.getNumChannels(), 2);
-    dryPath.capture(buffer, channels);
-    dryPath.playDry(buffer, channels);
-    meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
 }

@@ -222,6 +222,22 @@ const BlockCase blockCases[] = {
          r.automate("power", 1.0f);
          r.process(2048, 300);
      }},
+    // In and out of the host's bypass, and the power switch under it, inside and after the fades.
+    {"HostBypassAndPowerToggling",
+     {},
+     [](HostRig& r)
+     {
+         for (const auto size : {300, 64, 2048, 1})
+         {
+             r.block(size, true);
+             r.block(size, false);
+             r.automate("power", 0.0f);
+             r.block(size, true);
+             r.automate("power", 1.0f);
+             r.block(size, false);
+             r.process(2048, size);
+         }
+     }},
     {"HostBypassAtThePreparedSize",
      {},
      [](HostRig& r)
