@@ -21,6 +21,7 @@ public:
     // The target with no ramp, as prepare sets it.
     void setAtOnce(bool processed) noexcept { ramp.setCurrentAndTargetValue(processed ? 1.0 : 0.0); }
     bool isFullyDry() const noexcept { return !ramp.isSmoothing() && ramp.getTargetValue() <= 0.0; }
+    bool isFullyProcessed() const noexcept { return !ramp.isSmoothing() && ramp.getTargetValue() >= 1.0; }
     float getGain() const noexcept { return (float) ramp.getCurrentValue(); }
 
     // Pushes the block's first channels through the delay into the dry copy (grown if needed).

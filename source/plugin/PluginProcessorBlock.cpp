@@ -67,8 +67,8 @@ void VornSchematicPluginAudioProcessor::startWithCurrentValues(bool hostBypassed
 {
     firstBlockSincePrepare = false;
     dryPath.setAtOnce(parameterValues.powerOn() && !hostBypassed);
-    channelModels.applySettings(parameterValues.channelSettings());
-    channelModels.reset();
+    channelModels().applySettings(parameterValues.channelSettings());
+    channelModels().reset();
 }
 
 // The power switch and the host's bypass fade between the processed and the delayed dry signal.
@@ -89,31 +89,37 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     if (!inputFinite)
         silenceNonFinite(buffer, modelChannels);
 
-    // A state that overflowed would silence its channel for good; only that channel starts over.
-    for (int lane = 0; lane < modelChannels; ++lane)
-    {
-        if (channelModels.hasNonFiniteState(lane))
-        {
-            channelModels.resetLane(lane);
-            oversamplers.resetChannel(lane);
-        }
-    }
-    channelModels.glideToSettings(settings);
+    const auto numSamples = buffer.getNumSamples();
+    const auto fading = outgoingChoice >= 0;
+    if (fading)
+        for (int ch = 0; ch < modelChannels; ++ch)
+            outgoingBlock.copyFrom(ch, 0, buffer, ch, 0, numSamples);
 
-    float blockHeatMax = 0.0f;
-    juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) modelChannels, 0,
-                                       (size_t) buffer.getNumSamples());
-    auto upsampled = oversamplers.processUp(block);
-    const auto upsampledLength = (int) upsampled.getNumSamples();
-    if (upsampledLength > 0)
+    const auto blockHeatMax =
+        runModels(buffer, oversamplers.getChoice(), channelModels(), modelChannels, settings);
+
+    if (!fading)
     {
-        float* lanes[2] = {upsampled.getChannelPointer(0),
-                           modelChannels > 1 ? upsampled.getChannelPointer(1) : nullptr};
-        const auto heat = channelModels.processBlock(lanes, modelChannels, upsampledLength);
-        blockHeatMax = heat[0];
-        if (modelChannels > 1)
-            blockHeatMax = std::max(blockHeatMax, heat[1]);
-        oversamplers.processDown(block);
+        // Keeps the output's recent past, for the fade of the next change.
+        outgoingPath.capture(buffer, modelChannels);
+    }
+    else
+    {
+        juce::AudioBuffer<float> old(outgoingBlock.getArrayOfWritePointers(), modelChannels, numSamples);
+        runModels(old, outgoingChoice, outgoingModels(), modelChannels, settings);
+        outgoingPath.capture(old, modelChannels);
+        if (settleSamplesLeft > 0)
+        {
+            settleSamplesLeft -= numSamples;
+            outgoingPath.playDry(buffer, modelChannels);
+        }
+        else
+        {
+            outgoingPath.fadeTo(true);
+            outgoingPath.crossfade(buffer, modelChannels);
+            if (outgoingPath.isFullyProcessed())
+                outgoingChoice = -1;
+        }
     }
 
     if (dryPath.isFullyDry())
@@ -128,4 +134,39 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     meterReadings.publishLevels(peaksIn, MeterReadings::peaksOf(buffer, outputFinite),
                                 buffer.getNumSamples());
     meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings), buffer.getNumSamples());
+}
+
+// One path: the models between one choice's oversampler's way up and way down, in place. The
+// largest heat of the block.
+float VornSchematicPluginAudioProcessor::runModels(juce::AudioBuffer<float>& audio, int choice,
+                                                   tubeeq::StereoModel& stereoModel, int modelChannels,
+                                                   const tubeeq::ChannelSettings& settings) noexcept
+{
+    // A state that overflowed would silence its channel for good; only that channel starts over.
+    for (int lane = 0; lane < modelChannels; ++lane)
+    {
+        if (stereoModel.hasNonFiniteState(lane))
+        {
+            stereoModel.resetLane(lane);
+            oversamplers.resetChannel(choice, lane);
+        }
+    }
+    stereoModel.glideToSettings(settings);
+
+    float heatMax = 0.0f;
+    juce::dsp::AudioBlock<float> block(audio.getArrayOfWritePointers(), (size_t) modelChannels, 0,
+                                       (size_t) audio.getNumSamples());
+    auto upsampled = oversamplers.processUp(choice, block);
+    const auto upsampledLength = (int) upsampled.getNumSamples();
+    if (upsampledLength > 0)
+    {
+        float* lanes[2] = {upsampled.getChannelPointer(0),
+                           modelChannels > 1 ? upsampled.getChannelPointer(1) : nullptr};
+        const auto heat = stereoModel.processBlock(lanes, modelChannels, upsampledLength);
+        heatMax = heat[0];
+        if (modelChannels > 1)
+            heatMax = std::max(heatMax, heat[1]);
+        oversamplers.processDown(choice, block);
+    }
+    return heatMax;
 }

@@ -157,6 +157,90 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{"PowerOnAt333WithOversamplingOff", Move::powerOn, 333, 48000.0, 0}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// An oversampling change while playing: the path left behind plays on while the new one settles
+// from rest (0.1 s), then fades out over 18 ms. The reference fades between units that ran at each
+// choice all along, the old one's output delayed to the new latency where that is longer (it cannot
+// be brought forward). What is left is the new path's settling, far under the tone once faded in.
+struct ChoiceCase
+{
+    const char* name;
+    int from, to, blockSize;
+};
+
+class OversamplingCrossfade : public ::testing::TestWithParam<ChoiceCase>
+{
+};
+
+TEST_P(OversamplingCrossfade, FadesFromTheOldPathToTheSettledNewOne)
+{
+    const auto c = GetParam();
+    constexpr double sampleRate = 44100.0;
+    const auto rampSamples = juce::roundToInt(0.018 * sampleRate);
+    const auto settleSamples = juce::roundToInt(0.1 * sampleRate);
+    const auto switchAt = std::max(1, juce::roundToInt(0.25 * sampleRate / c.blockSize)) * c.blockSize;
+    const auto fadeAt = switchAt + (settleSamples + c.blockSize - 1) / c.blockSize * c.blockSize;
+    const auto length = fadeAt + rampSamples + 2 * c.blockSize + 4096;
+    const auto input = tones(sampleRate, length);
+
+    VornSchematicPluginAudioProcessor before, after, switched;
+    for (auto* p : {&before, &after, &switched})
+        configure(*p, SwitchCase{"", Move::powerOff, c.blockSize, sampleRate, p == &after ? c.to : c.from});
+    for (auto* p : {&before, &after, &switched})
+        p->prepareToPlay(sampleRate, c.blockSize);
+
+    auto oldWet = input, newWet = input, moved = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += c.blockSize)
+    {
+        if (start == switchAt)
+            setParameter(switched, "oversampling", (float) c.to);
+        const auto n = std::min(c.blockSize, length - start);
+        juce::AudioBuffer<float> a(oldWet.getArrayOfWritePointers(), 2, start, n);
+        juce::AudioBuffer<float> b(newWet.getArrayOfWritePointers(), 2, start, n);
+        juce::AudioBuffer<float> m(moved.getArrayOfWritePointers(), 2, start, n);
+        before.processBlock(a, midi);
+        after.processBlock(b, midi);
+        switched.processBlock(m, midi);
+    }
+
+    const auto shift = std::max(0, after.getLatencySamples() - before.getLatencySamples());
+    float worst = 0.0f;
+    int worstAt = 0;
+    for (int i = 0; i < length; ++i)
+    {
+        const auto done = i - fadeAt + 1;
+        const auto w = done <= 0 ? 0.0 : std::min(1.0, (double) done / rampSamples);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            // Before the switch the unit plays the old choice at its own latency.
+            const auto old =
+                i < switchAt ? (double) oldWet.getSample(ch, i) : (double) oldWet.getSample(ch, i - shift);
+            const auto reference = old + w * ((double) newWet.getSample(ch, i) - old);
+            const auto residual = (float) std::abs(moved.getSample(ch, i) - reference);
+            if (residual > worst)
+            {
+                worst = residual;
+                worstAt = i;
+            }
+        }
+    }
+    const auto worstDb = juce::Decibels::gainToDecibels(worst, -200.0f);
+    RecordProperty("residual_dBFS", juce::String(worstDb, 1).toStdString());
+    EXPECT_LT(worstDb, -50.0f) << "residual peak " << worstDb << " dBFS at sample " << worstAt
+                               << ", the switch at " << switchAt << ", the fade at " << fadeAt;
+    // Faded, it is the new choice exactly, as if it had been chosen from the start but for the
+    // settling left in its state.
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_LT(std::abs(moved.getSample(ch, length - 1) - newWet.getSample(ch, length - 1)), 0.003f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Processor, OversamplingCrossfade,
+    ::testing::Values(ChoiceCase{"From4xTo16xAt64", 2, 4, 64}, ChoiceCase{"From4xTo16xAt2048", 2, 4, 2048},
+                      ChoiceCase{"From16xTo4xAt1024", 4, 2, 1024}, ChoiceCase{"FromOffTo8xAt64", 0, 3, 64},
+                      ChoiceCase{"From8xToOffAt2048", 3, 0, 2048}, ChoiceCase{"From2xToOffAt100", 1, 0, 100}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 // Power and host bypass fade one signal: bypassing a unit whose power is off changes nothing, and
 // power switched on while bypassed is heard only when the bypass ends, with a fade.
 TEST(SwitchCrossfade, PowerMovesUnderHostBypassAreNotHeard)
