@@ -46,11 +46,11 @@ bool OversamplerBank::select(int choice) noexcept
     return true;
 }
 
-int OversamplerBank::getLatencySamples() const noexcept
+int OversamplerBank::latencyOf(int choice) const noexcept
 {
     if (!isPrepared())
         return 0;
-    return juce::roundToInt(oversamplers[(size_t) clampChoice(current)].getLatencyInSamples());
+    return juce::roundToInt(oversamplers[(size_t) clampChoice(choice)].getLatencyInSamples());
 }
 
 void OversamplerBank::reset() noexcept
@@ -67,17 +67,22 @@ void OversamplerBank::resetCurrent() noexcept
 
 void OversamplerBank::resetChannel(int channel) noexcept
 {
+    resetChannel(current, channel);
+}
+
+void OversamplerBank::resetChannel(int choice, int channel) noexcept
+{
     if (isPrepared())
-        inUse().resetChannel(channel);
+        oversamplers[(size_t) clampChoice(choice)].resetChannel(channel);
 }
 
 juce::dsp::AudioBlock<float>
-OversamplerBank::processUp(const juce::dsp::AudioBlock<const float>& block) noexcept
+OversamplerBank::processUp(int choice, const juce::dsp::AudioBlock<const float>& block) noexcept
 {
-    return upsampleBlock(inUse(), block);
+    return upsampleBlock(oversamplers[(size_t) clampChoice(choice)], block);
 }
 
-void OversamplerBank::processDown(juce::dsp::AudioBlock<float>& block) noexcept
+void OversamplerBank::processDown(int choice, juce::dsp::AudioBlock<float>& block) noexcept
 {
-    downsampleBlock(inUse(), block);
+    downsampleBlock(oversamplers[(size_t) clampChoice(choice)], block);
 }

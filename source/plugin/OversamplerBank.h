@@ -47,7 +47,8 @@ public:
     void deselect() noexcept { current = -1; }
     int getChoice() const noexcept { return current; }
     int getFactor() const noexcept { return factorFor(current); }
-    int getLatencySamples() const noexcept;
+    int getLatencySamples() const noexcept { return latencyOf(current); }
+    int latencyOf(int choice) const noexcept;
     int getLongestLatencySamples() const noexcept { return longestLatency; }
 
     void reset() noexcept;
@@ -55,8 +56,16 @@ public:
     // Clears what one channel has left in the filters of the choice in use; the other plays on.
     void resetChannel(int channel) noexcept;
 
-    juce::dsp::AudioBlock<float> processUp(const juce::dsp::AudioBlock<const float>& block) noexcept;
-    void processDown(juce::dsp::AudioBlock<float>& block) noexcept;
+    juce::dsp::AudioBlock<float> processUp(const juce::dsp::AudioBlock<const float>& block) noexcept
+    {
+        return processUp(current, block);
+    }
+    void processDown(juce::dsp::AudioBlock<float>& block) noexcept { processDown(current, block); }
+    // Through a choice other than the one in use: the one a change leaves plays on while it fades.
+    juce::dsp::AudioBlock<float> processUp(int choice,
+                                           const juce::dsp::AudioBlock<const float>& block) noexcept;
+    void processDown(int choice, juce::dsp::AudioBlock<float>& block) noexcept;
+    void resetChannel(int choice, int channel) noexcept;
 
 private:
     tubeeq::HalfBandOversampler& inUse() noexcept { return oversamplers[(size_t) clampChoice(current)]; }

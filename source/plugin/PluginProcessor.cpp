@@ -50,6 +50,9 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // A project loaded with the power off starts bypassed, with no ramp.
     dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(),
                     parameterValues.powerOn());
+    outgoingPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(), true);
+    outgoingBlock.setSize(2, maxBlockSize);
+    outgoingChoice = -1;
     updateOversamplingChoice();
     // Hosts read the latency as soon as they have prepared, so it is reported here at once.
     latencyReporter.cancel();
@@ -63,18 +66,38 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
 void VornSchematicPluginAudioProcessor::releaseResources()
 {
     oversamplers.reset();
-    channelModels.reset();
+    for (auto& m : models)
+        m.reset();
     dryPath.reset();
+    outgoingPath.reset();
+    outgoingPath.setAtOnce(true);
+    outgoingChoice = -1;
     firstBlockSincePrepare = true;
 }
 
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
 {
     // Before prepareToPlay nothing is selected; prepareToPlay applies the choice.
+    const auto previous = oversamplers.getChoice();
     if (!oversamplers.select(parameterValues.oversamplingChoice()))
         return;
 
     const auto latency = oversamplers.getLatencySamples();
+    // While playing, the path left behind plays on and fades out. A change during such a fade drops
+    // the older path at once.
+    if (previous >= 0 && !firstBlockSincePrepare)
+    {
+        outgoingChoice = previous;
+        activeModel = 1 - activeModel;
+        settleSamplesLeft = std::max(1, juce::roundToInt(oversamplingSettleSeconds * currentSampleRate));
+        outgoingPath.setLatency(latency - oversamplers.latencyOf(previous));
+        outgoingPath.setAtOnce(false);
+    }
+    else
+    {
+        outgoingChoice = -1;
+        outgoingPath.setAtOnce(true);
+    }
     dryPath.setLatency(latency);
     // JUCE's LV2 wrapper copies the latency to its port on the audio thread at the end of every
     // run, and nothing else reads it there: the port must carry the new value from this block on.
@@ -84,8 +107,8 @@ void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
         latencyReporter.post(latency);
 
     // The models settle to silence with the drive they are about to play with.
-    channelModels.applySettings(parameterValues.channelSettings());
-    channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
+    channelModels().applySettings(parameterValues.channelSettings());
+    channelModels().prepare(currentSampleRate * (double) oversamplers.getFactor());
 }
 
 bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

@@ -105,11 +105,11 @@ public:
     // Applies a changed `oversampling` choice: latency, and the models' rate.
     void updateOversamplingChoice();
     // The rate the channel models run at: the host rate times the oversampling factor.
-    double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
+    double getModelSampleRate() const noexcept { return models[(size_t) activeModel].getSampleRate(); }
     // The build of the channel model that prepareToPlay chose (VORN_PORTABLE_DSP, the processor).
     tubeeq::InstructionSet getModelInstructionSet() const noexcept
     {
-        return channelModels.getInstructionSet();
+        return models[(size_t) activeModel].getInstructionSet();
     }
 
     // The fifteen parameters of the table in Parameters.h, for hosts, attachments and tools.
@@ -133,10 +133,9 @@ private:
 
     // Both entry points open the same way and run the block in slices no longer than prepared for.
     void processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    void processSlice(juce::AudioBuffer<float>& buffer);
-    void bypassSlice(juce::AudioBuffer<float>& buffer);
+    void processSlice(juce::AudioBuffer<float>& buffer, bool hostBypassed);
     // Values a host sets between prepare and the first block are where it starts, not a move.
-    void startWithCurrentValues() noexcept;
+    void startWithCurrentValues(bool hostBypassed) noexcept;
 
     // Typed references, made with the layout the tree is built from; what the audio thread reads per block.
     ProcessorParameters parameterValues;
@@ -155,9 +154,26 @@ private:
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
     bool firstBlockSincePrepare = true;
-    // Both channels run together, one per SIMD lane.
-    tubeeq::StereoModel channelModels;
+    // Both channels run together, one per SIMD lane. Two sets, so that the path an oversampling
+    // change leaves can play on beside the new one while that settles.
+    std::array<tubeeq::StereoModel, 2> models;
+    int activeModel = 0;
+    tubeeq::StereoModel& channelModels() noexcept { return models[(size_t) activeModel]; }
+    tubeeq::StereoModel& outgoingModels() noexcept { return models[(size_t) (1 - activeModel)]; }
     DryPath dryPath;
+
+    // An oversampling change while playing: the new path starts from rest and takes about 0.1 s to
+    // settle to within -50 dB of one that ran all along, so the old one plays on that long and then
+    // fades out over the power switch's 18 ms.
+    static constexpr double oversamplingSettleSeconds = 0.1;
+    int outgoingChoice = -1;
+    int settleSamplesLeft = 0;
+    // The active path's recent output, delayed to the new latency when a change leaves it (it cannot
+    // be brought forward when the new latency is shorter), and the fade from it to the new path.
+    DryPath outgoingPath;
+    juce::AudioBuffer<float> outgoingBlock;
+    float runModels(juce::AudioBuffer<float>& audio, int choice, tubeeq::StereoModel& stereoModel,
+                    int modelChannels, const tubeeq::ChannelSettings& settings) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VornSchematicPluginAudioProcessor)
 };

@@ -222,6 +222,36 @@ const BlockCase blockCases[] = {
          r.automate("power", 1.0f);
          r.process(2048, 300);
      }},
+    // The old path plays on while the new one settles, then fades: each change run to its end, under
+    // the host's bypass for one, and in long and odd blocks.
+    {"OversamplingFadesToTheirEnd",
+     {},
+     [](HostRig& r)
+     {
+         r.automate("oversampling", 4.0f);
+         r.process(8192, 300);
+         r.automate("oversampling", 0.0f);
+         for (int i = 0; i < 4; ++i)
+             r.block(2048, i % 2 == 1);
+         r.automate("oversampling", 3.0f);
+         r.process(8192, 1);
+     }},
+    // In and out of the host's bypass, and the power switch under it, inside and after the fades.
+    {"HostBypassAndPowerToggling",
+     {},
+     [](HostRig& r)
+     {
+         for (const auto size : {300, 64, 2048, 1})
+         {
+             r.block(size, true);
+             r.block(size, false);
+             r.automate("power", 0.0f);
+             r.block(size, true);
+             r.automate("power", 1.0f);
+             r.block(size, false);
+             r.process(2048, size);
+         }
+     }},
     {"HostBypassAtThePreparedSize",
      {},
      [](HostRig& r)
