@@ -66,6 +66,17 @@ done < <(grep -o '\(href\|src\)="[^"]*"' "$html" | sed 's/^[a-z]*="//; s/"$//')
     fail "manual.html does not show every picture of manual.md"
 echo "manual.html: $links links and pictures resolve where it is installed"
 
+# The installed README is the user's, and its relative links lead to what is installed beside it.
+readme="$root/$doc/README.md"
+readme_links=0
+while IFS= read -r target; do
+  case "$target" in http*|\#*) continue ;; esac
+  readme_links=$((readme_links + 1))
+  [ -e "$root/$doc/${target%%#*}" ] || fail "the installed README links $target, which is not installed beside it"
+done < <(grep -o '](\([^)]*\))' "$readme" | sed 's/^](//; s/)$//')
+grep -q 'scripts/test-debug.sh' "$readme" && fail "the installed README is the developer's"
+echo "README.md: $readme_links links resolve where it is installed"
+
 # The archive: the same files.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/deb.files"
 tar -tzf "$tarball" | grep -v '/$' | sed 's|^\./||' | sort >"$work/tar.files"
