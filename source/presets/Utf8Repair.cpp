@@ -1,9 +1,5 @@
 #include "presets/Utf8Repair.h"
 
-namespace
-{
-// Length of the well-formed UTF-8 sequence at text[at], or 0 when there is none (a stray continuation
-// byte, an overlong form, a surrogate, a code point above U+10FFFF or a sequence cut short).
 size_t utf8SequenceLength(const unsigned char* text, size_t at, size_t size)
 {
     const auto lead = text[at];
@@ -32,7 +28,6 @@ size_t utf8SequenceLength(const unsigned char* text, size_t at, size_t size)
             return 0;
     return length;
 }
-} // namespace
 
 juce::String decodeUtf8Replacing(const char* data, size_t size, int& replaced)
 {

@@ -84,6 +84,22 @@ Outcome run(const juce::StringArray& command, int timeoutSeconds = 120)
     return result;
 }
 
+// vorn-eq render of IN with every setting the sessions make, power on as in the exported track.
+juce::StringArray renderCommand(const juce::File& in, const juce::File& out)
+{
+    juce::StringArray render{VORN_EQ_PATH, "render", in.getFullPathName(), out.getFullPathName()};
+    for (const auto& s : settings)
+    {
+        const juce::String id(s.id);
+        if (id == "oversampling")
+            render.addArray(
+                {"--oversampling", juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}[(int) s.value]});
+        else
+            render.addArray({"--set", id + "=" + juce::String(id == "power" ? 1.0f : s.value)});
+    }
+    return render;
+}
+
 juce::File findProgram(const juce::String& name)
 {
     for (const auto& dir :
@@ -336,18 +352,7 @@ TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRender
     const auto wetExport = exportTo(wet);
     ASSERT_EQ(wetExport.exitCode, 0) << wetExport.output;
 
-    juce::StringArray render{VORN_EQ_PATH, "render", dry.getFullPathName(),
-                             work.getChildFile("rendered.wav").getFullPathName()};
-    for (const auto& s : settings)
-    {
-        const juce::String id(s.id);
-        if (id == "oversampling")
-            render.addArray(
-                {"--oversampling", juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}[(int) s.value]});
-        else
-            render.addArray({"--set", id + "=" + juce::String(id == "power" ? 1.0f : s.value)});
-    }
-    const auto rendered = run(render);
+    const auto rendered = run(renderCommand(dry, work.getChildFile("rendered.wav")));
     ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
 
     const auto exported = readWav(wet);
@@ -454,18 +459,7 @@ TEST_P(ArdourMonoTrack, PlaysTheChannelAcrossReopeningAndExportsWhatVornEqRender
     const auto wetExport = exportTo(wet);
     ASSERT_EQ(wetExport.exitCode, 0) << wetExport.output;
 
-    juce::StringArray render{VORN_EQ_PATH, "render", dryMonoFile.getFullPathName(),
-                             work.getChildFile("rendered.wav").getFullPathName()};
-    for (const auto& s : settings)
-    {
-        const juce::String id(s.id);
-        if (id == "oversampling")
-            render.addArray(
-                {"--oversampling", juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}[(int) s.value]});
-        else
-            render.addArray({"--set", id + "=" + juce::String(id == "power" ? 1.0f : s.value)});
-    }
-    const auto rendered = run(render);
+    const auto rendered = run(renderCommand(dryMonoFile, work.getChildFile("rendered.wav")));
     ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
 
     const auto exportedBoth = readWav(wet);

@@ -5,6 +5,7 @@
 #include "AudioInput.h"
 
 #include "platform/Platform.h"
+#include "presets/Utf8Repair.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,39 +70,9 @@ std::optional<juce::String> argumentText(const char* bytes, size_t length)
     const auto* text = reinterpret_cast<const unsigned char*>(bytes);
     for (size_t i = 0; i < length;)
     {
-        const auto lead = text[i];
-        // The length of the sequence and the range its second byte must lie in: that rules
-        // out overlong forms, surrogates and code points beyond U+10FFFF.
-        size_t count = 1;
-        unsigned char low = 0x80, high = 0xbf;
-        if (lead == 0)
+        const auto count = text[i] == 0 ? 0 : utf8SequenceLength(text, i, length);
+        if (count == 0)
             return std::nullopt;
-        if (lead < 0x80)
-            count = 1;
-        else if (lead >= 0xc2 && lead <= 0xdf)
-            count = 2;
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            count = 3;
-            low = lead == 0xe0 ? 0xa0 : 0x80;
-            high = lead == 0xed ? 0x9f : 0xbf;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            count = 4;
-            low = lead == 0xf0 ? 0x90 : 0x80;
-            high = lead == 0xf4 ? 0x8f : 0xbf;
-        }
-        else
-            return std::nullopt;
-        if (i + count > length)
-            return std::nullopt;
-        for (size_t k = 1; k < count; ++k)
-        {
-            const auto byte = text[i + k];
-            if (byte < (k == 1 ? low : 0x80) || byte > (k == 1 ? high : 0xbf))
-                return std::nullopt;
-        }
         i += count;
     }
     return juce::String::fromUTF8(bytes, (int) length);
