@@ -256,6 +256,10 @@ TEST_P(SafeFileWriteStopped, LeavesNothingBehind)
     if (pid == 0)
     {
         ::setenv(stoppedWriterTarget, target.getFullPathName().toRawUTF8(), 1);
+        // A sharded run's shard would leave this one test out of the copy.
+        ::unsetenv("GTEST_TOTAL_SHARDS");
+        ::unsetenv("GTEST_SHARD_INDEX");
+        ::unsetenv("GTEST_SHARD_STATUS_FILE");
         if (const auto quiet = ::open("/dev/null", O_WRONLY); quiet >= 0)
             ::dup2(quiet, STDOUT_FILENO);
         ::execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
