@@ -14,6 +14,15 @@ default_packages=(
   dpkg-dev file fakeroot lintian man-db sordi
   liblilv-dev calf-plugins zam-plugins
 )
+# The Windows build (scripts/build-windows.sh) and its tests under Wine, and the installer; VORN_NO_WINDOWS=1
+# leaves them out of a Linux-only machine.
+windows_packages=(
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev libstb-dev
+  wine wine64 nsis zip unzip
+)
+if [ "${VORN_NO_WINDOWS:-0}" != 1 ]; then
+  default_packages+=("${windows_packages[@]}")
+fi
 if [ $# -gt 0 ]; then
   packages=("$@")
 else
