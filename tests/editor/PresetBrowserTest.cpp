@@ -5,7 +5,9 @@
 #include "editor/PluginEditor.h"
 #include "presets/FactoryPresets.h"
 
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
@@ -76,6 +78,9 @@ std::vector<std::string> concat(std::vector<std::string> head, const std::vector
 // error, and a virtual display without a window manager lacks some atoms the framework asks about.
 void ignoreXErrorsAsHostsDo()
 {
+#if defined(_WIN32)
+    // No X on Windows: nothing to quiet.
+#else
     [[maybe_unused]] static const bool installed = []
     {
         using ErrorHandler = int (*)(void* display, void* event);
@@ -88,6 +93,7 @@ void ignoreXErrorsAsHostsDo()
         setErrorHandler([](void*, void*) { return 0; });
         return true;
     }();
+#endif
 }
 
 void pumpMessages(int milliseconds = 60)
