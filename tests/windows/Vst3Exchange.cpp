@@ -42,13 +42,24 @@ std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& path)
     return plugin;
 }
 
-// A setting away from every default, so each stage shapes the sound.
+// A setting away from every default, so each stage shapes the sound. Parameters only: a program change
+// reaches the plug-in at a time that depends on the host's message loop, which differs between platforms.
 void configure(juce::AudioPluginInstance& plugin)
 {
-    plugin.setCurrentProgram(3);
-    const std::pair<const char*, float> settings[] = {
-        {"Input", 0.62f},     {"Low Boost", 0.55f}, {"Low Atten", 0.2f}, {"High Boost", 0.7f},
-        {"Bandwidth", 0.35f}, {"High Atten", 0.3f}, {"Output", 0.45f},   {"Oversampling", 0.34f}};
+    const std::pair<const char*, float> settings[] = {{"Input", 0.62f},
+                                                      {"Low Boost", 0.55f},
+                                                      {"Low Atten", 0.2f},
+                                                      {"Low Freq", 0.4f},
+                                                      {"High Boost", 0.7f},
+                                                      {"Bandwidth", 0.35f},
+                                                      {"HF Q", 0.6f},
+                                                      {"High Freq", 0.5f},
+                                                      {"High Atten", 0.3f},
+                                                      {"High Atten Freq", 0.5f},
+                                                      {"High Cut Slope", 0.34f},
+                                                      {"Output", 0.45f},
+                                                      {"LF Ext", 1.0f},
+                                                      {"Oversampling", 0.34f}};
     for (const auto& [name, value] : settings)
         for (auto* parameter : plugin.getParameters())
             if (parameter->getName(64) == name)
@@ -183,8 +194,14 @@ int runVst3Exchange(int argc, char** argv)
     auto plugin = load(path);
     if (plugin == nullptr)
         return 1;
-    const auto text = description(*plugin);
+    auto text = description(*plugin);
     configure(*plugin);
+    // The edits reach the plug-in through the host's queues; let them all arrive before the render.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    juce::String settings;
+    for (auto* parameter : plugin->getParameters())
+        settings << parameter->getName(64) << " = " << parameter->getCurrentValueAsText() << "\n";
+    text << "configured:\n" << settings;
     juce::MemoryBlock state;
     plugin->getStateInformation(state);
     const auto audio = render(*plugin);
@@ -195,7 +212,7 @@ int runVst3Exchange(int argc, char** argv)
     const auto file = [&](const juce::String& name) { return folder.getChildFile(name); };
     if (writing)
     {
-        file("description.txt").replaceWithText(text);
+        file("description.txt").replaceWithText(text, false, false, "\n");
         file("state.bin").replaceWithData(state.getData(), state.getSize());
         file("render-" + label + ".f32").replaceWithData(audio.getData(), audio.getSize());
         juce::FileOutputStream png(file("editor.png"));
@@ -215,6 +232,7 @@ int runVst3Exchange(int argc, char** argv)
         fail("state: " + juce::String((int) state.getSize()) + " bytes, not those of the other build (" +
              juce::String((int) theirState.getSize()) + ")");
     compareRenders(audio, theirAudio, label);
+    file("render-" + label + "-compared.f32").replaceWithData(audio.getData(), audio.getSize());
 
     // The other build's state, loaded here, gives back the same bytes and the same sound.
     auto other = load(path);
