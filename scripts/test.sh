@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the formatting of our sources, builds everything (plug-in formats, tool, tests, benchmarks)
 # with warnings in our own code as errors, and runs all tests, the host tests on the built binaries
-# included, and the tests that need no host in a Debug build with JUCE's assertions on. Anything that may
-# open a window runs under a virtual display.
+# included, and the tests that need no host in a Debug build with JUCE's assertions on; then the Windows
+# build and its tests under Wine (scripts/test-windows.sh; skipped where MinGW or Wine is missing). Anything
+# that may open a window runs under a virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,6 @@ cmake --build "$build"
 bash scripts/test-debug.sh
 
 xvfb-run -a ctest --test-dir "$build" --output-on-failure
+
+# The Windows VST3 and Standalone, cross-built, tested under Wine and compared with the Linux build above.
+bash scripts/test-windows.sh "$build"

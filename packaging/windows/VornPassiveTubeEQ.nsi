@@ -3,7 +3,8 @@
 ; %APPDATA%\Vorn Plugins, which it never touches). Built by the vorn-windows-package target:
 ;   makensis /DVERSION=... /DSTAGE=<staged files> /DOUTFILE=<setup.exe> VornPassiveTubeEQ.nsi
 
-Unicode true
+; A 64-bit installer: it runs where the plug-in does, Wine without its 32-bit half included.
+Target amd64-unicode
 !include "x64.nsh"
 !include "LogicLib.nsh"
 
