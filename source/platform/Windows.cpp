@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -173,11 +174,13 @@ extern "C" BOOL WINAPI removeHiddenFileOnStop(DWORD)
     if (hiddenFileToRemoveOnStop != nullptr)
     {
         // A thread of its own, not a signal: converting and deleting are safe here.
-        wchar_t path[longestWidePath + 1];
-        if (MultiByteToWideChar(CP_UTF8, 0, hiddenFileToRemoveOnStop, -1, path, longestWidePath + 1) > 0)
-            DeleteFileW(path);
+        wchar_t path[longestWidePath + 1] = L"\\\\?\\";
+        if (MultiByteToWideChar(CP_UTF8, 0, hiddenFileToRemoveOnStop, -1, path + 4, longestWidePath - 3) > 0)
+            DeleteFileW(std::wcslen(path + 4) < plainPathLimit || path[5] != L':' ? path + 4 : path);
     }
-    // Held: no new hidden file is named while the process ends.
+    // Forgotten, so nothing that runs while the process ends deletes it again or waits for the lock.
+    hiddenFileToRemoveOnStop = nullptr;
+    ReleaseSRWLockExclusive(&hiddenFileLock);
     return FALSE; // the default handler then ends the process
 }
 
