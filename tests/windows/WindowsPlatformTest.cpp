@@ -226,6 +226,27 @@ TEST(WindowsSeam, DescribesErrorsAsTheEndOfASentenceAndTellsHardLinksApart)
     EXPECT_FALSE(leftTemporaries(temporary.get()));
 }
 
+// A symbolic link is followed: the file it names is replaced and the link stays a link.
+TEST(WindowsSeam, ReplacingThroughASymbolicLinkKeepsTheLink)
+{
+    const TemporaryFolder temporary;
+    const auto real = temporary.get().getChildFile("real.xml"),
+               link = temporary.get().getChildFile("link.xml");
+    ASSERT_TRUE(platform::writeFileSafely(real, juce::String("old")).wasOk());
+    // Wine 8 answers success and makes nothing; Windows makes the link (unprivileged in developer mode).
+    if (!CreateSymbolicLinkW(longForm(link).c_str(), real.getFullPathName().toWideCharPointer(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+        GetFileAttributesW(longForm(link).c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes no symbolic links here";
+    juce::File resolved;
+    ASSERT_TRUE(platform::followLinks(link, resolved).wasOk());
+    EXPECT_EQ(resolved.getFullPathName(), real.getFullPathName());
+    ASSERT_TRUE(platform::writeFileSafely(link, juce::String("new")).wasOk());
+    EXPECT_EQ(readBytes(real), "new");
+    EXPECT_NE(GetFileAttributesW(longForm(link).c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_FALSE(leftTemporaries(temporary.get()));
+}
+
 // A full disk, where the test script could give one (a small tmpfs, as Wine's drive Z: sees it): the
 // replace fails with the system's reason and the old file stays whole.
 TEST(WindowsSeam, AFullDiskFailsTheReplaceAndKeepsTheOldFile)
