@@ -9,6 +9,7 @@
 // --benchmark_* flag given on the command line takes precedence.
 
 #include "dsp/oversampling/HalfBandOversampler.h"
+#include "plugin/HalfBandAdapter.h"
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
@@ -50,11 +51,8 @@ void refill(juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& in
         buffer.copyFrom(ch, 0, input, ch, 0, blockSize);
 }
 
-void processBlockAt(benchmark::State& state)
+void setUp(VornSchematicPluginAudioProcessor& processor, int choice)
 {
-    const auto choice = (int) state.range(0);
-    juce::ScopedJuceInitialiser_GUI juce;
-    VornSchematicPluginAudioProcessor processor;
     const auto set = [&](const char* id, float value) { setParameter(processor, id, value); };
     set("oversampling", (float) choice);
     set("low_boost", 5.0f);
@@ -63,6 +61,14 @@ void processBlockAt(benchmark::State& state)
     set("high_atten", 2.0f);
     set("high_atten_slope", 2.0f);
     processor.prepareToPlay(sampleRate, blockSize);
+}
+
+void processBlockAt(benchmark::State& state)
+{
+    const auto choice = (int) state.range(0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    VornSchematicPluginAudioProcessor processor;
+    setUp(processor, choice);
 
     const auto input = noiseBlock();
     juce::AudioBuffer<float> buffer(2, blockSize);
@@ -74,6 +80,31 @@ void processBlockAt(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     state.SetLabel(labelOf(choice));
+}
+
+// A block while an oversampling change fades: the old path and the new one both run. The choice
+// swaps between 4x and the argument every 8 blocks, inside the fade (0.12 s, 11 blocks), so every
+// block runs both paths; the models' preparation for each change is in the figure too.
+void oversamplingFadeAt(benchmark::State& state)
+{
+    const auto other = (int) state.range(0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    VornSchematicPluginAudioProcessor processor;
+    setUp(processor, OversamplerBank::defaultChoice);
+    const auto input = noiseBlock();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    int blocks = 0;
+    for (auto _ : state)
+    {
+        if (blocks++ % 8 == 0)
+            setParameter(processor, "oversampling",
+                         (float) ((blocks / 8) % 2 == 0 ? other : OversamplerBank::defaultChoice));
+        refill(buffer, input);
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetLabel(std::string("4x <-> ") + labelOf(other));
 }
 
 void juceRoundTripAt(benchmark::State& state)
@@ -99,7 +130,7 @@ void halfBandRoundTripAt(benchmark::State& state)
 {
     const auto choice = (int) state.range(0);
     tubeeq::HalfBandOversampler oversampler;
-    oversampler.prepare(OversamplerBank::stagesFor(choice), 2, blockSize);
+    oversampler.prepare(OversamplerBank::designedStagesFor(choice), 2, blockSize);
 
     const auto input = noiseBlock();
     juce::AudioBuffer<float> buffer(2, blockSize);
@@ -107,8 +138,8 @@ void halfBandRoundTripAt(benchmark::State& state)
     {
         refill(buffer, input);
         juce::dsp::AudioBlock<float> block(buffer);
-        oversampler.processSamplesUp(block);
-        oversampler.processSamplesDown(block);
+        upsampleBlock(oversampler, block);
+        downsampleBlock(oversampler, block);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
     state.SetLabel(labelOf(choice));
@@ -204,6 +235,7 @@ private:
 } // namespace
 
 BENCHMARK(processBlockAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(oversamplingFadeAt)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(juceRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(halfBandRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
 #if VORN_BENCH_PEERS

@@ -13,10 +13,6 @@ vorn_own_target_warnings(vorn-image-codecs)
 find_library(VORN_ZLIB NAMES libz.a z REQUIRED)
 target_link_libraries(VornPassiveTubeEQ PUBLIC vorn-image-codecs "${VORN_ZLIB}")
 
-# GCC cannot align the stack beyond 16 bytes on Win64, so spilled AVX registers must be moved unaligned.
-set_property(SOURCE source/dsp/ChannelModelAvx2.cpp source/dsp/WideLoopsAvx512.cpp
-    source/dsp/oversampling/HalfBandOversamplerAvx2.cpp source/dsp/oversampling/HalfBandOversamplerAvx512.cpp
-    TARGET_DIRECTORY VornPassiveTubeEQ APPEND PROPERTY COMPILE_OPTIONS -Wa,-muse-unaligned-vector-move)
 
 
 # --- The release for Windows: an NSIS installer and a .zip of the same files, in package/ -----------------

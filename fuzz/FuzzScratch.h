@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_events/juce_events.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -20,7 +21,9 @@ public:
         const juce::File shm("/dev/shm");
         const auto parent =
             shm.isDirectory() ? shm : juce::File::getSpecialLocation(juce::File::tempDirectory);
-        folder = parent.getNonexistentChildFile(name, {}, false);
+        // The process's own number in the name: fuzzers started together would pick the same free name.
+        folder = parent.getNonexistentChildFile(juce::String(name) + "-" + juce::String((int) getpid()), {},
+                                                false);
         folder.createDirectory();
     }
     ~ScratchFolder() { folder.deleteRecursively(); }

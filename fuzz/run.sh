@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target of build-fuzz/ under the project's limits: an input that takes longer than
 # the timeout or grows the process past the memory limit is a fault, like a crash.
-#   fuzz/run.sh state-chunk|preset-file|audio-input [seconds] [more libFuzzer options]
+#   fuzz/run.sh state-chunk|preset-file|audio-input|typed-value|options|dsp-paths [seconds] [more libFuzzer options]
 # New inputs go to build-fuzz/fuzz-work/TARGET; faults to build-fuzz/fuzz-findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +14,9 @@ case "$target" in
     state-chunk) max_len=1048576 ;; # hosts hand over chunks of any size; the restore caps the text
     preset-file) max_len=1048576 ;;
     audio-input) max_len=65536 ;;
+    typed-value) max_len=256 ;;   # a value field holds a line
+    options) max_len=8192 ;;      # a command line, arguments separated by NUL
+    dsp-paths) max_len=16384 ;; # a few thousand frames: long enough for every block and glide
     *) echo "unknown target $target" >&2; exit 2 ;;
 esac
 

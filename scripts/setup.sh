@@ -11,8 +11,10 @@ default_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils jalv serdi jackd2 libjack-jackd2-dev xvfb xauth fonts-dejavu-core xdotool imagemagick
   ardour
-  dpkg-dev file fakeroot lintian man-db sordi
-  liblilv-dev calf-plugins zam-plugins
+  dpkg-dev file fakeroot lintian man-db sordi pandoc strace parallel
+  liblilv-dev calf-plugins zam-plugins audacity libexpat1-dev
+  python3-pil python3-numpy
+  g++-aarch64-linux-gnu qemu-user
 )
 # The Windows build (scripts/build-windows.sh) and its tests under Wine, and the installer; VORN_NO_WINDOWS=1
 # leaves them out of a Linux-only machine.
@@ -22,6 +24,9 @@ windows_packages=(
 )
 if [ "${VORN_NO_WINDOWS:-0}" != 1 ]; then
   default_packages+=("${windows_packages[@]}")
+  # expat's C sources for the Windows build come from npm (cmake/WindowsExpat.cmake); a Node.js that
+  # brings its own npm needs no Debian one.
+  command -v npm >/dev/null || default_packages+=(npm)
 fi
 if [ $# -gt 0 ]; then
   packages=("$@")

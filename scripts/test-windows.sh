@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver makensis; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver makensis npm; do
     if ! command -v "$tool" >/dev/null; then
         echo "Windows build and tests skipped: $tool is missing (scripts/setup.sh installs it unless VORN_NO_WINDOWS=1)"
         exit 0

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "TemporaryFolder.h"
 #include "TestHelpers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace vorn::test::presets
 {
@@ -13,13 +15,7 @@ inline constexpr const char* userPresetsVariable = "VORN_USER_PRESETS_FILE";
 class PresetFolder
 {
 public:
-    PresetFolder()
-    {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("vorn-presets-test", {}, false);
-        folder.createDirectory();
-        redirectTo(folder.getChildFile("User Presets.xml"));
-    }
+    PresetFolder() { redirectTo(temporary.file("User Presets.xml")); }
 
     ~PresetFolder()
     {
@@ -27,7 +23,6 @@ public:
             setenv(userPresetsVariable, previous.toRawUTF8(), 1);
         else
             unsetenv(userPresetsVariable);
-        folder.deleteRecursively();
     }
 
     void redirectTo(const juce::File& file)
@@ -37,14 +32,24 @@ public:
     }
 
     const juce::File& file() const { return presetsFile; }
-    const juce::File& directory() const { return folder; }
+    const juce::File& directory() const { return temporary.get(); }
 
 private:
     juce::String previous = juce::SystemStats::getEnvironmentVariable(userPresetsVariable, {});
-    juce::File folder, presetsFile;
+    TemporaryFolder temporary{"vorn-presets-test"};
+    juce::File presetsFile;
 };
 
 using Values = std::map<juce::String, float>;
+
+// Runs the message loop until the user preset changes the editor made in the background are applied.
+inline void waitForUserPresetWrites(VornSchematicPluginAudioProcessor& processor)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (processor.getUserPresetStore().isWriting() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    ASSERT_FALSE(processor.getUserPresetStore().isWriting()) << "a user preset write never came back";
+}
 
 inline Values currentValues(VornSchematicPluginAudioProcessor& processor)
 {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "TemporaryFolder.h"
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+
 #include <juce_core/juce_core.h>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -17,8 +19,6 @@ class SmallDisk
 public:
     explicit SmallDisk(const char* size = "size=1464k")
     {
-        folder = juce::File::createTempFile("vorn-small-disk");
-        folder.createDirectory();
         if (::mount("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, size) == 0)
             mounted = true;
         else
@@ -28,7 +28,6 @@ public:
     {
         if (mounted)
             ::umount(folder.getFullPathName().toRawUTF8());
-        folder.deleteRecursively();
     }
     bool available() const { return mounted; }
     // Fills the disk with a hidden file until about roomBytes stay free.
@@ -53,7 +52,8 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
 private:
-    juce::File folder;
+    TemporaryFolder temporary{"vorn-small-disk"};
+    juce::File folder = temporary.get();
     bool mounted = false;
     juce::String why;
 };

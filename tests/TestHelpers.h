@@ -1,5 +1,8 @@
 #pragma once
 
+#include "CaseName.h"
+#include "TemporaryFolder.h"
+#include "WaitUntil.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -46,23 +49,6 @@ struct ClosesLikeAHost
 };
 template <typename Editor = juce::AudioProcessorEditor>
 using OpenEditor = std::unique_ptr<Editor, ClosesLikeAHost>;
-
-// A test-case name ctest can print, from free text: letters and digits stay, runs of anything
-// else become one underscore.
-inline std::string caseName(const std::string& text)
-{
-    std::string name;
-    for (const auto c : text)
-    {
-        if (std::isalnum((unsigned char) c))
-            name += c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_')
-        name.pop_back();
-    return name.empty() ? "unnamed" : name;
-}
 
 // Every entry in a folder (hidden ones too; below it as well when recursive) by its path relative to the
 // folder, with a regular file's bytes. Other entries are listed without bytes: reading a FIFO would wait

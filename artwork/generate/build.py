@@ -37,6 +37,9 @@ def main(render_dir, assets_dir):
 
     save(plates.faceplate(950, 323), out("realistic_faceplate_top.png"))
     save(plates.rack_panel(950, 126), out("realistic_bottom_panel.png"))
+    # Twice as fine, for screens of two pixels per unit and more; the 1x pictures stay as they are.
+    save(plates.faceplate(1900, 646, px=2.0), out("realistic_faceplate_top_2x.png"))
+    save(plates.rack_panel(1900, 252, px=2.0), out("realistic_bottom_panel_2x.png"))
     save(vu.meter_face(269, 151), out("realistic_vu_meter.png"))
     save(vu.meter_face(270, 151, alt=True), out("realistic_vu_meter_alt.png"))
     save(vu.reference(1536, 1024), out("realistic_vu_meter_reference.png"))

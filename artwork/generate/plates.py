@@ -76,11 +76,12 @@ def _hairline_surface(w, h, seed, base, depth, sheen_x, sheen_gain):
 PLATE_CORNER = 7.0 * 950.0 / 1510.0
 
 
-def faceplate(w, h, seed=11, holes=True):
-    """Brushed champagne aluminium held by a screw in each corner."""
+def faceplate(w, h, seed=11, holes=True, px=1.0):
+    """Brushed champagne aluminium held by a screw in each corner. px: pixels per
+    pixel of the 1x picture, for the sharper sets (the bevel and screws keep their look)."""
     base = rgb((201, 189, 158))
     surf = _hairline_surface(w, h, seed, base, 0.022, 0.30, 0.045)
-    surf *= _edge_bevel(w, h, 6, 2.2)[..., None]
+    surf *= _edge_bevel(w, h, 6 * px, 2.2 * px)[..., None]
     shape = rounded_rect(w, h, 0, 0, w, h, PLATE_CORNER * w / 950.0)
     pic = np.concatenate([surf * shape[..., None], shape[..., None]], axis=-1).astype(np.float32)
     if holes:
@@ -89,18 +90,18 @@ def faceplate(w, h, seed=11, holes=True):
             for j, cy in enumerate((m, h - m)):
                 pic = _hole(pic, cx, cy, 0.0075 * w, 0.0115 * w, base * 0.95, rgb((40, 36, 30)))
                 # Each screw sits a little differently in its hole.
-                size = int(round(0.0075 * w * 2 + 8))
+                size = int(round(0.0075 * w * 2 + 8 * px))
                 head = screw_head(size, seed=90 + 2 * i + j, slot_angle=20.0 + 37.0 * (2 * i + j))
                 pic = paste_over(pic, head, int(round(cx - size / 2)), int(round(cy - size / 2)))
     return pic
 
 
-def rack_panel(w, h, seed=23, holes=True):
+def rack_panel(w, h, seed=23, holes=True, px=1.0):
     """Black brushed aluminium strip with a slotted screw hole in each corner."""
     base = rgb((32, 33, 33))
     surf = _brushed_surface(w, h, seed, base, 0.14, 0.62, 0.012, tint_shift=-0.05)
-    surf *= _edge_bevel(w, h, 4, 1.8, light=0.9, dark=0.5)[..., None]
-    shape = rounded_rect(w, h, 0, 0, w, h, 4.0)
+    surf *= _edge_bevel(w, h, 4 * px, 1.8 * px, light=0.9, dark=0.5)[..., None]
+    shape = rounded_rect(w, h, 0, 0, w, h, 4.0 * px)
     pic = np.concatenate([surf * shape[..., None], shape[..., None]], axis=-1).astype(np.float32)
     if holes:
         mx, my = 0.026 * w, 0.15 * h

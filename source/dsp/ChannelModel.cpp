@@ -307,7 +307,7 @@ template <typename Lanes> VORN_STAGE void BasicChannelModel<Lanes>::runInputStag
 // arithmetic is exactly that of the plain chain.
 template <typename B, typename F, size_t... K>
 VORN_INLINE void skewedStep(std::array<B, sizeof...(K)>& group, F* s, int t,
-                              std::index_sequence<K...>) noexcept
+                            std::index_sequence<K...>) noexcept
 {
     ((s[t - (int) K] = group[K].process(s[t - (int) K])), ...);
 }
@@ -315,7 +315,7 @@ VORN_INLINE void skewedStep(std::array<B, sizeof...(K)>& group, F* s, int t,
 // A step at the start or end of the chunk, where some of the group have no sample.
 template <typename B, typename F, size_t... K>
 VORN_INLINE void skewedEdgeStep(std::array<B, sizeof...(K)>& group, F* s, int t, int n,
-                                  std::index_sequence<K...>) noexcept
+                                std::index_sequence<K...>) noexcept
 {
     ((t - (int) K >= 0 && t - (int) K < n ? (void) (s[t - (int) K] = group[K].process(s[t - (int) K]))
                                           : (void) 0),
@@ -572,8 +572,7 @@ VORN_INLINE void splitPairs(__m128 x, FloatPair& first, FloatPair& second) noexc
 }
 
 // fastTanh of four floats at a time, in double as fastTanh(FloatPair) evaluates it.
-template <std::size_t... I>
-VORN_INLINE void fastTanhFours(__m128* values, std::index_sequence<I...>) noexcept
+template <std::size_t... I> VORN_INLINE void fastTanhFours(__m128* values, std::index_sequence<I...>) noexcept
 {
     const auto limit = _mm_set1_ps(static_cast<float>(TanhRational::clampLimit));
     const auto negativeLimit = _mm_set1_ps(-static_cast<float>(TanhRational::clampLimit));

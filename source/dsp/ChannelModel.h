@@ -135,7 +135,7 @@ private:
     OnePoleHighPass<F> couplingHighPass;
     OnePoleLowPass<F> couplingLowPass;
     std::array<Biquad<F, D>, networkBiquadCount> network;
-    std::array<OnePoleLowPass<F>, 4> highCut;
+    std::array<OnePoleLowPass<F>, highCutMostStages> highCut;
     int highCutStages = 1;
     float highCutBlend = 0.0f;
     Biquad<F, D> fixedShelf;

@@ -2,9 +2,9 @@
 
 // Sample types for the channel model and the oversampler. The model is written once against these
 // operations and runs either one channel (float/double) or a stereo pair in two lanes
-// (FloatPair/DoublePair); the oversampler's filters run four outputs at a time in a Float4. Every
-// lane operation is the same IEEE operation as its scalar counterpart, so a lane gives the same
-// result as the scalar code, with SSE2 or with the portable lanes used where SSE2 is missing.
+// (FloatPair/DoublePair). Every lane operation is the same IEEE operation as its scalar
+// counterpart, so a lane gives the same result as the scalar code, with SSE2 or with the portable
+// lanes used where SSE2 is missing (in the compiler's vectors: NEON's on an ARM processor).
 //
 // VORN_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
 // in another inline namespace, so both kinds can be linked into one program and compared.
@@ -21,7 +21,7 @@
 #define VORN_SSE2_LANES 1
 #define VORN_LANES_NAMESPACE avx2
 #include <immintrin.h>
-#elif !defined(VORN_FORCE_PORTABLE_LANES) &&                                                               \
+#elif !defined(VORN_FORCE_PORTABLE_LANES) &&                                                                 \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define VORN_AVX2_LANES 0
 #define VORN_SSE2_LANES 1
@@ -258,33 +258,15 @@ inline void replaceLane(DoublePair& value, DoublePair replacement, int lane) noe
     value.v = _mm_or_pd(_mm_and_pd(value.v, keep), _mm_andnot_pd(keep, replacement.v));
 }
 
-// Four consecutive outputs of one channel, for the oversampler's filters.
+// Four consecutive samples of one channel, for the oversampler's deinterleaving.
 struct Float4
 {
     __m128 v;
 
     Float4() noexcept : v(_mm_setzero_ps()) {}
     explicit Float4(__m128 x) noexcept : v(x) {}
-    static Float4 load(const float* p) noexcept { return Float4(_mm_loadu_ps(p)); }
-    static Float4 broadcast(float x) noexcept { return Float4(_mm_set1_ps(x)); }
     void store(float* p) const noexcept { _mm_storeu_ps(p, v); }
 };
-
-inline Float4 operator+(Float4 a, Float4 b) noexcept
-{
-    return Float4(_mm_add_ps(a.v, b.v));
-}
-inline Float4 operator*(Float4 a, Float4 b) noexcept
-{
-    return Float4(_mm_mul_ps(a.v, b.v));
-}
-
-// Writes a0 b0 a1 b1 a2 b2 a3 b3.
-inline void storeInterleaved(Float4 a, Float4 b, float* p) noexcept
-{
-    _mm_storeu_ps(p, _mm_unpacklo_ps(a.v, b.v));
-    _mm_storeu_ps(p + 4, _mm_unpackhi_ps(a.v, b.v));
-}
 
 // Reads eight samples into their even and odd ones.
 inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcept
@@ -340,15 +322,32 @@ inline void toFloatPairs(DoubleQuad x, FloatPair& low, FloatPair& high) noexcept
 
 #endif
 
-#else // portable lanes: plain arrays, one scalar operation per lane
+#else // portable lanes: one IEEE operation per lane, in the compiler's vectors where it has them
+
+// GCC and clang hold a pair in a vector of their own (NEON's on an ARM processor) and run each
+// operation on both lanes at once; elsewhere the lanes are plain arrays.
+#if defined(__GNUC__) || defined(__clang__)
+#define VORN_VECTOR_LANES 1
+using FloatLanes = float __attribute__((vector_size(2 * sizeof(float))));
+using DoubleLanes = double __attribute__((vector_size(2 * sizeof(double))));
+#else
+#define VORN_VECTOR_LANES 0
+using FloatLanes = float[2];
+using DoubleLanes = double[2];
+#endif
 
 namespace detail
 {
+// op on each lane of a and b; op is written once for a lane and for a whole vector of them.
 template <typename Lanes, typename Op> VORN_INLINE Lanes eachLane(Lanes a, Lanes b, Op op) noexcept
 {
     Lanes r;
+#if VORN_VECTOR_LANES
+    r.v = op(a.v, b.v);
+#else
     for (int i = 0; i < Lanes::size; ++i)
         r.v[i] = op(a.v[i], b.v[i]);
+#endif
     return r;
 }
 } // namespace detail
@@ -356,7 +355,7 @@ template <typename Lanes, typename Op> VORN_INLINE Lanes eachLane(Lanes a, Lanes
 struct FloatPair
 {
     static constexpr int size = 2;
-    float v[size];
+    FloatLanes v;
 
     FloatPair() noexcept : v{0.0f, 0.0f} {}
     FloatPair(float x) noexcept : v{x, x} {}
@@ -372,19 +371,19 @@ struct FloatPair
 
     friend FloatPair operator+(FloatPair a, FloatPair b) noexcept
     {
-        return detail::eachLane(a, b, [](float x, float y) { return x + y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x + y; });
     }
     friend FloatPair operator-(FloatPair a, FloatPair b) noexcept
     {
-        return detail::eachLane(a, b, [](float x, float y) { return x - y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x - y; });
     }
     friend FloatPair operator*(FloatPair a, FloatPair b) noexcept
     {
-        return detail::eachLane(a, b, [](float x, float y) { return x * y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x * y; });
     }
     friend FloatPair operator/(FloatPair a, FloatPair b) noexcept
     {
-        return detail::eachLane(a, b, [](float x, float y) { return x / y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x / y; });
     }
     friend FloatPair operator-(FloatPair a) noexcept { return fromLanes(-a.v[0], -a.v[1]); }
 };
@@ -392,7 +391,7 @@ struct FloatPair
 struct DoublePair
 {
     static constexpr int size = 2;
-    double v[size];
+    DoubleLanes v;
 
     DoublePair() noexcept : v{0.0, 0.0} {}
     DoublePair(double x) noexcept : v{x, x} {}
@@ -401,56 +400,80 @@ struct DoublePair
 
     friend DoublePair operator+(DoublePair a, DoublePair b) noexcept
     {
-        return detail::eachLane(a, b, [](double x, double y) { return x + y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x + y; });
     }
     friend DoublePair operator-(DoublePair a, DoublePair b) noexcept
     {
-        return detail::eachLane(a, b, [](double x, double y) { return x - y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x - y; });
     }
     friend DoublePair operator*(DoublePair a, DoublePair b) noexcept
     {
-        return detail::eachLane(a, b, [](double x, double y) { return x * y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x * y; });
     }
     friend DoublePair operator/(DoublePair a, DoublePair b) noexcept
     {
-        return detail::eachLane(a, b, [](double x, double y) { return x / y; });
+        return detail::eachLane(a, b, [](auto x, auto y) { return x / y; });
     }
 };
 
 inline FloatPair toFloat(DoublePair x) noexcept
 {
+#if VORN_VECTOR_LANES
+    FloatPair r;
+    r.v = __builtin_convertvector(x.v, FloatLanes);
+    return r;
+#else
     return FloatPair::fromLanes(static_cast<float>(x.v[0]), static_cast<float>(x.v[1]));
+#endif
 }
 inline DoublePair toDouble(FloatPair x) noexcept
 {
     DoublePair r;
+#if VORN_VECTOR_LANES
+    r.v = __builtin_convertvector(x.v, DoubleLanes);
+#else
     r.v[0] = x.v[0];
     r.v[1] = x.v[1];
+#endif
     return r;
 }
 inline FloatPair absolute(FloatPair x) noexcept
 {
     return FloatPair::fromLanes(std::fabs(x.v[0]), std::fabs(x.v[1]));
 }
+// std::min(x, y) and std::max(x, y), NaNs and signed zeros included, written so a vector runs them.
 inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 {
-    return detail::eachLane(a, b, [](float x, float y) { return std::min(x, y); });
+    return detail::eachLane(a, b, [](auto x, auto y) { return y < x ? y : x; });
 }
 inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
 {
-    return detail::eachLane(a, b, [](float x, float y) { return std::max(x, y); });
+    return detail::eachLane(a, b, [](auto x, auto y) { return x < y ? y : x; });
 }
+// x - x is 0 exactly when x is finite.
 inline FloatPair finiteOrZero(DoublePair y) noexcept
 {
+#if VORN_VECTOR_LANES
+    DoublePair kept;
+    kept.v = y.v - y.v == 0.0 ? y.v : DoubleLanes{0.0, 0.0};
+    return toFloat(kept);
+#else
     return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
+#endif
 }
 inline FloatPair finiteOrZero(FloatPair y) noexcept
 {
+#if VORN_VECTOR_LANES
+    FloatPair kept;
+    kept.v = y.v - y.v == 0.0f ? y.v : FloatLanes{0.0f, 0.0f};
+    return kept;
+#else
     return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
+#endif
 }
 inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept
 {
-    return detail::eachLane(a, b, [](float x, float y) { return x > y ? x : y; });
+    return detail::eachLane(a, b, [](auto x, auto y) { return x > y ? x : y; });
 }
 inline FloatPair loadPair(float left, float right) noexcept
 {
@@ -485,38 +508,8 @@ struct Float4
     float v[size];
 
     Float4() noexcept : v{} {}
-    static Float4 load(const float* p) noexcept
-    {
-        Float4 r;
-        std::copy(p, p + size, r.v);
-        return r;
-    }
-    static Float4 broadcast(float x) noexcept
-    {
-        Float4 r;
-        std::fill(r.v, r.v + size, x);
-        return r;
-    }
     void store(float* p) const noexcept { std::copy(v, v + size, p); }
-
-    friend Float4 operator+(Float4 a, Float4 b) noexcept
-    {
-        return detail::eachLane(a, b, [](float x, float y) { return x + y; });
-    }
-    friend Float4 operator*(Float4 a, Float4 b) noexcept
-    {
-        return detail::eachLane(a, b, [](float x, float y) { return x * y; });
-    }
 };
-
-inline void storeInterleaved(Float4 a, Float4 b, float* p) noexcept
-{
-    for (int i = 0; i < Float4::size; ++i)
-    {
-        p[2 * i] = a.v[i];
-        p[2 * i + 1] = b.v[i];
-    }
-}
 
 inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcept
 {
@@ -565,7 +558,7 @@ private:
     }
     template <typename Op, std::size_t... I>
     VORN_INLINE static Lockstep eachOf(const Lockstep& a, const Lockstep& b, Op op,
-                                         std::index_sequence<I...>) noexcept
+                                       std::index_sequence<I...>) noexcept
     {
         return Lockstep(std::array<T, N>{op(a.v[I], b.v[I])...});
     }

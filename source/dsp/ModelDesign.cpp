@@ -2,7 +2,6 @@
 
 #include "dsp/ModelFit.h"
 #include "dsp/Tables.h"
-#include "parameters/Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,10 +21,10 @@ float trimGain(float db) noexcept
     return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
 }
 
-// How far a knob is along its travel, 0...1, from the parameter table's range.
-float travel(Param which, float value) noexcept
+// How far a knob is along its travel, 0...1.
+float travel(const SettingRange& range, float value) noexcept
 {
-    return std::clamp(value / parameterInfo(which).end, 0.0f, 1.0f);
+    return std::clamp(value / range.end, 0.0f, 1.0f);
 }
 
 // The constants below are the model's fit to the unit it follows: corners, gains per dB of knob and Qs
@@ -97,9 +96,9 @@ float lerp(float a, float b, float t) noexcept
 HighNetworkShape highNetworkShape(const ChannelSettings& s) noexcept
 {
     HighNetworkShape shape;
-    shape.broad = travel(Param::bandwidth, s.bandwidth);
+    shape.broad = travel(bandwidthRange, s.bandwidth);
     // qScale mirrors the HF Q knob's travel about its default: the lowest Q gives the highest qScale.
-    constexpr auto& qKnob = parameterInfo(Param::highQ);
+    constexpr auto& qKnob = highQRange;
     constexpr float lowest = qKnob.start, highest = qKnob.end, centre = qKnob.defaultValue;
     const float q = std::clamp(s.highQ, lowest, highest);
     shape.qScale = q <= centre ? highest - (q - lowest) * (highest - centre) / (centre - lowest)
@@ -107,8 +106,8 @@ HighNetworkShape highNetworkShape(const ChannelSettings& s) noexcept
     const float narrowness = (shape.qScale - lowest) / (highest - lowest);
     shape.qLow = lerp(HighNetworkFit::qLowNarrow, HighNetworkFit::qLowBroad, narrowness);
     shape.qHigh = lerp(HighNetworkFit::qHighNarrow, HighNetworkFit::qHighBroad, narrowness);
-    shape.cutAmount = travel(Param::highAtten, s.highAtten);
-    shape.stageCount = std::clamp(s.highAttenSlope, 0, (int) parameterInfo(Param::highAttenSlope).end) + 1;
+    shape.cutAmount = travel(sectionDbRange, s.highAtten);
+    shape.stageCount = std::clamp(s.highAttenSlope, 0, (int) highAttenSlopeRange.end) + 1;
     return shape;
 }
 
@@ -117,8 +116,8 @@ std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSe
     std::array<BiquadCoefficients, networkBiquadCount> d;
 
     const float lowHz = lookUp(lowFrequencies, s.lowFreqIndex);
-    const float boostAmount = travel(Param::lowBoost, s.lowBoost);
-    const float attenAmount = travel(Param::lowAtten, s.lowAtten);
+    const float boostAmount = travel(sectionDbRange, s.lowBoost);
+    const float attenAmount = travel(sectionDbRange, s.lowAtten);
     const float interaction = std::clamp(2.0f * std::min(boostAmount, attenAmount), 0.0f, 1.0f);
     const float lowFreqWeight = std::clamp(
         (lowHz - lowFrequencies.front()) / (lowFrequencies.back() - lowFrequencies.front()), 0.0f, 1.0f);

@@ -56,19 +56,26 @@ const ShadowSet rackKnobShadow{
 const ShadowSet lampShadow{
     2.5f, 4.0f, 3.5f, 3.0f, 0.8f, 1.12f, {0x07, 0x0A, 0x0D, 0x10, 0x13, 0x16, 0x19, 0x1C}, 1.75f, 1.8f, 0x18};
 
-struct ShadowedControl
+struct ShadowStyle
 {
-    Child control;
     const ShadowSet& set;
     float reach; // the shadow ends this far from the knob's centre, inside the scale printed round it
 };
 
-const ShadowedControl shadowedControls[] = {
-    {Child::lowBoostKnob, mainKnobShadow, 55.0f},  {Child::lowAttenKnob, mainKnobShadow, 55.0f},
-    {Child::bandwidthKnob, mainKnobShadow, 55.0f}, {Child::highBoostKnob, mainKnobShadow, 55.0f},
-    {Child::highAttenKnob, mainKnobShadow, 55.0f}, {Child::highQKnob, mainKnobShadow, 55.0f},
-    {Child::inputKnob, rackKnobShadow, 49.0f},     {Child::outputKnob, rackKnobShadow, 49.0f},
-};
+ShadowStyle shadowStyleOf(layout::Shadow shadow)
+{
+    switch (shadow)
+    {
+    case layout::Shadow::mainKnob:
+        return {mainKnobShadow, 55.0f};
+    case layout::Shadow::rackKnob:
+        return {rackKnobShadow, 49.0f};
+    case layout::Shadow::none:
+        break;
+    }
+    jassertfalse;
+    return {mainKnobShadow, 0.0f};
+}
 
 // The lamp's glass within the power button's area: its shadow is the glass's, not the bezel's.
 const Rect lampGlass{274, 659, 24, 31};
@@ -155,42 +162,6 @@ juce::String unitLegend(Param which)
                                 : juce::String();
 }
 
-struct EngravedLegend
-{
-    juce::String text;
-    Rect area;
-    float height;
-};
-
-const std::vector<EngravedLegend>& engravedLegends()
-{
-    static const std::vector<EngravedLegend> legends{
-        {"BOOST", {131, 186, 130, 23}, 16},
-        {"CUT", {532, 186, 130, 23}, 16},
-        {"BOOST", {771, 186, 130, 23}, 16},
-        {"CUT", {1182, 186, 130, 23}, 16},
-        {"FREQUENCY", {316, 186, 158, 20}, 16},
-        {unitLegend(Param::lowFreq), {316, 205, 158, 18}, 15},
-        {"FREQUENCY", {961, 186, 158, 20}, 16},
-        {unitLegend(Param::highFreq), {961, 205, 158, 18}, 15},
-        {"SHARP", {303, 522, 90, 20}, 15},
-        {"BROAD", {403, 522, 92, 20}, 15},
-        {"SHARP", {948, 522, 90, 20}, 15},
-        {"BROAD", {1048, 522, 92, 20}, 15},
-        {unitLegend(Param::lowBoost), {172, 364, 48, 20}, 15},
-        {unitLegend(Param::lowAtten), {573, 364, 48, 20}, 15},
-        {unitLegend(Param::highBoost), {812, 364, 48, 20}, 15},
-        {unitLegend(Param::highAtten), {1223, 364, 48, 20}, 15},
-        {"BANDWIDTH", {300, 364, 190, 24}, 16},
-        {"HF Q", {961, 364, 158, 24}, 16},
-        {"CUT FREQ", {1174, 402, 146, 24}, 16},
-        {"CUT SLOPE", {763, 402, 146, 24}, 16},
-        {unitLegend(Param::highAttenSlope), {760, 522, 146, 20}, 15},
-        {unitLegend(Param::highAttenFreq), {1174, 522, 146, 20}, 15},
-    };
-    return legends;
-}
-
 // The toggle's two positions, STD over the left half of the switch and EXT over the right.
 const Rect transformerSwitchPositionAreas[] = {{137, 522, 54, 18}, {201, 522, 54, 18}};
 constexpr float transformerSwitchPositionHeight = legibleHeight(11.0f);
@@ -209,64 +180,13 @@ const GroupTitle sectionTitles[] = {
 
 const Rect sectionDividers[] = {{710, 151, 1, 410}, {1340, 151, 1, 410}};
 
-// Rack labels are silk-screened: a dark drop shadow, then cream.
-struct RackLabel
-{
-    const char* text;
-    Rect area;
-    float height;
-    float tracking;
-};
-
-const RackLabel rackLabels[] = {
-    {"INPUT", {102, 576, 110, 22}, 16.5f, 5.0f},
-    {"INPUT", {456, 570, 86, 18}, legibleHeight(11.5f), 4.0f},
-    {"OUTPUT", {995, 570, 92, 18}, legibleHeight(11.5f), 4.0f},
-    {"OUTPUT", {1320, 576, 110, 22}, 16.5f, 5.0f},
-    {"OVERSAMPLING", {675, 594, 186, 22}, 16.0f, 5.0f},
-};
-
 // ------------------------------------------------------------------ scale tables
-
-enum class KnobScale
-{
-    numerals,      // 0 to 10 around a 130-unit knob
-    elevenTicks,   // tick ring around a 130-unit knob
-    cutNumerals,   // the three cut-frequency numerals
-    gainTrimScale, // dots and dB labels around a 102-unit knob
-};
-
-struct KnobScaleRow
-{
-    KnobScale kind;
-    Child control;
-};
-
-const KnobScaleRow knobScales[] = {
-    {KnobScale::numerals, Child::lowBoostKnob},     {KnobScale::numerals, Child::lowAttenKnob},
-    {KnobScale::elevenTicks, Child::bandwidthKnob}, {KnobScale::numerals, Child::highBoostKnob},
-    {KnobScale::numerals, Child::highAttenKnob},    {KnobScale::cutNumerals, Child::highAttenFreqSwitch},
-    {KnobScale::elevenTicks, Child::highQKnob},     {KnobScale::gainTrimScale, Child::inputKnob},
-    {KnobScale::gainTrimScale, Child::outputKnob},
-};
 
 // The cut-frequency numerals stand 40 units from the selector's centre at 152, 270 and 28 degrees.
 constexpr float cutNumeralRadius = 40.0f;
 const juce::Point<float> cutNumeralDirections[] = {
     {-0.88294759f, 0.46947156f}, {0.0f, -1.0f}, {0.88294759f, 0.46947156f}};
 constexpr float cutNumeralWidth = 28.0f, cutNumeralHeight = 16.0f;
-
-struct SelectorScaleRow
-{
-    Child control;
-    float labelPadding;
-};
-
-const SelectorScaleRow selectorScales[] = {
-    {Child::lowFreqSwitch, 16.0f},
-    {Child::highFreqSwitch, 16.0f},
-    {Child::highAttenSlopeSwitch, 13.5f},
-};
 
 // Box widths of the oversampling legend, one per choice.
 constexpr std::array<float, 5> oversamplingLabelWidths{48, 30, 30, 30, 38};
@@ -411,6 +331,14 @@ void drawCabinet(juce::Graphics& g)
     g.drawRoundedRectangle({12, 12, 1512, 776}, 8.0f, 1.2f);
 }
 
+// The twice-as-fine picture wherever the screen has more than one pixel per unit (even L's 1,510-unit plate
+// is 2,800 pixels wide at 2x); the 1x picture on 1x screens, which show exactly what they always did.
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const juce::Image& twice)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && twice.isValid() ? twice : once;
+}
+
 void drawPlate(juce::Graphics& g, const EditorImages& images, const PlateLayout& layout)
 {
     const auto& t = layout.plate;
@@ -420,7 +348,9 @@ void drawPlate(juce::Graphics& g, const EditorImages& images, const PlateLayout&
     g.fillRoundedRectangle(layout.frame.withPosition(13.0f, 44.0f), 9.0f);
 
     if (images.realisticFaceplateTop.isValid())
-        drawRealisticAssetStretched(g, images.realisticFaceplateTop, t, 1.0f);
+        drawRealisticAssetStretched(
+            g, sharperWhereTheScreenIsFine(g, images.realisticFaceplateTop, images.realisticFaceplateTop2x),
+            t, 1.0f);
     else if (images.hardwarePartsSheet.isValid())
         drawAtlasPart(g, images.hardwarePartsSheet, t, sheetTopPlate, 1.0f);
     else
@@ -470,7 +400,9 @@ void drawRackPanel(juce::Graphics& g, const EditorImages& images, const PlateLay
 {
     const auto& b = layout.panel;
     if (images.realisticBottomPanel.isValid())
-        drawRealisticAssetStretched(g, images.realisticBottomPanel, b, 1.0f);
+        drawRealisticAssetStretched(
+            g, sharperWhereTheScreenIsFine(g, images.realisticBottomPanel, images.realisticBottomPanel2x), b,
+            1.0f);
     else if (images.hardwarePartsSheet.isValid())
         drawAtlasPart(g, images.hardwarePartsSheet, b, sheetRackPanel, 1.0f);
     else
@@ -487,27 +419,81 @@ void drawRackPanel(juce::Graphics& g, const EditorImages& images, const PlateLay
     g.drawLine(21.0f, layout.railY, 1515.0f, layout.railY, 1.0f);
 }
 
+void drawShadows(juce::Graphics& g)
+{
+    for (const auto& row : layout::children)
+    {
+        if (row.shadow == layout::Shadow::none)
+            continue;
+        // Numerals and dots stay on the bare plate, where they read.
+        const auto style = shadowStyleOf(row.shadow);
+        const juce::Graphics::ScopedSaveState clip(g);
+        const auto area = row.design.toFloat();
+        juce::Path reach;
+        reach.addEllipse(Rect(2.0f * style.reach, 2.0f * style.reach).withCentre(area.getCentre()));
+        g.reduceClipRegion(reach);
+        drawSoftShadow(g, area, style.set);
+    }
+}
+
+// The knobs' scales; the selectors' position names come later, over the legends.
 void drawKnobScales(juce::Graphics& g)
 {
-    for (const auto& row : knobScales)
+    for (const auto& row : layout::children)
     {
-        const auto area = designOf(row.control);
-        switch (row.kind)
+        const auto area = row.design.toFloat();
+        switch (row.scale)
         {
-        case KnobScale::numerals:
+        case layout::Scale::numerals:
             drawKnobTicks(g, area);
             break;
-        case KnobScale::elevenTicks:
+        case layout::Scale::elevenTicks:
             drawElevenTickRing(g, area.getCentre());
             break;
-        case KnobScale::cutNumerals:
+        case layout::Scale::cutNumerals:
             drawCutNumerals(g, area);
             break;
-        case KnobScale::gainTrimScale:
+        case layout::Scale::gainTrim:
             drawGainTrimScale(g, area);
+            break;
+        case layout::Scale::none:
+        case layout::Scale::positions:
             break;
         }
     }
+}
+
+void drawSelectorScales(juce::Graphics& g)
+{
+    for (const auto& row : layout::children)
+        if (row.scale == layout::Scale::positions)
+            drawSelectorScale(g, row.design.toFloat(), positionLegends(*layout::parameterOf(row.child)),
+                              row.scalePadding);
+}
+
+void drawLegends(juce::Graphics& g, layout::LegendStyle style)
+{
+    for (const auto& row : layout::children)
+        for (const auto& legend : row.legends)
+        {
+            if (legend.style != style)
+                continue;
+            const auto area = legend.area.toFloat();
+            switch (legend.style)
+            {
+            case layout::LegendStyle::engraved:
+                drawEngravedText(g, legend.text, area, legend.height);
+                break;
+            case layout::LegendStyle::unit:
+                drawEngravedText(g, unitLegend(*layout::parameterOf(row.child)), area, legend.height);
+                break;
+            case layout::LegendStyle::silkScreened:
+                drawSilkScreened(g, legend.text, area, legend.height, legend.tracking, 1.3f, rackCream);
+                break;
+            case layout::LegendStyle::none:
+                break;
+            }
+        }
 }
 
 void drawOversamplingLegend(juce::Graphics& g)
@@ -615,16 +601,7 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
     drawPlate(g, images, layout);
     drawRackPanel(g, images, layout);
 
-    for (const auto& control : shadowedControls)
-    {
-        // Numerals and dots stay on the bare plate, where they read.
-        const juce::Graphics::ScopedSaveState clip(g);
-        const auto area = designOf(control.control);
-        juce::Path reach;
-        reach.addEllipse(Rect(2.0f * control.reach, 2.0f * control.reach).withCentre(area.getCentre()));
-        g.reduceClipRegion(reach);
-        drawSoftShadow(g, area, control.set);
-    }
+    drawShadows(g);
     drawSoftShadow(g, lampGlass, lampShadow);
 
     if (images.realisticLogo.isValid())
@@ -646,12 +623,9 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
 
     drawKnobScales(g);
 
-    for (const auto& legend : engravedLegends())
-        drawEngravedText(g, legend.text, legend.area, legend.height);
-
-    for (const auto& row : selectorScales)
-        drawSelectorScale(g, designOf(row.control), positionLegends(*layout::parameterOf(row.control)),
-                          row.labelPadding);
+    drawLegends(g, layout::LegendStyle::engraved);
+    drawLegends(g, layout::LegendStyle::unit);
+    drawSelectorScales(g);
 
     for (const auto& legend : transformerSwitchTitle)
         drawTrackedLegend(g, legend, legend.area);
@@ -659,8 +633,7 @@ void paintFaceplate(juce::Graphics& g, const EditorImages& images, int width, in
         drawEngravedText(g, layout::lfExtensionPanelWords[i], transformerSwitchPositionAreas[i],
                          transformerSwitchPositionHeight);
 
-    for (const auto& label : rackLabels)
-        drawSilkScreened(g, label.text, label.area, label.height, label.tracking, 1.3f, rackCream);
+    drawLegends(g, layout::LegendStyle::silkScreened);
 
     // The selector draws its own picture when either switch picture decoded.
     if (!images.realisticSwitchOversampling.isValid() && !images.realisticSwitchFrequency.isValid())

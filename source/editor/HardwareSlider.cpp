@@ -151,9 +151,63 @@ bool HardwareSlider::keyPressed(const juce::KeyPress& key)
     return true;
 }
 
+juce::String HardwareSlider::typeAValueText()
+{
+    return juce::String::fromUTF8("Type a value\xe2\x80\xa6");
+}
+
+juce::PopupMenu HardwareSlider::createContextMenu()
+{
+    juce::PopupMenu menu;
+    const SafePointer<HardwareSlider> safe(this);
+    menu.addItem(typeAValueText(),
+                 [safe]
+                 {
+                     if (safe != nullptr)
+                         safe->showValueEntry();
+                 });
+    menu.addItem("Default", parameterInfo != nullptr, false,
+                 [safe]
+                 {
+                     if (safe != nullptr && safe->parameterInfo != nullptr)
+                         safe->changeAsGesture((double) safe->parameterInfo->defaultValue);
+                 });
+    hostMenu.reset();
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>();
+        editor != nullptr && parameterInfo != nullptr)
+        if (auto host = editor->getHostContext(); host != nullptr)
+            for (auto* parameter : editor->processor.getParameters())
+                if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(parameter);
+                    withId != nullptr && withId->paramID == parameterInfo->id)
+                    hostMenu = host->getContextMenuForParameter(parameter);
+    if (hostMenu != nullptr)
+    {
+        // The host's own entries (automation, MIDI learn and the like) follow ours.
+        const auto fromHost = hostMenu->getEquivalentPopupMenu();
+        if (fromHost.getNumItems() > 0)
+            menu.addSeparator();
+        for (juce::PopupMenu::MenuItemIterator it(fromHost); it.next();)
+            menu.addItem(it.getItem());
+    }
+    return menu;
+}
+
+void HardwareSlider::showContextMenu()
+{
+    hideTooltips();
+    createContextMenu().showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(this).withMousePosition());
+}
+
 void HardwareSlider::mouseDown(const juce::MouseEvent& e)
 {
-    if (e.mods.isAltDown() && !e.mods.isPopupMenu())
+    // A right-click offers the value field too: window managers take Alt-click for moving windows.
+    if (e.mods.isPopupMenu())
+    {
+        showContextMenu();
+        return;
+    }
+    if (e.mods.isAltDown())
     {
         showValueEntry();
         return;

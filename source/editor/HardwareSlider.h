@@ -2,6 +2,7 @@
 
 #include "parameters/Parameters.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorn::editor
@@ -9,7 +10,8 @@ namespace vorn::editor
 // A knob or selector of the faceplate: the slider its attachment drives, plus what hardware-style users
 // expect of it. Keys: Up/Right and Down/Left step (a position of a selector, 1 % of a knob, 0.1 % with
 // Shift), Page Up/Down move 10 %, Home/End go to the ends, Return opens the value field. Alt-click opens
-// the value field too; Shift-drag and Shift-wheel move a tenth as fast. Each change is one host gesture.
+// the value field too, and a right-click offers it in a menu with "Default" and the host's own entries for
+// the parameter; Shift-drag and Shift-wheel move a tenth as fast. Each change is one host gesture.
 class HardwareSlider : public juce::Slider
 {
 public:
@@ -26,6 +28,11 @@ public:
     bool commitValueEntry();
     void cancelValueEntry();
     juce::TextEditor& valueEntryField() { return valueEntry; }
+
+    // The right-click menu: "Type a value…", "Default", then what the host offers for the parameter.
+    juce::PopupMenu createContextMenu();
+    void showContextMenu();
+    static juce::String typeAValueText();
 
     // The control's name and its current value with its unit.
     juce::String getTooltip() override;
@@ -62,5 +69,7 @@ private:
     double dragProportion = 0.0;
     bool dragging = false;
     std::unique_ptr<ValueBubble> bubble;
+    // The host's menu for the parameter, kept while its entries may still be chosen.
+    std::unique_ptr<juce::HostProvidedContextMenu> hostMenu;
 };
 } // namespace vorn::editor

@@ -50,6 +50,11 @@ const std::array resources{
                         BinaryData::led_ring_filmstrip_pngSize, &EditorImages::ledRingFilmstrip},
     EditorImageResource{"switch_toggle_left_right_png", BinaryData::switch_toggle_left_right_png,
                         BinaryData::switch_toggle_left_right_pngSize, &EditorImages::lfExtensionSwitchImage},
+    EditorImageResource{"realistic_faceplate_top_2x_png", BinaryData::realistic_faceplate_top_2x_png,
+                        BinaryData::realistic_faceplate_top_2x_pngSize,
+                        &EditorImages::realisticFaceplateTop2x},
+    EditorImageResource{"realistic_bottom_panel_2x_png", BinaryData::realistic_bottom_panel_2x_png,
+                        BinaryData::realistic_bottom_panel_2x_pngSize, &EditorImages::realisticBottomPanel2x},
 };
 
 juce::AffineTransform stretchInto(const juce::Image& image, juce::Rectangle<float> dest)
@@ -78,7 +83,8 @@ bool drawnWhenAllDecode(juce::Image EditorImages::*member)
                        &EditorImages::realisticKnobLarge, &EditorImages::realisticLogo,
                        &EditorImages::realisticPilotLight, &EditorImages::realisticSwitchFrequency,
                        &EditorImages::realisticVuMeter, &EditorImages::realisticVuMeterAlt,
-                       &EditorImages::ledRingFilmstrip, &EditorImages::lfExtensionSwitchImage})
+                       &EditorImages::ledRingFilmstrip, &EditorImages::lfExtensionSwitchImage,
+                       &EditorImages::realisticFaceplateTop2x, &EditorImages::realisticBottomPanel2x})
         if (member == drawn)
             return true;
     return false;

@@ -28,6 +28,9 @@ struct EditorImages
     juce::Image chickenheadFilmstrip;
     juce::Image ledRingFilmstrip;
     juce::Image lfExtensionSwitchImage;
+    // The plates twice as fine, drawn where the screen has two pixels per unit or more.
+    juce::Image realisticFaceplateTop2x;
+    juce::Image realisticBottomPanel2x;
 
     // The inked logo halved again and again (largest first), so a small logo is drawn from a picture
     // near its size instead of skipping most of a 1024-pixel one.

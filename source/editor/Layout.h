@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/Lettering.h"
 #include "parameters/Parameters.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -52,6 +53,50 @@ struct DesignRect
     juce::Rectangle<float> toFloat() const { return {x, y, w, h}; }
 };
 
+// How the editor makes a child.
+enum class ChildKind
+{
+    knob,   // a knob or stepped selector made from its row alone: a HardwareSlider attached to its parameter
+    member, // a member of the editor of its own
+};
+
+// The soft contact shadow painted under a control.
+enum class Shadow
+{
+    none,
+    mainKnob,
+    rackKnob,
+};
+
+// The scale printed round a control.
+enum class Scale
+{
+    none,
+    numerals,    // 0 to 10 around a 130-unit knob
+    elevenTicks, // tick ring around a 130-unit knob
+    cutNumerals, // the three cut-frequency numerals
+    gainTrim,    // dots and dB labels around a 102-unit knob
+    positions,   // a selector's position names, the row's scalePadding out from it
+};
+
+enum class LegendStyle
+{
+    none,
+    engraved,
+    unit,         // engraved: the unit the parameter's values are written with
+    silkScreened, // the rack's cream print over a dark drop
+};
+
+// A word printed on the panel for a child.
+struct Legend
+{
+    LegendStyle style = LegendStyle::none;
+    const char* text = nullptr; // none for a unit
+    DesignRect area{};
+    float height = 0.0f;
+    float tracking = 0.0f; // silk screen only
+};
+
 struct ChildRow
 {
     Child child;
@@ -59,34 +104,99 @@ struct ChildRow
     const char* parameterId;   // from the parameter table; nullptr when not attached
     const char* componentName; // nullptr when the child keeps no name of ours
     DesignRect design;
+    ChildKind kind = ChildKind::member;
+    Shadow shadow = Shadow::none;
+    Scale scale = Scale::none;
+    float scalePadding = 0.0f;
+    std::array<Legend, 3> legends{};
 };
 
+namespace rows
+{
+constexpr Legend engraved(const char* text, DesignRect area, float height)
+{
+    return {LegendStyle::engraved, text, area, height};
+}
+constexpr Legend unit(DesignRect area)
+{
+    return {LegendStyle::unit, nullptr, area, 15.0f};
+}
+constexpr Legend silkScreened(const char* text, DesignRect area, float height, float tracking)
+{
+    return {LegendStyle::silkScreened, text, area, height, tracking};
+}
+
+constexpr ChildRow knob(Child child, const char* memberName, Param which, const char* componentName,
+                        DesignRect design, Shadow shadow, Scale scale, std::array<Legend, 3> legends)
+{
+    return {child,           memberName, idOf(which), componentName, design,
+            ChildKind::knob, shadow,     scale,       0.0f,          legends};
+}
+constexpr ChildRow selector(Child child, const char* memberName, Param which, DesignRect design, Scale scale,
+                            float scalePadding, std::array<Legend, 3> legends)
+{
+    return {child,           memberName,   idOf(which), "frequency-switch", design,
+            ChildKind::knob, Shadow::none, scale,       scalePadding,       legends};
+}
+constexpr ChildRow member(Child child, const char* memberName, const char* parameterId,
+                          const char* componentName, DesignRect design, std::array<Legend, 3> legends = {})
+{
+    return {child,        memberName,  parameterId, componentName, design, ChildKind::member,
+            Shadow::none, Scale::none, 0.0f,        legends};
+}
+} // namespace rows
+
+// One row per child: where it sits, what it is attached to and what the panel prints for it.
 // clang-format off
-inline constexpr std::array<ChildRow, childCount> children{{
-    {Child::inputKnob, "inputKnob", idOf(Param::input), "primary-large-knob", {106, 618, 102, 102}},
-    {Child::lowBoostKnob, "lowBoostKnob", idOf(Param::lowBoost), "primary-large-knob", {131, 233, 130, 130}},
-    {Child::lowFreqSwitch, "lowFreqSwitch", idOf(Param::lowFreq), "frequency-switch", {339, 233, 112, 112}},
-    {Child::lowAttenKnob, "lowAttenKnob", idOf(Param::lowAtten), "primary-large-knob", {532, 233, 130, 130}},
-    {Child::bandwidthKnob, "bandwidthKnob", idOf(Param::bandwidth), "large-knob", {330, 400, 130, 130}},
-    {Child::highQKnob, "highQKnob", idOf(Param::highQ), "large-knob", {975, 400, 130, 130}},
-    {Child::highBoostKnob, "highBoostKnob", idOf(Param::highBoost), "primary-large-knob", {771, 233, 130, 130}},
-    {Child::highFreqSwitch, "highFreqSwitch", idOf(Param::highFreq), "frequency-switch", {984, 233, 112, 112}},
-    {Child::highAttenKnob, "highAttenKnob", idOf(Param::highAtten), "primary-large-knob", {1182, 233, 130, 130}},
-    {Child::highAttenFreqSwitch, "highAttenFreqSwitch", idOf(Param::highAttenFreq), "frequency-switch", {1202, 440, 90, 90}},
-    {Child::highAttenSlopeSwitch, "highAttenSlopeSwitch", idOf(Param::highAttenSlope), "frequency-switch", {791, 440, 90, 90}},
-    {Child::outputKnob, "outputKnob", idOf(Param::output), "primary-large-knob", {1324, 618, 102, 102}},
-    {Child::oversamplingSwitch, "oversamplingSwitch", idOf(Param::oversampling), "oversampling-switch", {723, 625, 90, 90}},
-    {Child::lfExtensionButton, "lfExtensionButton", idOf(Param::lfExtension), "lf-ext-switch", {168, 488, 56, 56}},
-    {Child::powerButton, "powerButton", idOf(Param::power), nullptr, {267, 651, 38, 38}}, // the whole lamp
-    {Child::inputVuMeter, "inputVuMeter", nullptr, nullptr, {364, 578, 258, 164}},
-    {Child::outputVuMeter, "outputVuMeter", nullptr, nullptr, {908, 578, 258, 164}},
-    {Child::tubeHeatDisplay, "tubeHeatDisplay", nullptr, nullptr, {1344, 156, 126, 340}},
-    {Child::smallSizeButton, "smallSizeButton", nullptr, nullptr, {1273, 94, 40, 34}},
-    {Child::mediumSizeButton, "mediumSizeButton", nullptr, nullptr, {1317, 94, 40, 34}},
-    {Child::largeSizeButton, "largeSizeButton", nullptr, nullptr, {1361, 94, 40, 34}},
-    {Child::presetDisplayButton, "presetDisplayButton", nullptr, "preset-display-button", {1334, 16.5f, 178, 18}},
-    {Child::websiteLinkButton, "websiteLinkButton", nullptr, "website-logo-link", {96, 50, 348, 96}},
-}};
+inline constexpr std::array<ChildRow, childCount> children = []
+{
+    using namespace rows;
+    using enum Child;
+    constexpr auto mainKnob = Shadow::mainKnob, rackKnob = Shadow::rackKnob;
+    using enum Scale;
+    return std::array<ChildRow, childCount>{{
+        knob(inputKnob, "inputKnob", Param::input, "primary-large-knob", {106, 618, 102, 102}, rackKnob, gainTrim,
+             {silkScreened("INPUT", {102, 576, 110, 22}, 16.5f, 5.0f)}),
+        knob(lowBoostKnob, "lowBoostKnob", Param::lowBoost, "primary-large-knob", {131, 233, 130, 130}, mainKnob, numerals,
+             {engraved("BOOST", {131, 186, 130, 23}, 16), unit({172, 364, 48, 20})}),
+        selector(lowFreqSwitch, "lowFreqSwitch", Param::lowFreq, {339, 233, 112, 112}, positions, 16.0f,
+                 {engraved("FREQUENCY", {316, 186, 158, 20}, 16), unit({316, 205, 158, 18})}),
+        knob(lowAttenKnob, "lowAttenKnob", Param::lowAtten, "primary-large-knob", {532, 233, 130, 130}, mainKnob, numerals,
+             {engraved("CUT", {532, 186, 130, 23}, 16), unit({573, 364, 48, 20})}),
+        knob(bandwidthKnob, "bandwidthKnob", Param::bandwidth, "large-knob", {330, 400, 130, 130}, mainKnob, elevenTicks,
+             {engraved("SHARP", {303, 522, 90, 20}, 15), engraved("BROAD", {403, 522, 92, 20}, 15),
+              engraved("BANDWIDTH", {300, 364, 190, 24}, 16)}),
+        knob(highQKnob, "highQKnob", Param::highQ, "large-knob", {975, 400, 130, 130}, mainKnob, elevenTicks,
+             {engraved("SHARP", {948, 522, 90, 20}, 15), engraved("BROAD", {1048, 522, 92, 20}, 15),
+              engraved("HF Q", {961, 364, 158, 24}, 16)}),
+        knob(highBoostKnob, "highBoostKnob", Param::highBoost, "primary-large-knob", {771, 233, 130, 130}, mainKnob, numerals,
+             {engraved("BOOST", {771, 186, 130, 23}, 16), unit({812, 364, 48, 20})}),
+        selector(highFreqSwitch, "highFreqSwitch", Param::highFreq, {984, 233, 112, 112}, positions, 16.0f,
+                 {engraved("FREQUENCY", {961, 186, 158, 20}, 16), unit({961, 205, 158, 18})}),
+        knob(highAttenKnob, "highAttenKnob", Param::highAtten, "primary-large-knob", {1182, 233, 130, 130}, mainKnob, numerals,
+             {engraved("CUT", {1182, 186, 130, 23}, 16), unit({1223, 364, 48, 20})}),
+        selector(highAttenFreqSwitch, "highAttenFreqSwitch", Param::highAttenFreq, {1202, 440, 90, 90}, cutNumerals, 0.0f,
+                 {engraved("CUT FREQ", {1174, 402, 146, 24}, 16), unit({1174, 522, 146, 20})}),
+        selector(highAttenSlopeSwitch, "highAttenSlopeSwitch", Param::highAttenSlope, {791, 440, 90, 90}, positions, 13.5f,
+                 {engraved("CUT SLOPE", {763, 402, 146, 24}, 16), unit({760, 522, 146, 20})}),
+        knob(outputKnob, "outputKnob", Param::output, "primary-large-knob", {1324, 618, 102, 102}, rackKnob, gainTrim,
+             {silkScreened("OUTPUT", {1320, 576, 110, 22}, 16.5f, 5.0f)}),
+        member(oversamplingSwitch, "oversamplingSwitch", idOf(Param::oversampling), "oversampling-switch", {723, 625, 90, 90},
+               {silkScreened("OVERSAMPLING", {675, 594, 186, 22}, 16.0f, 5.0f)}),
+        member(lfExtensionButton, "lfExtensionButton", idOf(Param::lfExtension), "lf-ext-switch", {168, 488, 56, 56}),
+        member(powerButton, "powerButton", idOf(Param::power), nullptr, {267, 651, 38, 38}), // the whole lamp
+        member(inputVuMeter, "inputVuMeter", nullptr, nullptr, {364, 578, 258, 164},
+               {silkScreened("INPUT", {456, 570, 86, 18}, legibleHeight(11.5f), 4.0f)}),
+        member(outputVuMeter, "outputVuMeter", nullptr, nullptr, {908, 578, 258, 164},
+               {silkScreened("OUTPUT", {995, 570, 92, 18}, legibleHeight(11.5f), 4.0f)}),
+        member(tubeHeatDisplay, "tubeHeatDisplay", nullptr, nullptr, {1344, 156, 126, 340}),
+        member(smallSizeButton, "smallSizeButton", nullptr, nullptr, {1273, 94, 40, 34}),
+        member(mediumSizeButton, "mediumSizeButton", nullptr, nullptr, {1317, 94, 40, 34}),
+        member(largeSizeButton, "largeSizeButton", nullptr, nullptr, {1361, 94, 40, 34}),
+        member(presetDisplayButton, "presetDisplayButton", nullptr, "preset-display-button", {1334, 16.5f, 178, 18}),
+        member(websiteLinkButton, "websiteLinkButton", nullptr, "website-logo-link", {96, 50, 348, 96}),
+    }};
+}();
 // clang-format on
 
 inline constexpr const ChildRow& rowOf(Child child)
@@ -110,12 +220,6 @@ inline constexpr std::optional<Param> parameterOf(Child child)
 inline constexpr std::array<const char*, 2> lfExtensionPanelWords{"STD", "EXT"};
 static_assert(lfExtensionPanelWords.size() == lfExtensionChoices.size());
 
-// The twelve knob sliders in member order (the order of their common set-up).
-inline constexpr std::array<Child, 12> knobSliders{
-    Child::inputKnob,     Child::lowBoostKnob,        Child::lowFreqSwitch,        Child::lowAttenKnob,
-    Child::bandwidthKnob, Child::highQKnob,           Child::highBoostKnob,        Child::highFreqSwitch,
-    Child::highAttenKnob, Child::highAttenFreqSwitch, Child::highAttenSlopeSwitch, Child::outputKnob};
-
 // Tab order: the faceplate read left to right and top to bottom, then the rack.
 inline constexpr std::array<Child, 20> focusOrder{Child::websiteLinkButton,  Child::presetDisplayButton,
                                                   Child::smallSizeButton,    Child::mediumSizeButton,
@@ -136,6 +240,75 @@ inline constexpr std::optional<Child> childAttachedTo(Param which)
             return row.child;
     return std::nullopt;
 }
+
+// The editor's knobs and stepped selectors, one per knob row, in the order of the rows.
+inline constexpr int knobCount = []
+{
+    int count = 0;
+    for (const auto& row : children)
+        count += row.kind == ChildKind::knob ? 1 : 0;
+    return count;
+}();
+
+inline constexpr size_t knobSlotOf(Child child)
+{
+    size_t slot = 0;
+    for (size_t i = 0; i < (size_t) child; ++i)
+        slot += children[i].kind == ChildKind::knob ? 1u : 0u;
+    return slot;
+}
+
+namespace checks
+{
+constexpr bool childRowsFollowTheEnum()
+{
+    for (size_t i = 0; i < children.size(); ++i)
+        if ((size_t) children[i].child != i)
+            return false;
+    return true;
+}
+
+constexpr bool knobsAreAttached()
+{
+    for (const auto& row : children)
+        if (row.kind == ChildKind::knob && row.parameterId == nullptr)
+            return false;
+    return true;
+}
+
+// A control the keyboard cannot reach is one some users cannot use.
+constexpr bool everyControlIsInTheFocusOrderOnce()
+{
+    for (const auto& row : children)
+    {
+        int places = 0;
+        for (auto c : focusOrder)
+            places += c == row.child ? 1 : 0;
+        if (places > 1 || (row.parameterId != nullptr && places != 1))
+            return false;
+    }
+    return true;
+}
+
+// Every parameter has its control: one hosts can automate but the panel cannot show would surprise.
+constexpr bool everyParameterHasAControl()
+{
+    for (const auto& info : parameterTable)
+    {
+        int controls = 0;
+        for (const auto& row : children)
+            controls += row.parameterId != nullptr && std::string_view(row.parameterId) == info.id ? 1 : 0;
+        if (controls != 1)
+            return false;
+    }
+    return true;
+}
+
+static_assert(childRowsFollowTheEnum(), "children rows must be in the order of Child");
+static_assert(everyParameterHasAControl(), "a parameter has no control on the faceplate, or two");
+static_assert(knobsAreAttached(), "a knob row needs its parameter");
+static_assert(everyControlIsInTheFocusOrderOnce(), "each control needs its one place in focusOrder");
+} // namespace checks
 
 // The top rail's buttons left of the preset display, left to right: undo and redo, the A/B comparison,
 // then the preset steps beside the display they step.

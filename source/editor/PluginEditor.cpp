@@ -1,9 +1,11 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/EditorScale.h"
 #include "editor/Faceplate.h"
 #include "editor/Layout.h"
 #include "editor/Palette.h"
 #include "editor/VornLookAndFeel.h"
+#include "platform/DesktopScale.h"
 
 #ifndef JucePlugin_ManufacturerWebsite
 #define JucePlugin_ManufacturerWebsite "http://vorn.audio"
@@ -26,6 +28,9 @@ constexpr int lastOversamplingChoice = (int) parameterInfo(Param::oversampling).
 constexpr juce::uint8 sizeButtonTextAlpha = 0xE6;
 // Room between neighbours in the Tab order for the controls placed beside them.
 constexpr int focusOrderSpacing = 10;
+// Room for a window's own parts around the editor, in screen units.
+constexpr int windowPartsAllowance = 80;
+static_assert(layout::railControlCount < focusOrderSpacing, "the rail fits between two faceplate stops");
 
 constexpr float knobStartAngle = 2.4434609f;         // 140 degrees
 constexpr float knobEndAngle = 6.9813170f;           // 400 degrees
@@ -62,23 +67,26 @@ template <typename Key, size_t n> constexpr bool rowsFollowTheEnum(const MemberR
             return false;
     return true;
 }
+// Every child of the member kind has its row, and no knob has one.
+template <size_t n> constexpr bool eachMemberChildOnce(const MemberRow<Child> (&rows)[n])
+{
+    for (const auto& child : layout::children)
+    {
+        int found = 0;
+        for (const auto& row : rows)
+            found += row.key == child.child ? 1 : 0;
+        if (found != (child.kind == layout::ChildKind::member ? 1 : 0))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 juce::Component& VornSchematicPluginAudioProcessorEditor::childComponent(Child which)
 {
+    if (layout::rowOf(which).kind == layout::ChildKind::knob)
+        return knobs[layout::knobSlotOf(which)];
     static constexpr MemberRow<Child> rows[] = {
-        {Child::inputKnob, memberOf<&Editor::inputKnob>},
-        {Child::lowBoostKnob, memberOf<&Editor::lowBoostKnob>},
-        {Child::lowFreqSwitch, memberOf<&Editor::lowFreqSwitch>},
-        {Child::lowAttenKnob, memberOf<&Editor::lowAttenKnob>},
-        {Child::bandwidthKnob, memberOf<&Editor::bandwidthKnob>},
-        {Child::highQKnob, memberOf<&Editor::highQKnob>},
-        {Child::highBoostKnob, memberOf<&Editor::highBoostKnob>},
-        {Child::highFreqSwitch, memberOf<&Editor::highFreqSwitch>},
-        {Child::highAttenKnob, memberOf<&Editor::highAttenKnob>},
-        {Child::highAttenFreqSwitch, memberOf<&Editor::highAttenFreqSwitch>},
-        {Child::highAttenSlopeSwitch, memberOf<&Editor::highAttenSlopeSwitch>},
-        {Child::outputKnob, memberOf<&Editor::outputKnob>},
         {Child::oversamplingSwitch, memberOf<&Editor::oversamplingSwitch>},
         {Child::lfExtensionButton, memberOf<&Editor::lfExtensionButton>},
         {Child::powerButton, memberOf<&Editor::powerButton>},
@@ -91,8 +99,12 @@ juce::Component& VornSchematicPluginAudioProcessorEditor::childComponent(Child w
         {Child::presetDisplayButton, memberOf<&Editor::presetBrowser>},
         {Child::websiteLinkButton, memberOf<&Editor::websiteLinkButton>},
     };
-    static_assert(std::size(rows) == layout::childCount && rowsFollowTheEnum(rows));
-    return rows[(size_t) which].of(*this);
+    static_assert(eachMemberChildOnce(rows));
+    for (const auto& row : rows)
+        if (row.key == which)
+            return row.of(*this);
+    jassertfalse;
+    return *this;
 }
 
 vorn::editor::RailButton& VornSchematicPluginAudioProcessorEditor::railComponent(layout::RailControl control)
@@ -115,13 +127,19 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     VornSchematicPluginAudioProcessor& p)
     : AudioProcessorEditor(&p), processorRef(p)
 {
-    const auto child = [this](Child c) { return &childComponent(c); };
-    const auto slider = [&](Child c) { return dynamic_cast<juce::Slider*>(child(c)); };
-    const auto button = [&](Child c) { return dynamic_cast<juce::Button*>(child(c)); };
+    setUpWindow();
+    setUpFaceplateControls();
+    setUpSizeButtons();
+    setUpRail();
+    attachControls();
+    setUpWebsiteLink();
+    setUpKeyboardFocus();
+    setUpToggleDescriptions();
+    startTimer(tickPeriodMs);
+}
 
-    websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
-    websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
-
+void VornSchematicPluginAudioProcessorEditor::setUpWindow()
+{
     images = vorn::editor::EditorImages::shared();
 
     setResizable(true, true);
@@ -136,11 +154,17 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     stableSizeTicks = 0;
 
     updateSizeButtonStates();
+}
 
-    for (auto c : layout::knobSliders)
-        configureHardwareKnob(*slider(c));
-    for (auto c : layout::knobSliders)
-        child(c)->setName(layout::rowOf(c).componentName);
+// The knobs from their rows, then the controls of their own; the order they are added in is the order
+// they are drawn in.
+void VornSchematicPluginAudioProcessorEditor::setUpFaceplateControls()
+{
+    for (auto& knob : knobs)
+        configureHardwareKnob(knob);
+    for (const auto& row : layout::children)
+        if (row.kind == layout::ChildKind::knob)
+            childComponent(row.child).setName(row.componentName);
     lfExtensionButton.setName(layout::rowOf(Child::lfExtensionButton).componentName);
 
     for (auto* c : std::initializer_list<juce::Component*>{
@@ -148,9 +172,31 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
              &powerButton, &smallSizeButton, &mediumSizeButton, &largeSizeButton, &presetBrowser})
         addAndMakeVisible(c);
 
+    oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
+    oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
+    oversamplingSwitch.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    oversamplingSwitch.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    oversamplingSwitch.setRange(0.0, (double) lastOversamplingChoice, 1.0);
+    oversamplingSwitch.setRotaryParameters(oversamplingStartAngle, oversamplingEndAngle, true);
+    oversamplingSwitch.setSliderSnapsToMousePosition(false);
+    oversamplingSwitch.setColour(juce::Slider::thumbColourId, vorn::editor::knobCream);
+
+    for (auto* toggle : {&lfExtensionButton, &powerButton})
+    {
+        toggle->setButtonText({});
+        toggle->setClickingTogglesState(true);
+        toggle->setLookAndFeel(&hardwareLookAndFeel);
+        for (auto id : {juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                        juce::TextButton::textColourOffId, juce::TextButton::textColourOnId})
+            toggle->setColour(id, juce::Colours::transparentBlack);
+    }
+}
+
+void VornSchematicPluginAudioProcessorEditor::setUpSizeButtons()
+{
     for (const auto& size : layout::skinSizes)
     {
-        auto& sizeButton = *button(size.button);
+        auto& sizeButton = dynamic_cast<juce::Button&>(childComponent(size.button));
         sizeButton.setButtonText(size.label);
         sizeButton.setLookAndFeel(&hardwareLookAndFeel);
         sizeButton.setClickingTogglesState(true);
@@ -163,8 +209,11 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         sizeButton.onClick = [this, width = size.width, height = size.height] { setSkinSize(width, height); };
     }
     updateSizeButtonStates();
+}
 
-    // The preset browser sets up its display button itself.
+// The preset browser sets up its display button itself; the rail's buttons step it, undo and compare.
+void VornSchematicPluginAudioProcessorEditor::setUpRail()
+{
     updatePresetDisplay();
     using Slot = VornSchematicPluginAudioProcessor::ComparisonSlot;
     previousPresetButton.onClick = [this] { presetBrowser.stepPreset(-1); };
@@ -196,87 +245,80 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
         addAndMakeVisible(railButton);
     }
     updateRailStates();
+}
 
-    oversamplingSwitch.setName(layout::rowOf(Child::oversamplingSwitch).componentName);
-    oversamplingSwitch.setLookAndFeel(&hardwareLookAndFeel);
-    oversamplingSwitch.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-    oversamplingSwitch.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    oversamplingSwitch.setRange(0.0, (double) lastOversamplingChoice, 1.0);
-    oversamplingSwitch.setRotaryParameters(oversamplingStartAngle, oversamplingEndAngle, true);
-    oversamplingSwitch.setSliderSnapsToMousePosition(false);
-    oversamplingSwitch.setColour(juce::Slider::thumbColourId, vorn::editor::knobCream);
-
-    for (auto* toggle : {&lfExtensionButton, &powerButton})
-    {
-        toggle->setButtonText({});
-        toggle->setClickingTogglesState(true);
-        toggle->setLookAndFeel(&hardwareLookAndFeel);
-        for (auto id : {juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
-                        juce::TextButton::textColourOffId, juce::TextButton::textColourOnId})
-            toggle->setColour(id, juce::Colours::transparentBlack);
-    }
-
+// One attachment per parameter with a control, in registration order.
+void VornSchematicPluginAudioProcessorEditor::attachControls()
+{
     auto& tree = processorRef.getParameterTree();
     for (const auto& info : parameterTable)
     {
         const auto c = layout::childAttachedTo(info.which);
         if (!c)
             continue;
-        if (auto* s = slider(*c))
+        auto& control = childComponent(*c);
+        if (auto* s = dynamic_cast<juce::Slider*>(&control))
             sliderAttachments.push_back(std::make_unique<SliderAttachment>(tree, info.id, *s));
         else
-            buttonAttachments.push_back(std::make_unique<ButtonAttachment>(tree, info.id, *button(*c)));
+            buttonAttachments.push_back(
+                std::make_unique<ButtonAttachment>(tree, info.id, dynamic_cast<juce::Button&>(control)));
     }
 
     // What users of hardware-style plug-ins expect: a value bubble while dragging and an accessible title.
     // (Double-click to default and the wheel come with the slider and its attachment.)
     for (const auto& row : layout::children)
     {
-        if (row.parameterId == nullptr)
+        const auto which = layout::parameterOf(row.child);
+        if (!which)
             continue;
+        auto& control = childComponent(row.child);
         if (auto* parameter = tree.getParameter(row.parameterId))
-            child(row.child)->setTitle(parameter->getName(64));
-        if (auto* s = dynamic_cast<vorn::editor::HardwareSlider*>(child(row.child)))
+            control.setTitle(parameter->getName(64));
+        if (auto* s = dynamic_cast<vorn::editor::HardwareSlider*>(&control))
         {
             s->setPopupDisplayEnabled(true, false, this);
-            for (const auto& info : parameterTable)
-                if (std::string_view(info.id) == row.parameterId)
-                    s->setParameterInfo(info);
+            s->setParameterInfo(parameterInfo(*which));
         }
     }
+}
 
+void VornSchematicPluginAudioProcessorEditor::setUpWebsiteLink()
+{
+    websiteLinkButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    websiteLinkButton.setTooltip("Open " + websiteAddress.getDomain());
     addAndMakeVisible(websiteLinkButton);
     websiteLinkButton.onClick = [this] { openWebsite(websiteAddress); };
     websiteLinkButton.setTitle("Open " + websiteAddress.getDomain());
+}
 
-    // Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the mark means keys.
-    // The editor itself takes the window's focus, so the focus never falls to the first control (the
-    // logo's link) unasked, and a click on the empty plate takes it from whichever control had it.
+// Keyboard reach: Tab follows the faceplate; a click does not take the focus, so the mark means keys.
+// The editor itself takes the window's focus, so the focus never falls to the first control (the
+// logo's link) unasked, and a click on the empty plate takes it from whichever control had it.
+void VornSchematicPluginAudioProcessorEditor::setUpKeyboardFocus()
+{
     setWantsKeyboardFocus(true);
+    setFocusContainerType(FocusContainerType::keyboardFocusContainer);
     showFocusMarks(false);
     addMouseListener(this, true);
     for (size_t i = 0; i < layout::focusOrder.size(); ++i)
     {
-        auto* control = child(layout::focusOrder[i]);
-        control->setExplicitFocusOrder(((int) i + 1) * focusOrderSpacing);
-        control->setWantsKeyboardFocus(true);
-        control->setMouseClickGrabsKeyboardFocus(false);
-    }
-    // The step buttons follow the preset display they step.
-    const auto displayOrder = presetBrowser.getExplicitFocusOrder();
-    for (const auto& row : layout::railControls)
-    {
-        auto& control = railComponent(row.control);
-        control.setExplicitFocusOrder(displayOrder + 1 + (int) row.control);
+        auto& control = childComponent(layout::focusOrder[i]);
+        control.setExplicitFocusOrder(((int) i + 1) * focusOrderSpacing);
+        control.setWantsKeyboardFocus(true);
         control.setMouseClickGrabsKeyboardFocus(false);
     }
+    orderRailFocus();
     presetBrowser.displayButton().setMouseClickGrabsKeyboardFocus(false);
     for (auto* size : {&smallSizeButton, &mediumSizeButton, &largeSizeButton})
     {
         size->setTitle("Window size " + size->getButtonText());
         size->setTooltip(size->getTitle());
     }
-    // The toggles tell screen readers and tooltips their value in words.
+}
+
+// The toggles tell screen readers and tooltips their value in words; the power switch also lights the lamp.
+void VornSchematicPluginAudioProcessorEditor::setUpToggleDescriptions()
+{
     lfExtensionButton.onStateChange = [this]
     { updateToggleDescription(lfExtensionButton, Param::lfExtension); };
     powerButton.onStateChange = [this]
@@ -287,8 +329,6 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     showPowerState();
     updateToggleDescription(lfExtensionButton, Param::lfExtension);
     updateToggleDescription(powerButton, Param::power);
-
-    startTimer(tickPeriodMs);
 }
 
 VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEditor()
@@ -297,8 +337,8 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
         windowListenedTo->removeKeyListener(this);
     storeSizeIfChanged();
 
-    for (auto c : layout::knobSliders)
-        childComponent(c).setLookAndFeel(nullptr);
+    for (auto& knob : knobs)
+        knob.setLookAndFeel(nullptr);
     for (auto* c :
          std::initializer_list<juce::Component*>{&oversamplingSwitch, &lfExtensionButton, &powerButton,
                                                  &smallSizeButton, &mediumSizeButton, &largeSizeButton})
@@ -306,6 +346,26 @@ VornSchematicPluginAudioProcessorEditor::~VornSchematicPluginAudioProcessorEdito
 
     sliderAttachments.clear();
     buttonAttachments.clear();
+}
+
+void VornSchematicPluginAudioProcessorEditor::orderRailFocus()
+{
+    // Tab reads the rail as the eye does, left to right, and ends on the preset display; the Tab cycle
+    // stays inside the editor (a host's or the Standalone's own buttons wear no mark of ours).
+    std::vector<const layout::RailRow*> rows;
+    for (const auto& row : layout::railControls)
+        rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](auto* a, auto* b) { return a->design.x < b->design.x; });
+    const auto displayOrder = presetBrowser.getExplicitFocusOrder();
+    auto order = displayOrder - (int) rows.size();
+    // The display button inside the browser is the stop; the browser around it would be one more, unmarked.
+    presetBrowser.setWantsKeyboardFocus(false);
+    for (const auto* row : rows)
+    {
+        auto& control = railComponent(row->control);
+        control.setExplicitFocusOrder(order++);
+        control.setMouseClickGrabsKeyboardFocus(false);
+    }
 }
 
 void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider& slider)
@@ -322,10 +382,18 @@ void VornSchematicPluginAudioProcessorEditor::configureHardwareKnob(juce::Slider
 
 void VornSchematicPluginAudioProcessorEditor::updateSizeButtonStates()
 {
+    const auto room = roomOnScreen();
     for (const auto& size : layout::skinSizes)
-        dynamic_cast<juce::Button&>(childComponent(size.button))
-            .setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
-                            juce::dontSendNotification);
+    {
+        auto& button = dynamic_cast<juce::Button&>(childComponent(size.button));
+        button.setToggleState(layout::lightsSizeButton(size, getWidth(), getHeight()),
+                              juce::dontSendNotification);
+        // A size that the screen cannot hold at this scale is not offered.
+        const auto fits =
+            !room || vorn::editor::sizeThatFits({size.width, size.height}, appliedScale, *room) ==
+                         juce::Point<int>(size.width, size.height);
+        button.setEnabled(fits);
+    }
 }
 
 void VornSchematicPluginAudioProcessorEditor::updateToggleDescription(juce::Button& toggle, Param which)
@@ -366,6 +434,18 @@ void VornSchematicPluginAudioProcessorEditor::storeSizeIfChanged()
 
 void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    paintPlate(g);
+}
+
+void VornSchematicPluginAudioProcessorEditor::paintBehind(juce::Graphics& g, const juce::Component& child)
+{
+    const juce::Graphics::ScopedSaveState state(g);
+    g.setOrigin(-child.getPosition());
+    paintPlate(g);
+}
+
+void VornSchematicPluginAudioProcessorEditor::paintPlate(juce::Graphics& g)
+{
     const auto width = getWidth(), height = getHeight();
     const auto powerOn = powerButton.getToggleState();
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -379,6 +459,7 @@ void VornSchematicPluginAudioProcessorEditor::paint(juce::Graphics& g)
     {
         layer = {juce::Image(juce::Image::ARGB, pixelWidth, pixelHeight, false), width, height, scale,
                  powerOn};
+        ++plateGeneration;
         juce::Graphics plate(layer.image);
         plate.addTransform(juce::AffineTransform::scale((float) pixelWidth / (float) width,
                                                         (float) pixelHeight / (float) height));
@@ -445,9 +526,118 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
     return true;
 }
 
-void VornSchematicPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
+void VornSchematicPluginAudioProcessorEditor::mouseDown(const juce::MouseEvent& e)
 {
     showFocusMarks(false);
+    // A right-click on a size button offers the scale.
+    for (const auto& size : layout::skinSizes)
+        if (e.mods.isPopupMenu() && e.eventComponent == &childComponent(size.button))
+            showScaleMenu(*e.eventComponent);
+}
+
+juce::File VornSchematicPluginAudioProcessorEditor::editorSettingsFile() const
+{
+    return vorn::editor::editorSettingsFileBeside(processorRef.getUserPresetStore().getFile());
+}
+
+void VornSchematicPluginAudioProcessorEditor::setScaleFactor(float newScale)
+{
+    hostScale = newScale;
+    applyScale();
+}
+
+void VornSchematicPluginAudioProcessorEditor::chooseScale(std::optional<float> scale)
+{
+    auto settings = vorn::editor::readEditorSettings(editorSettingsFile());
+    settings.scale = scale;
+    [[maybe_unused]] const auto written = vorn::editor::writeEditorSettings(editorSettingsFile(), settings);
+    applyScale();
+}
+
+std::optional<juce::Point<int>> VornSchematicPluginAudioProcessorEditor::roomOnScreen() const
+{
+    auto* top = getTopLevelComponent();
+    if (top == nullptr || !top->isOnDesktop())
+        return std::nullopt;
+    const auto* display =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds());
+    if (display == nullptr)
+        return std::nullopt;
+    // The window's own parts around the editor (the Standalone's title and notice bars) stay on the screen
+    // too. Measured from the window they lag behind its layout while it is built, so a fixed allowance.
+    const auto extra =
+        top == this ? juce::Point<int>() : juce::Point<int>(windowPartsAllowance / 4, windowPartsAllowance);
+    return juce::Point<int>(display->userArea.getWidth(), display->userArea.getHeight()) - extra;
+}
+
+void VornSchematicPluginAudioProcessorEditor::applyScale()
+{
+    if (applyingScale)
+        return;
+    const juce::ScopedValueSetter<bool> busy(applyingScale, true);
+    const auto room = roomOnScreen();
+    // Off screen (an offline picture, a test) there is no desktop to follow.
+    if (!room && !hostScale)
+        return;
+    vorn::editor::ScaleSources sources;
+    sources.host = hostScale;
+    if (!hostScale)
+    {
+        sources.user = vorn::editor::readEditorSettings(editorSettingsFile()).scale;
+        sources.desktopText = vorn::platform::desktopTextScale();
+        auto* top = getTopLevelComponent();
+        if (const auto* display =
+                top != nullptr && top->isOnDesktop()
+                    ? juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds())
+                    : nullptr)
+            sources.display = (float) display->scale;
+    }
+    auto scale = vorn::editor::editorScaleFor(sources);
+    if (room && !hostScale)
+        scale = vorn::editor::scaleThatFits(scale, *room);
+    if (std::abs(scale - appliedScale) > 1.0e-4f)
+    {
+        appliedScale = scale;
+        // The Standalone's window checks its on-screen size against the editor's limits, not knowing the
+        // scale: the largest size is allowed as large as the scale makes it (the editor's own sizes stay
+        // within the design's range, the window's resizing goes through them).
+        if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+            setResizeLimits(layout::minWidth, layout::minHeight,
+                            (int) std::ceil((float) layout::maxWidth * std::max(1.0f, scale)),
+                            (int) std::ceil((float) layout::maxHeight * std::max(1.0f, scale)));
+        AudioProcessorEditor::setScaleFactor(scale);
+    }
+    if (room)
+    {
+        const auto fitted = vorn::editor::sizeThatFits({getWidth(), getHeight()}, appliedScale, *room);
+        if (fitted != juce::Point<int>(getWidth(), getHeight()))
+            setSize(fitted.x, fitted.y);
+    }
+    updateSizeButtonStates();
+}
+
+void VornSchematicPluginAudioProcessorEditor::showScaleMenu(juce::Component& at)
+{
+    const auto current = vorn::editor::readEditorSettings(editorSettingsFile()).scale;
+    const auto desktop = vorn::platform::desktopTextScale();
+    const auto percent = [](float scale) { return juce::String(juce::roundToInt(scale * 100.0f)) + " %"; };
+    juce::PopupMenu menu;
+    menu.addSectionHeader(hostScale ? "Scale (the host sets it)" : "Scale");
+    const SafePointer<VornSchematicPluginAudioProcessorEditor> safe(this);
+    menu.addItem("Follow the desktop (" + percent(desktop.value_or(1.0f)) + ")", !hostScale, !current,
+                 [safe]
+                 {
+                     if (safe != nullptr)
+                         safe->chooseScale(std::nullopt);
+                 });
+    for (const auto scale : vorn::editor::chosenScales)
+        menu.addItem(percent(scale), !hostScale, current && std::abs(*current - scale) < 1.0e-3f,
+                     [safe, scale]
+                     {
+                         if (safe != nullptr)
+                             safe->chooseScale(scale);
+                     });
+    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(at));
 }
 
 void VornSchematicPluginAudioProcessorEditor::showFocusMarks(bool shown)
@@ -472,6 +662,7 @@ void VornSchematicPluginAudioProcessorEditor::parentHierarchyChanged()
     windowListenedTo = window != this ? window : nullptr;
     if (windowListenedTo != nullptr)
         windowListenedTo->addKeyListener(this);
+    applyScale();
 }
 
 bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& key, juce::Component*)
@@ -494,6 +685,12 @@ bool VornSchematicPluginAudioProcessorEditor::keyPressed(const juce::KeyPress& k
 
 void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
 {
+    if (const auto room = roomOnScreen())
+    {
+        const auto fitted = vorn::editor::sizeThatFits({width, height}, appliedScale, *room);
+        width = fitted.x;
+        height = fitted.y;
+    }
     setBounds(getX(), getY(), width, height);
     storeSizeIfChanged();
     updateSizeButtonStates();
@@ -513,10 +710,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto feedMeter = [](VintageVuMeter& meter, float v)
     {
         if (std::abs(v - meter.level) >= vuRepaintThreshold)
-        {
-            meter.level = v;
-            meter.repaint();
-        }
+            meter.showLevel(v);
     };
     const auto readings = processorRef.meterReadings.read();
     feedMeter(inputVuMeter, shownLevel(readings.inputLevelLeft, readings.inputLevelRight));
@@ -526,11 +720,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto glow = std::clamp(readings.tubeGlow, 0.0f, 1.0f);
     if (std::abs(heat - tubeHeatDisplay.heat) >= heatRepaintThreshold ||
         std::abs(glow - tubeHeatDisplay.glow) >= heatRepaintThreshold)
-    {
-        tubeHeatDisplay.heat = heat;
-        tubeHeatDisplay.glow = glow;
-        tubeHeatDisplay.repaint();
-    }
+        tubeHeatDisplay.showHeat(heat, glow);
 
     const auto width = getWidth(), height = getHeight();
     if (width <= 0 || height <= 0)

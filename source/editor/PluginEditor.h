@@ -1,8 +1,10 @@
 #pragma once
 
+#include "editor/EditorSettings.h"
 #include "editor/HardwareSlider.h"
 #include "editor/Images.h"
 #include "editor/InvisibleLinkButton.h"
+#include "editor/Layout.h"
 #include "editor/PresetBrowser.h"
 #include "editor/RailButton.h"
 #include "editor/TubeHeatDisplay.h"
@@ -20,15 +22,10 @@
 
 struct EditorTestAccess;
 
-namespace vorn::editor::layout
-{
-enum class Child;
-enum class RailControl;
-} // namespace vorn::editor::layout
-
 class VornSchematicPluginAudioProcessorEditor : public juce::AudioProcessorEditor,
                                                 private juce::Timer,
-                                                private juce::KeyListener
+                                                private juce::KeyListener,
+                                                private vorn::editor::Backdrop
 {
 public:
     explicit VornSchematicPluginAudioProcessorEditor(VornSchematicPluginAudioProcessor& p);
@@ -45,6 +42,12 @@ public:
     void timerCallback() override;
 
     void setSkinSize(int width, int height);
+    // A host's scale (a VST3 content scale) wins over the user's choice and the desktop's.
+    void setScaleFactor(float newScale) override;
+    // The scale drawn at now, and the user's choice as the settings file beside the user presets holds it.
+    float getAppliedScale() const { return appliedScale; }
+    juce::File editorSettingsFile() const;
+    void chooseScale(std::optional<float> scale);
     void configureHardwareKnob(juce::Slider& slider);
 
     // Preset display and menus.
@@ -67,6 +70,7 @@ public:
     vorn::editor::EditorImages& pictures()
     {
         plateLayer = {};
+        ++plateGeneration;
         return images;
     }
 
@@ -80,10 +84,29 @@ private:
     bool keyPressed(const juce::KeyPress& key, juce::Component* origin) override;
     juce::Component::SafePointer<juce::Component> windowListenedTo;
 
+    // The constructor's steps, in their order.
+    void setUpWindow();
+    void setUpFaceplateControls();
+    void setUpSizeButtons();
+    void setUpRail();
+    void attachControls();
+    void setUpWebsiteLink();
+    void setUpKeyboardFocus();
+    void setUpToggleDescriptions();
+
     void showFocusMarks(bool shown);
     // The lamp, the knobs' lights and the meters' faces follow the power switch.
     void showPowerState();
     void updateSizeButtonStates();
+    // The rail's buttons in the Tab order just before the preset display, in reading order.
+    void orderRailFocus();
+    // Scales the editor as the host, the user or the desktop ask, and keeps it within the screen's work
+    // area: a size that does not fit is made smaller, keeping the aspect, and its button goes dark.
+    void applyScale();
+    // The area the editor may take on its screen, in the screen's units, the window's own parts (the
+    // Standalone's title and notice bars) taken off.
+    std::optional<juce::Point<int>> roomOnScreen() const;
+    void showScaleMenu(juce::Component& at);
     void updateToggleDescription(juce::Button& toggle, Param which);
     void storeSizeIfChanged();
     juce::Component& childComponent(vorn::editor::layout::Child which);
@@ -106,12 +129,11 @@ private:
     vorn::editor::RailButton undoButton{Glyph::undo}, redoButton{Glyph::redo};
     vorn::editor::RailButton compareAButton{Glyph::text}, compareBButton{Glyph::text},
         copyComparisonButton{Glyph::copy};
-    vorn::editor::HardwareSlider inputKnob, lowBoostKnob, lowFreqSwitch, lowAttenKnob, bandwidthKnob,
-        highQKnob, highBoostKnob, highFreqSwitch, highAttenKnob, highAttenFreqSwitch, highAttenSlopeSwitch,
-        outputKnob;
+    // One per knob row of the layout, in its order.
+    std::array<vorn::editor::HardwareSlider, vorn::editor::layout::knobCount> knobs;
     juce::TextButton lfExtensionButton;
-    VintageVuMeter inputVuMeter{"INPUT", images}, outputVuMeter{"OUTPUT", images};
-    TubeHeatDisplay tubeHeatDisplay;
+    VintageVuMeter inputVuMeter{"INPUT", images, this}, outputVuMeter{"OUTPUT", images, this};
+    TubeHeatDisplay tubeHeatDisplay{this};
     // Shows each control's name and value, and the logo's link, after the usual hover delay.
     juce::TooltipWindow tooltipWindow{this};
     // One per parameter with a control, made in registration order; released before the controls.
@@ -127,10 +149,19 @@ private:
         bool powerOn = false;
     };
     PlateLayer plateLayer;
+    juce::uint32 plateGeneration = 0;
+    // Paints the faceplate layer, painting it again first when the size, the scale or the lamp changed.
+    void paintPlate(juce::Graphics& g);
+    // The meters keep their still parts over the faceplate as pictures of their own.
+    void paintBehind(juce::Graphics& g, const juce::Component& child) override;
+    juce::uint32 backdropGeneration() const override { return plateGeneration; }
     // The first tick repaints the whole editor once.
     bool repaintedSinceOpening = false;
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;
+    std::optional<float> hostScale;
+    float appliedScale = 1.0f;
+    bool applyingScale = false;
 
     // Opens the maker's site; replaced in tests so that nothing is launched.
     std::function<void(const juce::URL&)> openWebsite = [](const juce::URL& url)

@@ -56,6 +56,13 @@ std::vector<int> inNameOrder(std::vector<int> indices, const std::function<juce:
 }
 } // namespace
 
+std::vector<int> userPresetsInNameOrder(const UserPresetList& userPresets)
+{
+    std::vector<int> order((size_t) userPresets.size());
+    std::iota(order.begin(), order.end(), 0);
+    return inNameOrder(order, [&userPresets](int i) { return userPresets[(size_t) i].name; });
+}
+
 juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex,
                                  const juce::String& activeUserPresetName)
 {
@@ -74,10 +81,8 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
     const auto tickedProgram = activeUser == nullptr ? currentProgramIndex : -1;
     if (!userPresets.empty())
     {
-        std::vector<int> order((size_t) userPresets.size());
-        std::iota(order.begin(), order.end(), 0);
         juce::PopupMenu userMenu;
-        for (auto i : inNameOrder(order, [&userPresets](int i) { return userPresets[(size_t) i].name; }))
+        for (auto i : userPresetsInNameOrder(userPresets))
             userMenu.addItem(preset_menu_ids::firstUserPreset + i, userPresets[(size_t) i].name, true,
                              &userPresets[(size_t) i] == activeUser);
         menu.addSubMenu("User Presets", userMenu, true, std::unique_ptr<juce::Drawable>{},
@@ -92,7 +97,7 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
     {
         std::vector<int> members;
         for (int i = 0; i < numFactoryPresets; ++i)
-            if (i != defaultProgram && factoryPresetCategories[(size_t) i] == (PresetCategory) c)
+            if (i != defaultProgram && factoryPresets[(size_t) i].category == (PresetCategory) c)
                 members.push_back(i);
         if (members.empty())
             continue;
@@ -112,23 +117,32 @@ juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentP
 
 namespace
 {
-juce::PopupMenu userPresetListMenu(const UserPresetList& userPresets, int firstId)
+juce::PopupMenu userPresetListMenu(const UserPresetList& userPresets, int firstId,
+                                   const juce::String& heading, const juce::String& activeUserPresetName)
 {
     juce::PopupMenu menu;
-    for (size_t i = 0; i < userPresets.size(); ++i)
-        menu.addItem(firstId + (int) i, userPresets[i].name);
+    if (!userPresets.empty())
+        menu.addSectionHeader(heading);
+    for (auto i : userPresetsInNameOrder(userPresets))
+        menu.addItem(firstId + i, userPresets[(size_t) i].name, true,
+                     activeUserPresetName.isNotEmpty() &&
+                         userPresets[(size_t) i].name.equalsIgnoreCase(activeUserPresetName));
     return menu;
 }
 } // namespace
 
-juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets)
+juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets,
+                                           const juce::String& activeUserPresetName)
 {
-    return userPresetListMenu(userPresets, preset_menu_ids::firstUserPresetToDelete);
+    return userPresetListMenu(userPresets, preset_menu_ids::firstUserPresetToDelete, "Delete which preset?",
+                              activeUserPresetName);
 }
 
-juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets)
+juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets,
+                                           const juce::String& activeUserPresetName)
 {
-    return userPresetListMenu(userPresets, preset_menu_ids::firstUserPresetToRename);
+    return userPresetListMenu(userPresets, preset_menu_ids::firstUserPresetToRename, "Rename which preset?",
+                              activeUserPresetName);
 }
 
 juce::PopupMenu::Options presetMenuOptions(juce::Component& presetDisplay)
@@ -206,7 +220,6 @@ PresetBrowser::PresetBrowser(VornSchematicPluginAudioProcessor& processor,
                              juce::LookAndFeel& displayLookAndFeel)
     : processorRef(processor)
 {
-    styleMenusAndWindows(windowLookAndFeel);
     display.setName(layout::rowOf(layout::Child::presetDisplayButton).componentName);
     display.setLookAndFeel(&displayLookAndFeel);
     display.setColour(juce::TextButton::buttonColourId, presetDisplayBackground);
@@ -257,19 +270,23 @@ void PresetBrowser::updatePresetDisplay()
 
 void PresetBrowser::stepPreset(int step)
 {
-    processorRef.getUserPresetStore().refresh();
+    processorRef.getUserPresetStore().refreshWithoutWaiting();
     const auto& userPresets = processorRef.getUserPresetStore().getPresets();
     const auto [program, activeUserPresetName] = processorRef.getActivePreset().get();
+    // The user presets follow in the menu's order.
+    const auto order = userPresetsInNameOrder(userPresets);
     auto position = program;
     if (activeUserPresetName.isNotEmpty())
         if (const auto* active = findUserPreset(userPresets, activeUserPresetName))
-            position = numFactoryPresets + (int) (active - userPresets.data());
+            position = numFactoryPresets +
+                       (int) (std::find(order.begin(), order.end(), (int) (active - userPresets.data())) -
+                              order.begin());
 
     const auto next = presetPositionAfterStep(position, step, numFactoryPresets + (int) userPresets.size());
     if (next < numFactoryPresets)
         recallFactoryPreset(next);
     else
-        processorRef.applyUserPreset(next - numFactoryPresets);
+        processorRef.applyUserPreset(order[(size_t) (next - numFactoryPresets)]);
     updatePresetDisplay();
 }
 
@@ -283,7 +300,7 @@ void PresetBrowser::recallFactoryPreset(int program)
 void PresetBrowser::showPresetMenu()
 {
     // Another instance may have saved or deleted presets since this list was read.
-    processorRef.getUserPresetStore().refresh();
+    processorRef.getUserPresetStore().refreshWithoutWaiting();
     auto menu = createPresetMenu(processorRef.getUserPresetStore().getPresets(),
                                  processorRef.getActivePreset().getProgram(),
                                  processorRef.getActivePreset().getUserPresetName());
@@ -341,7 +358,8 @@ void PresetBrowser::handlePresetMenuResult(int result)
 
 void PresetBrowser::showDeleteUserPresetMenu()
 {
-    auto menu = createDeleteUserPresetMenu(processorRef.getUserPresetStore().getPresets());
+    auto menu = createDeleteUserPresetMenu(processorRef.getUserPresetStore().getPresets(),
+                                           processorRef.getActivePreset().getUserPresetName());
     showMenu(std::move(menu), &PresetBrowser::handleDeleteUserPresetMenuResult);
 }
 
@@ -368,9 +386,7 @@ void PresetBrowser::handleDeleteConfirmationResult(int result, const juce::Strin
                                     [&presetName](const auto& preset) { return preset.name == presetName; });
     if (found == presets.end())
         return;
-    processorRef.deleteUserPreset((int) (found - presets.begin()));
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.deleteUserPresetInBackground((int) (found - presets.begin()), whenWritten());
 }
 
 void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::String& text,
@@ -378,25 +394,29 @@ void PresetBrowser::showChoiceWindow(const juce::String& title, const juce::Stri
                                      std::function<void(PresetBrowser&, int)> handler,
                                      DefaultButton defaultButton)
 {
-    auto* window = new juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, nullptr);
+    auto* window = new KeyboardDialog(title, text);
     const juce::KeyPress returnKey(juce::KeyPress::returnKey), escapeKey(juce::KeyPress::escapeKey);
     const auto cancelIsDefault = defaultButton == DefaultButton::cancel || confirm.isEmpty();
     if (confirm.isNotEmpty())
         window->addButton(confirm, 1, cancelIsDefault ? juce::KeyPress() : returnKey);
     window->addButton(cancel, 0, escapeKey, cancelIsDefault ? returnKey : juce::KeyPress());
-    // The window hands its focus to its first button, which Return then presses: that must be the default.
-    if (cancelIsDefault && confirm.isNotEmpty())
-    {
-        for (auto* child : window->getChildren())
-            if (auto* button = dynamic_cast<juce::Button*>(child))
-                button->setExplicitFocusOrder(button->getButtonText() == cancel ? 1 : 2);
-    }
+    // The confirm button comes first and the path stops at its ends: where Cancel is the default, the
+    // window opens on it and only Shift+Tab, with the mark showing, reaches the button that acts.
+    auto* confirmButton = confirm.isNotEmpty() ? window->findButton(confirm) : nullptr;
+    auto* cancelButton = window->findButton(cancel);
+    std::vector<juce::Component*> order;
+    if (confirmButton != nullptr)
+        order.push_back(confirmButton);
+    order.push_back(cancelButton);
+    window->setKeyboardPath(order, cancelIsDefault ? (juce::Component*) cancelButton : confirmButton);
     showWindow(window,
                [browser = SafePointer<PresetBrowser>(this), handler](int result)
                {
                    if (browser != nullptr && handler != nullptr)
                        handler(*browser, result);
                });
+    if (auto* initial = cancelIsDefault ? (juce::Component*) cancelButton : confirmButton)
+        initial->grabKeyboardFocus();
 }
 
 void PresetBrowser::alertIfNotWritten()
@@ -428,7 +448,7 @@ void PresetBrowser::showNameWindow(const juce::String& title, const juce::String
                                    const juce::String& initialName, const juce::String& confirm,
                                    std::function<void(PresetBrowser&, int, const juce::String&)> handler)
 {
-    auto* window = new juce::AlertWindow(title, text, juce::MessageBoxIconType::NoIcon, nullptr);
+    auto* window = new KeyboardDialog(title, text);
     window->addTextEditor("presetName", initialName, "Preset name");
     window->addButton(confirm, 1, juce::KeyPress(juce::KeyPress::returnKey));
     window->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
@@ -440,13 +460,13 @@ void PresetBrowser::showNameWindow(const juce::String& title, const juce::String
                    if (browser != nullptr && safeWindow != nullptr)
                        handler(*browser, result, safeWindow->getTextEditorContents("presetName"));
                });
-    // The buttons come first in focus order, so typing would otherwise go nowhere until the field is
-    // clicked, and return would store the fallback name instead of the typed one. The field also
-    // joins the front of the order, so it is where the focus lands when the window system hands the
-    // window its focus only later (a busy machine, another application's window in front).
+    // Typing goes to the name field from the start, or Return would store the fallback name instead of
+    // the typed one; the field leads the path, so it is also where the focus lands when the window system
+    // hands the window its focus only later (a busy machine, another application's window in front).
     if (auto* nameField = window->getTextEditor("presetName"))
     {
-        nameField->setExplicitFocusOrder(1);
+        window->setKeyboardPath({nameField, window->findButton(confirm), window->findButton("Cancel")},
+                                nameField);
         nameField->selectAll();
         nameField->grabKeyboardFocus();
     }
@@ -479,7 +499,8 @@ void PresetBrowser::handleReplaceConfirmationResult(int result, const juce::Stri
 
 void PresetBrowser::showRenameUserPresetMenu()
 {
-    auto menu = createRenameUserPresetMenu(processorRef.getUserPresetStore().getPresets());
+    auto menu = createRenameUserPresetMenu(processorRef.getUserPresetStore().getPresets(),
+                                           processorRef.getActivePreset().getUserPresetName());
     showMenu(std::move(menu), &PresetBrowser::handleRenameUserPresetMenuResult);
 }
 
@@ -531,15 +552,22 @@ void PresetBrowser::renameUserPreset(const juce::String& oldName, const juce::St
                                     [&oldName](const auto& preset) { return preset.name == oldName; });
     if (found == presets.end())
         return;
-    processorRef.renameUserPreset((int) (found - presets.begin()), newName);
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.renameUserPresetInBackground((int) (found - presets.begin()), newName, whenWritten());
 }
 
 void PresetBrowser::saveUserPreset(const juce::String& name)
 {
-    processorRef.addOrReplaceUserPreset(processorRef.captureUserPreset(name));
-    updatePresetDisplay();
-    alertIfNotWritten();
+    processorRef.addOrReplaceUserPresetInBackground(processorRef.captureUserPreset(name), whenWritten());
+}
+
+std::function<void()> PresetBrowser::whenWritten()
+{
+    return [browser = SafePointer<PresetBrowser>(this)]
+    {
+        if (browser == nullptr)
+            return;
+        browser->updatePresetDisplay();
+        browser->alertIfNotWritten();
+    };
 }
 } // namespace vorn::editor

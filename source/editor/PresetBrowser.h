@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/KeyboardDialog.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,11 +39,19 @@ juce::String presetDisplayText(const VornSchematicPluginAudioProcessor& processo
 // is active is ticked with its submenu: the active user preset, else the current program.
 juce::PopupMenu createPresetMenu(const UserPresetList& userPresets, int currentProgramIndex,
                                  const juce::String& activeUserPresetName = {});
-juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets);
-juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets);
+// The pick lists of the delete and rename windows: a heading ("Delete which preset?"), then the user
+// presets in the menu's order, the active one ticked.
+juce::PopupMenu createDeleteUserPresetMenu(const UserPresetList& userPresets,
+                                           const juce::String& activeUserPresetName = {});
+juce::PopupMenu createRenameUserPresetMenu(const UserPresetList& userPresets,
+                                           const juce::String& activeUserPresetName = {});
+
+// The user presets' indices in the one order every list and the arrows follow: by name, numbers in
+// names counted as numbers.
+std::vector<int> userPresetsInNameOrder(const UserPresetList& userPresets);
 
 // Where stepping from a position of the preset list lands: the factory presets in table order, then the
-// user presets, wrapping at both ends.
+// user presets in name order, wrapping at both ends.
 int presetPositionAfterStep(int position, int step, int numPositions);
 
 // Both menus open at the preset display, in one column.
@@ -140,11 +149,14 @@ private:
     void showWindow(juce::AlertWindow* window, std::function<void(int)> onResult);
     // After a change to the user preset list: an alert when it did not reach the file.
     void alertIfNotWritten();
+    // What a change made in the background does when it is done: shows the list's new state, and the
+    // alert, while this browser exists.
+    std::function<void()> whenWritten();
 
     VornSchematicPluginAudioProcessor& processorRef;
     // Declared before everything that draws with it. The menus and windows drawn with it close with the
     // browser, before it goes.
-    juce::LookAndFeel_V4 windowLookAndFeel;
+    DialogLookAndFeel windowLookAndFeel;
     juce::TextButton display;
     std::vector<juce::Component::SafePointer<juce::AlertWindow>> openWindows;
     bool menuOpen = false;

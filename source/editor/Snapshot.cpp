@@ -25,7 +25,7 @@ juce::Image renderEditorSnapshot(VornSchematicPluginAudioProcessor& processor, c
     if (options.missingImages)
         editor->pictures().clear();
     editor->timerCallback();
-    auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, options.scale);
     base.reset();
     return image;
 }

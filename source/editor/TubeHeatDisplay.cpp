@@ -34,7 +34,22 @@ float tubeHeatLitHeight(const TubeHeatGeometry& geometry, float heat)
     return std::min(geometry.bar.getHeight(), std::round(heat * geometry.bar.getHeight()));
 }
 
-void TubeHeatDisplay::paint(juce::Graphics& g)
+juce::String tubeHeatTooltip()
+{
+    return juce::String::fromUTF8("Tube heat: how hard the signal drives the tubes, 0 to 100 %. A mix at "
+                                  "\xe2\x88\x92"
+                                  "18 dBFS RMS reads about 5 %, a full-scale sine about 21 %; "
+                                  "the Input trim moves it.");
+}
+
+TubeHeatDisplay::TubeHeatDisplay(Backdrop* behind)
+{
+    setTooltip(tubeHeatTooltip());
+    setTitle("Tube heat");
+    setBackdrop(behind);
+}
+
+void TubeHeatDisplay::paintStill(juce::Graphics& g)
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
@@ -59,6 +74,23 @@ void TubeHeatDisplay::paint(juce::Graphics& g)
     barFill.addColour(0.58, heatBarMiddle);
     g.setGradientFill(barFill);
     g.fillRoundedRectangle(bar, 2.0f);
+}
+
+void TubeHeatDisplay::paint(juce::Graphics& g)
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto geometry = tubeHeatGeometry(width, height);
+    const auto& track = geometry.track;
+    const auto& bar = geometry.bar;
+
+    if (backdrop == nullptr ||
+        !stillLayer.draw(g, *this, *backdrop, 0, [this](juce::Graphics& still) { paintStill(still); }))
+    {
+        if (backdrop != nullptr)
+            backdrop->paintBehind(g, *this);
+        paintStill(g);
+    }
 
     const auto lit = tubeHeatLitHeight(geometry, heat);
     g.setColour(withAlphaByte(juce::Colours::black, 0xBD));
@@ -83,5 +115,29 @@ void TubeHeatDisplay::paint(juce::Graphics& g)
 
     g.setColour(withAlphaByte(juce::Colours::black, 0xD1));
     g.drawRoundedRectangle(track, 3.0f, 1.2f);
+}
+
+juce::Rectangle<int> TubeHeatDisplay::barArea() const
+{
+    return tubeHeatGeometry((float) getWidth(), (float) getHeight())
+        .bar.expanded(1.0f)
+        .getSmallestIntegerContainer();
+}
+
+void TubeHeatDisplay::showHeat(float newHeat, float newGlow)
+{
+    const auto geometry = tubeHeatGeometry((float) getWidth(), (float) getHeight());
+    const auto moved = tubeHeatLitHeight(geometry, newHeat) != tubeHeatLitHeight(geometry, heat);
+    heat = newHeat;
+    glow = newGlow;
+    if (moved)
+        repaint(barArea());
+}
+
+void TubeHeatDisplay::setBackdrop(Backdrop* behind)
+{
+    backdrop = behind;
+    setOpaque(behind != nullptr);
+    stillLayer.forget();
 }
 } // namespace vorn::editor

@@ -60,18 +60,24 @@ juce::String positionName(const ParameterInfo& info, int index)
     return info.text != nullptr ? info.text((float) index) : juce::String(index);
 }
 
-std::optional<float> parseStepped(const ParameterInfo& info, const juce::String& typed)
+struct Position
+{
+    int index = 0;
+    double distance = 0.0; // from the number typed; 0 when named
+};
+
+std::optional<Position> nearestPosition(const ParameterInfo& info, const juce::String& typed)
 {
     const auto first = (int) info.start, last = (int) info.end;
     const auto wanted = squeezed(typed);
     for (int i = first; i <= last; ++i)
         if (squeezed(positionName(info, i)) == wanted)
-            return (float) i;
+            return Position{i};
     // The panel prints its own words for the transformer switch.
     if (info.which == Param::lfExtension)
         for (size_t i = 0; i < layout::lfExtensionPanelWords.size(); ++i)
             if (squeezed(layout::lfExtensionPanelWords[i]) == wanted)
-                return (float) i;
+                return Position{(int) i};
 
     // A number: the position whose printed number (with or without its prefix) is nearest.
     const auto q = readQuantity(typed);
@@ -99,15 +105,11 @@ std::optional<float> parseStepped(const ParameterInfo& info, const juce::String&
     }
     if (!nearest)
         return std::nullopt;
-    return (float) *nearest;
+    return Position{*nearest, nearestDistance};
 }
-} // namespace
 
-std::optional<float> parseTypedValue(const ParameterInfo& info, const juce::String& typed)
+std::optional<Quantity> continuousQuantity(const ParameterInfo& info, const juce::String& typed)
 {
-    if (info.kind != ParameterKind::number || info.step >= 1.0f)
-        return parseStepped(info, typed);
-
     const auto q = readQuantity(typed);
     if (!q)
         return std::nullopt;
@@ -115,6 +117,34 @@ std::optional<float> parseTypedValue(const ParameterInfo& info, const juce::Stri
     // No continuous control here is in hertz, so a kilo prefix is a slip, not a value.
     if ((q->unit.isNotEmpty() && q->unit != unit) || q->scaledNumber != q->number)
         return std::nullopt;
-    return std::clamp((float) q->scaledNumber, info.start, info.end);
+    return q;
+}
+
+bool isStepped(const ParameterInfo& info)
+{
+    return info.kind != ParameterKind::number || info.step >= 1.0f;
+}
+} // namespace
+
+std::optional<float> parseTypedValue(const ParameterInfo& info, const juce::String& typed)
+{
+    if (isStepped(info))
+    {
+        const auto position = nearestPosition(info, typed);
+        return position ? std::optional<float>((float) position->index) : std::nullopt;
+    }
+    const auto q = continuousQuantity(info, typed);
+    return q ? std::optional<float>(std::clamp((float) q->scaledNumber, info.start, info.end)) : std::nullopt;
+}
+
+std::optional<double> readTypedValue(const ParameterInfo& info, const juce::String& typed)
+{
+    if (isStepped(info))
+    {
+        const auto position = nearestPosition(info, typed);
+        return position && position->distance == 0.0 ? std::optional<double>(position->index) : std::nullopt;
+    }
+    const auto q = continuousQuantity(info, typed);
+    return q ? std::optional<double>(q->scaledNumber) : std::nullopt;
 }
 } // namespace vorn::editor

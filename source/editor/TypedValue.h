@@ -12,4 +12,9 @@ namespace vorn::editor
 // "STD" and "EXT"). A value out of range is clamped (a stepped
 // control goes to its nearest position); anything else gives nothing, and the value stays as it was.
 std::optional<float> parseTypedValue(const ParameterInfo& info, const juce::String& typed);
+
+// The same reading without the clamping and the rounding, for vorn-eq, which refuses instead: the
+// number typed, or for a stepped control the position it names exactly ("10k" and "10 kHz" name the
+// 10 kHz position, "9k" names none).
+std::optional<double> readTypedValue(const ParameterInfo& info, const juce::String& typed);
 } // namespace vorn::editor

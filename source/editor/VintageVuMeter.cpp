@@ -34,6 +34,15 @@ Point polar(Point centre, float radius, float angle)
     return {centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)};
 }
 
+// The needle runs along a ray from the pivot, from one radius to another.
+struct NeedleGeometry
+{
+    Point pivot;
+    float from, to;
+    Point start(float angle) const { return from == 0.0f ? pivot : polar(pivot, from, angle); }
+    Point tip(float angle) const { return polar(pivot, to, angle); }
+};
+
 Rect roundedToUnits(Rect r)
 {
     return {(float) juce::roundToInt(r.getX()), (float) juce::roundToInt(r.getY()),
@@ -57,11 +66,32 @@ void drawPivotCap(juce::Graphics& g, Point pivot)
     g.drawEllipse(pivot.x - 4.0f, pivot.y - 4.0f, 8.0f, 8.0f, 0.7f);
 }
 
-void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, float angle, bool lit)
+struct FacePictureGeometry
+{
+    Rect housing;
+    float corner;
+    Rect faceArea;
+};
+
+FacePictureGeometry facePictureGeometry(Rect bounds)
 {
     const auto w = bounds.getWidth(), h = bounds.getHeight();
     const Rect housing{0.02f * w, 0.05f * h, 0.96f * w, 0.90f * h};
     const auto corner = 0.12f * housing.getHeight();
+    return {housing, corner, housing.reduced(0.055f * housing.getWidth(), 0.09f * housing.getHeight())};
+}
+
+NeedleGeometry facePictureNeedle(Rect bounds)
+{
+    const auto faceArea = facePictureGeometry(bounds).faceArea;
+    const Point pivot{faceArea.getX() + 0.5f * faceArea.getWidth(),
+                      faceArea.getY() + 0.9f * faceArea.getHeight()};
+    return {pivot, 0.0f, 0.39f * 0.98f * faceArea.getWidth()};
+}
+
+void paintFacePictureStill(juce::Graphics& g, Rect bounds, const juce::Image& face, bool lit)
+{
+    const auto [housing, corner, faceArea] = facePictureGeometry(bounds);
 
     g.setColour(black(0x7A));
     g.fillRoundedRectangle(housing.translated(2.5f, 3.5f), 1.05f * corner);
@@ -70,7 +100,6 @@ void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, f
     g.fillRoundedRectangle(housing, corner);
 
     const auto bezel = housing.reduced(0.016f * housing.getWidth(), 0.028f * housing.getHeight());
-    const auto faceArea = housing.reduced(0.055f * housing.getWidth(), 0.09f * housing.getHeight());
 
     g.setColour(withAlphaByte(juce::Colours::white, 0x14));
     g.drawRoundedRectangle(housing.reduced(0.8f), corner, 1.1f);
@@ -85,49 +114,107 @@ void paintFacePicture(juce::Graphics& g, Rect bounds, const juce::Image& face, f
         g.setColour(black(0x73));
         g.fillRect(faceArea);
     }
+}
 
-    const Point pivot{faceArea.getX() + 0.5f * faceArea.getWidth(),
-                      faceArea.getY() + 0.9f * faceArea.getHeight()};
-    drawNeedle(g, pivot, polar(pivot, 0.39f * 0.98f * faceArea.getWidth(), angle));
-    drawPivotCap(g, pivot);
+void paintFacePictureNeedle(juce::Graphics& g, Rect bounds, float angle)
+{
+    const auto [housing, corner, faceArea] = facePictureGeometry(bounds);
+    const auto needle = facePictureNeedle(bounds);
+    drawNeedle(g, needle.start(angle), needle.tip(angle));
+    drawPivotCap(g, needle.pivot);
     drawVuPivotMask(g, faceArea);
 
     g.setColour(black(0xAD));
     g.drawRoundedRectangle(housing.reduced(1.0f), corner, 1.6f);
 }
 
-void paintReferencePicture(juce::Graphics& g, const juce::Image& picture, Rect bounds, float angle)
+Rect referenceFitted(const juce::Image& picture, Rect bounds)
 {
     const auto area = bounds.reduced(0.01f * bounds.getWidth(), 0.01f * bounds.getHeight());
     const auto k = std::min(area.getWidth() / (float) picture.getWidth(),
                             area.getHeight() / (float) picture.getHeight());
-    const auto fitted =
-        Rect(k * (float) picture.getWidth(), k * (float) picture.getHeight()).withCentre(area.getCentre());
-    drawRealisticAssetStretched(g, picture, fitted, 1.0f);
+    return Rect(k * (float) picture.getWidth(), k * (float) picture.getHeight()).withCentre(area.getCentre());
+}
 
+NeedleGeometry referenceNeedle(const juce::Image& picture, Rect bounds)
+{
+    const auto fitted = referenceFitted(picture, bounds);
+    const auto length = 0.362f * fitted.getWidth();
+    const Point pivot{fitted.getX() + 0.5f * fitted.getWidth(), fitted.getY() + 0.78f * fitted.getHeight()};
+    return {pivot, 0.19f * length, 0.96f * length};
+}
+
+void paintReferencePictureStill(juce::Graphics& g, const juce::Image& picture, Rect bounds)
+{
+    drawRealisticAssetStretched(g, picture, referenceFitted(picture, bounds), 1.0f);
+}
+
+void paintReferencePictureNeedle(juce::Graphics& g, const juce::Image& picture, Rect bounds, float angle)
+{
+    const auto fitted = referenceFitted(picture, bounds);
     const juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(roundedToUnits({fitted.getX() + 0.075f * fitted.getWidth(),
                                        fitted.getY() + 0.16f * fitted.getHeight(), 0.85f * fitted.getWidth(),
                                        0.51f * fitted.getHeight()})
                            .toNearestInt());
-    const auto length = 0.362f * fitted.getWidth();
-    const Point pivot{fitted.getX() + 0.5f * fitted.getWidth(), fitted.getY() + 0.78f * fitted.getHeight()};
-    drawNeedle(g, polar(pivot, 0.19f * length, angle), polar(pivot, 0.96f * length, angle));
+    const auto needle = referenceNeedle(picture, bounds);
+    drawNeedle(g, needle.start(angle), needle.tip(angle));
 }
 
-void paintSheetFace(juce::Graphics& g, const juce::Image& sheet, Rect bounds, float angle)
+NeedleGeometry sheetNeedle(Rect bounds)
+{
+    return {{0.5f * bounds.getWidth(), 0.9f * bounds.getHeight()}, 0.0f, 0.39f * 0.98f * bounds.getWidth()};
+}
+
+void paintSheetFaceStill(juce::Graphics& g, const juce::Image& sheet, Rect bounds)
 {
     drawAtlasPart(g, sheet, bounds, sheetVuFace, 1.0f);
-    const Point pivot{0.5f * bounds.getWidth(), 0.9f * bounds.getHeight()};
-    drawNeedle(g, pivot, polar(pivot, 0.39f * 0.98f * bounds.getWidth(), angle));
-    drawPivotCap(g, pivot);
+}
+
+void paintSheetFaceNeedle(juce::Graphics& g, Rect bounds, float angle)
+{
+    const auto needle = sheetNeedle(bounds);
+    drawNeedle(g, needle.start(angle), needle.tip(angle));
+    drawPivotCap(g, needle.pivot);
     drawVuPivotMask(g, bounds);
 }
 
-void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, float angle)
+struct VectorFaceGeometry
+{
+    float r;
+    Rect face;
+    float legendHeight, scaleTop, x0, usable, baseY;
+    Point pivot;
+    float radius;
+};
+
+VectorFaceGeometry vectorFaceGeometry(Rect bounds)
 {
     const auto w = bounds.getWidth(), h = bounds.getHeight();
-    const auto r = 0.075f * h;
+    VectorFaceGeometry v;
+    v.r = 0.075f * h;
+    v.face = {0.055f * w, 0.15f * h, 0.89f * w, 0.70f * h};
+    v.legendHeight = std::min(v.face.getHeight(), 0.16f * h);
+    v.scaleTop = v.face.getY() + v.legendHeight;
+    v.x0 = v.face.getX() + 0.065f * w;
+    v.usable = std::max(v.face.getWidth() - 0.13f * w, 0.0f);
+    v.baseY = v.scaleTop + std::max(v.face.getHeight() - v.legendHeight - 0.11f * h, 0.0f);
+    v.pivot = {v.x0 + 0.5f * v.usable, v.baseY + 0.28f * h};
+    v.radius = 0.58f * v.usable;
+    return v;
+}
+
+NeedleGeometry vectorNeedle(Rect bounds)
+{
+    const auto v = vectorFaceGeometry(bounds);
+    return {v.pivot, 0.0f, 0.98f * v.radius};
+}
+
+void paintVectorFaceStill(juce::Graphics& g, Rect bounds, const juce::String& title)
+{
+    const auto w = bounds.getWidth(), h = bounds.getHeight();
+    const auto [r, face, legendHeight, scaleTop, x0, usable, baseY, pivot, radius] =
+        vectorFaceGeometry(bounds);
 
     g.setColour(black(0x85));
     g.fillRoundedRectangle({4.0f, 5.0f, w, h}, r);
@@ -137,7 +224,6 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
     g.setColour(black(0xD1));
     g.drawRoundedRectangle(bounds, r, 0.035f * h);
 
-    const Rect face{0.055f * w, 0.15f * h, 0.89f * w, 0.70f * h};
     juce::ColourGradient faceFill(vuFaceTop, face.getCentreX(), face.getY(), vuFaceBottom, face.getCentreX(),
                                   face.getBottom(), false);
     faceFill.addColour(0.5, vuFaceMiddle);
@@ -147,17 +233,9 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
     g.drawRoundedRectangle(face, 0.45f * r, 1.3f);
 
     const auto legendColour = withAlphaByte(hardwareInk, 0xB8);
-    const auto legendHeight = std::min(face.getHeight(), 0.16f * h);
     g.setColour(legendColour);
     g.setFont(juce::Font(juce::Font::getDefaultSansSerifFontName(), "Bold", 0.085f * h));
     g.drawText(title, face.withHeight(legendHeight), juce::Justification::centred, true);
-
-    const auto scaleTop = face.getY() + legendHeight;
-    const auto x0 = face.getX() + 0.065f * w;
-    const auto usable = std::max(face.getWidth() - 0.13f * w, 0.0f);
-    const auto baseY = scaleTop + std::max(face.getHeight() - legendHeight - 0.11f * h, 0.0f);
-    const Point pivot{x0 + 0.5f * usable, baseY + 0.28f * h};
-    const auto radius = 0.58f * usable;
 
     // The ticks follow the picture faces' spread, which is wider than this face's own needle law.
     const auto tickLaw = needleLaws[(size_t) VuFacePath::facePicture];
@@ -181,18 +259,24 @@ void paintVectorFace(juce::Graphics& g, Rect bounds, const juce::String& title, 
             Rect(x0 + ((float) i - 0.5f) * cellWidth, scaleTop + 0.06f * h, cellWidth, numbersHeight)
                 .toNearestInt(),
             juce::Justification::centredTop, 1, 0.7f);
+}
 
+void paintVectorFaceNeedle(juce::Graphics& g, Rect bounds, float angle)
+{
+    const auto w = bounds.getWidth(), h = bounds.getHeight();
+    const auto v = vectorFaceGeometry(bounds);
+    const auto needle = vectorNeedle(bounds);
     {
         // The pivot lies below the face; without the clip the needle would cross the housing.
         const juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(roundedToUnits(face).toNearestInt());
-        drawNeedle(g, pivot, polar(pivot, 0.98f * radius, angle));
-        drawPivotCap(g, pivot);
+        g.reduceClipRegion(roundedToUnits(v.face).toNearestInt());
+        drawNeedle(g, needle.start(angle), needle.tip(angle));
+        drawPivotCap(g, needle.pivot);
     }
-    drawVuPivotMask(g, {face.getX(), scaleTop, face.getWidth(), face.getHeight() - legendHeight});
+    drawVuPivotMask(g, {v.face.getX(), v.scaleTop, v.face.getWidth(), v.face.getHeight() - v.legendHeight});
 
     g.setColour(withAlphaByte(juce::Colours::white, 0x1C));
-    g.fillRoundedRectangle({0.06f * w, 0.18f * h, 0.88f * w, 0.08f * h}, 0.36f * r);
+    g.fillRoundedRectangle({0.06f * w, 0.18f * h, 0.88f * w, 0.08f * h}, 0.36f * v.r);
 }
 } // namespace
 
@@ -233,29 +317,125 @@ void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face)
                   std::max(0.0f, e.getHeight() - 3.2f), 0.8f);
 }
 
+namespace
+{
+NeedleGeometry needleGeometry(VuFacePath path, const EditorImages& images, Rect bounds)
+{
+    switch (path)
+    {
+    case VuFacePath::facePicture:
+        return facePictureNeedle(bounds);
+    case VuFacePath::referencePicture:
+        return referenceNeedle(images.realisticVuMeterReference, bounds);
+    case VuFacePath::sheetFace:
+        return sheetNeedle(bounds);
+    case VuFacePath::vectorFace:
+        break;
+    }
+    return vectorNeedle(bounds);
+}
+} // namespace
+
+juce::String vuMeterTooltip(const juce::String& meterTitle)
+{
+    const auto which = meterTitle == "OUTPUT" ? "Output level" : "Input level";
+    return juce::String(which) + juce::String::fromUTF8(": the needle follows the peak level. 0 VU is about "
+                                                        "\xe2\x88\x92"
+                                                        "3 dBFS peak on a sine; a mix at "
+                                                        "\xe2\x88\x92"
+                                                        "18 dBFS RMS sits near "
+                                                        "\xe2\x88\x92"
+                                                        "20 VU, at the left.");
+}
+
+VintageVuMeter::VintageVuMeter(const juce::String& meterTitle, const EditorImages& pictures, Backdrop* behind)
+    : title(meterTitle), images(pictures)
+{
+    setTooltip(vuMeterTooltip(meterTitle));
+    setTitle(meterTitle == "OUTPUT" ? "Output level" : "Input level");
+    setBackdrop(behind);
+}
+
+void VintageVuMeter::paintStill(juce::Graphics& g)
+{
+    const auto bounds = getLocalBounds().toFloat();
+    switch (vuFacePathFor(images))
+    {
+    case VuFacePath::facePicture:
+        paintFacePictureStill(g, bounds,
+                              title == "OUTPUT" && images.realisticVuMeterAlt.isValid()
+                                  ? images.realisticVuMeterAlt
+                                  : images.realisticVuMeter,
+                              powered);
+        break;
+    case VuFacePath::referencePicture:
+        paintReferencePictureStill(g, images.realisticVuMeterReference, bounds);
+        break;
+    case VuFacePath::sheetFace:
+        paintSheetFaceStill(g, images.hardwarePartsSheet, bounds);
+        break;
+    case VuFacePath::vectorFace:
+        paintVectorFaceStill(g, bounds, title);
+        break;
+    }
+}
+
 void VintageVuMeter::paint(juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
     const auto path = vuFacePathFor(images);
     const auto angle = vuNeedleAngle(path, level);
+    const auto appearance = (juce::uint32) path * 2u + (powered ? 1u : 0u);
+    if (backdrop == nullptr || !stillLayer.draw(g, *this, *backdrop, appearance,
+                                                [this](juce::Graphics& still) { paintStill(still); }))
+    {
+        if (backdrop != nullptr)
+            backdrop->paintBehind(g, *this);
+        paintStill(g);
+    }
+
     switch (path)
     {
     case VuFacePath::facePicture:
-        paintFacePicture(g, bounds,
-                         title == "OUTPUT" && images.realisticVuMeterAlt.isValid()
-                             ? images.realisticVuMeterAlt
-                             : images.realisticVuMeter,
-                         angle, powered);
+        paintFacePictureNeedle(g, bounds, angle);
         break;
     case VuFacePath::referencePicture:
-        paintReferencePicture(g, images.realisticVuMeterReference, bounds, angle);
+        paintReferencePictureNeedle(g, images.realisticVuMeterReference, bounds, angle);
         break;
     case VuFacePath::sheetFace:
-        paintSheetFace(g, images.hardwarePartsSheet, bounds, angle);
+        paintSheetFaceNeedle(g, bounds, angle);
         break;
     case VuFacePath::vectorFace:
-        paintVectorFace(g, bounds, title, angle);
+        paintVectorFaceNeedle(g, bounds, angle);
         break;
     }
+}
+
+juce::Rectangle<int> VintageVuMeter::needleArea(float atLevel) const
+{
+    const auto path = vuFacePathFor(images);
+    const auto needle = needleGeometry(path, images, getLocalBounds().toFloat());
+    const auto angle = vuNeedleAngle(path, atLevel);
+    // The line's width, its drop shadow and the edge's smoothing.
+    constexpr float margin = 3.0f;
+    return Rect::findAreaContainingPoints(std::array{needle.start(angle), needle.tip(angle)}.data(), 2)
+        .expanded(margin)
+        .getSmallestIntegerContainer();
+}
+
+void VintageVuMeter::showLevel(float newLevel)
+{
+    if (newLevel == level)
+        return;
+    const auto area = needleArea(level).getUnion(needleArea(newLevel));
+    level = newLevel;
+    repaint(area);
+}
+
+void VintageVuMeter::setBackdrop(Backdrop* behind)
+{
+    backdrop = behind;
+    setOpaque(behind != nullptr);
+    stillLayer.forget();
 }
 } // namespace vorn::editor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/StillLayer.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vorn::editor
@@ -30,21 +32,35 @@ float vuNeedleAngle(VuFacePath path, float level);
 // A dark half-disc over the needle's root at the bottom centre of a face.
 void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face);
 
-// An analogue level meter; the editor's timer writes level and repaints it.
-class VintageVuMeter : public juce::Component
+// What a meter's tooltip says it reads, and its reference.
+juce::String vuMeterTooltip(const juce::String& meterTitle);
+
+// An analogue level meter; the editor's timer moves its needle. With a backdrop it is opaque and keeps its
+// still parts as a picture, so a needle step repaints only the strip the needle sweeps.
+class VintageVuMeter : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    VintageVuMeter(const juce::String& meterTitle, const EditorImages& pictures)
-        : title(meterTitle), images(pictures)
-    {
-    }
+    VintageVuMeter(const juce::String& meterTitle, const EditorImages& pictures, Backdrop* behind = nullptr);
     void paint(juce::Graphics& g) override;
+
+    // Moves the needle, repainting the area between where it was and where it goes.
+    void showLevel(float newLevel);
+    // Where the needle is drawn at a level, with room for its shadow and smoothing.
+    juce::Rectangle<int> needleArea(float atLevel) const;
+    void setBackdrop(Backdrop* behind);
+    // The kept picture of the still parts is painted again at the next paint.
+    void forgetStillLayer() { stillLayer.forget(); }
 
     const juce::String title;
     float level = 0.0f;
     bool powered = true; // off: the face's lamp is out
 
 private:
+    // Everything under the needle: housing, face and lettering.
+    void paintStill(juce::Graphics& g);
+
     const EditorImages& images;
+    Backdrop* backdrop = nullptr;
+    StillLayer stillLayer;
 };
 } // namespace vorn::editor

@@ -112,6 +112,9 @@ constexpr float presetNameMinimumScale = 0.8f;
 // Lettering in proportion to the button, so it scales with the window and reads at 8 pixels at the
 // smallest size (an 11-pixel display, 21-pixel size buttons).
 constexpr float presetNameHeight = 0.73f;
+// The preset name is the text read most: never smaller than at M (a 14-pixel display), where its capitals
+// stand 7 pixels tall. At S it fills the 11-pixel display, which it may, being all capitals.
+constexpr float presetNameMinimumFontHeight = presetNameHeight * 14.0f;
 constexpr float sizeLetterHeight = 0.4f;
 
 juce::Colour blackWithAlpha(juce::uint8 alpha)
@@ -506,7 +509,8 @@ void VornLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton& button
     if (button.getName() == "preset-display-button")
     {
         // Long names shrink a little, then end in an ellipsis, rather than lose both ends.
-        g.setFont(juce::Font(presetNameHeight * (float) height, juce::Font::bold));
+        g.setFont(juce::Font(std::max(presetNameHeight * (float) height, presetNameMinimumFontHeight),
+                             juce::Font::bold));
         g.drawFittedText(button.getButtonText(), 3, 0, std::max(width - 6, 0), height,
                          juce::Justification::centred, 1, presetNameMinimumScale);
         return;

@@ -57,27 +57,44 @@ juce::String highAttenSlopeText(float value)
     return juce::String(juce::roundToInt(tableEntry(slopeDbPerOctave, value))) + " dB/oct";
 }
 
+std::unique_ptr<juce::AudioParameterFloat> createNumberParameter(const ParameterInfo& info)
+{
+    jassert(info.kind == ParameterKind::number);
+    auto attributes = juce::AudioParameterFloatAttributes().withLabel(info.unit);
+    if (info.text != nullptr)
+        attributes =
+            attributes.withStringFromValueFunction([text = info.text](float v, int) { return text(v); });
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID{info.id, parameterVersionHint}, info.name,
+        juce::NormalisableRange<float>(info.start, info.end, info.step, 1.0f), info.defaultValue, attributes);
+}
+
+std::unique_ptr<juce::AudioParameterChoice> createChoiceParameter(const ParameterInfo& info)
+{
+    jassert(info.kind == ParameterKind::choice);
+    return std::make_unique<juce::AudioParameterChoice>(
+        juce::ParameterID{info.id, parameterVersionHint}, info.name,
+        juce::StringArray(info.choices.data(), (int) info.choices.size()),
+        juce::roundToInt(info.defaultValue));
+}
+
+std::unique_ptr<juce::AudioParameterBool> createToggleParameter(const ParameterInfo& info)
+{
+    jassert(info.kind == ParameterKind::toggle);
+    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID{info.id, parameterVersionHint},
+                                                      info.name, info.defaultValue >= 0.5f);
+}
+
 std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterInfo& info)
 {
-    const juce::ParameterID id{info.id, parameterVersionHint};
     switch (info.kind)
     {
     case ParameterKind::number:
-    {
-        auto attributes = juce::AudioParameterFloatAttributes().withLabel(info.unit);
-        if (info.text != nullptr)
-            attributes =
-                attributes.withStringFromValueFunction([text = info.text](float v, int) { return text(v); });
-        return std::make_unique<juce::AudioParameterFloat>(
-            id, info.name, juce::NormalisableRange<float>(info.start, info.end, info.step, 1.0f),
-            info.defaultValue, attributes);
-    }
+        return createNumberParameter(info);
     case ParameterKind::choice:
-        return std::make_unique<juce::AudioParameterChoice>(
-            id, info.name, juce::StringArray(info.choices.data(), (int) info.choices.size()),
-            juce::roundToInt(info.defaultValue));
+        return createChoiceParameter(info);
     case ParameterKind::toggle:
-        return std::make_unique<juce::AudioParameterBool>(id, info.name, info.defaultValue >= 0.5f);
+        return createToggleParameter(info);
     }
     jassertfalse;
     return {};

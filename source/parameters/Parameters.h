@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Tables.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -10,17 +12,24 @@
 namespace juce
 {
 class RangedAudioParameter;
-}
+class AudioParameterFloat;
+class AudioParameterChoice;
+class AudioParameterBool;
+} // namespace juce
 
-// The plug-in's parameters, declared once. The processor's layout, the typed handles, the factory
+// The plug-in's parameters, declared once. The processor's layout and typed references, the factory
 // presets, the state chunk, the editor's attachments and labels and `vorn-eq params` all read the
-// table below. A new parameter touches these files and no others:
-//   source/Parameters.h           an entry in `Param` and a row in the table (always);
-//   source/FactoryPresets.cpp     one value per factory row, if presets hold it (the compiler insists);
-//   source/dsp/ChannelSettings.h  a field, filled in ProcessorParameters.cpp, if the sound uses it;
-//   source/editor/Layout.h        a row, if it has a control on the faceplate, and in
-//   source/editor/PluginEditor.h/.cpp  that control's member and its row in the member table.
-// (The DSP that uses the value is the feature itself, not bookkeeping.)
+// table below. A new parameter touches these files and no others, and the build fails until each is done:
+//   source/parameters/Parameters.h             an entry in `Param` and a row in the table (always);
+//   source/parameters/ProcessorParameters.cpp  its case in `routeOf` (always) and, if the sound uses
+//                                              it, its field's value in `settingsFrom` and in `fieldsOf`;
+//   source/dsp/ChannelSettings.h               that field, if the sound uses it;
+//   source/editor/Layout.h                     a `Child`, its row and its place in `focusOrder`, if it
+//                                              has a knob or selector on the faceplate.
+// Factory programs give it its default unless its row says they hold it; then every program in
+// source/presets/FactoryPresets.cpp needs its value. If its default would change how sessions saved
+// before it sound, raise the state's version with a step in source/state/Migration.cpp. A control
+// other than a knob or selector is new editor code, as the DSP that uses the value is the feature.
 
 // In registration order: the host's parameter order and the order presets are captured and applied in.
 // Hosts and the LV2 ports follow this order, so a new parameter goes at the end.
@@ -80,24 +89,27 @@ struct ParameterInfo
 inline constexpr int parameterVersionHint = 1;
 
 // clang-format off
+// The sound's ranges and selector tables belong to the model (dsp/Tables.h); the rows read them.
+#define VORN_RANGE(r) tubeeq::r.start, tubeeq::r.end, tubeeq::r.step, tubeeq::r.defaultValue
 inline constexpr std::array<ParameterInfo, 15> parameterTable{{
-//   which                  ID                  name               kind                    start  end    step    default unit  text                choices             preset
-    {Param::input,          "input",            "Input",           ParameterKind::number, -18,    18,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lowBoost,       "low_boost",        "Low Boost",       ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lowAtten,       "low_atten",        "Low Atten",       ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lowFreq,        "low_freq",         "Low Freq",        ParameterKind::number,  0,     3,     1,      2,      "",   lowFreqText,        {},                 true},
-    {Param::highBoost,      "high_boost",       "High Boost",      ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::bandwidth,      "bandwidth",        "Bandwidth",       ParameterKind::number,  0,     10,    0.01f,  5,      "",   nullptr,            {},                 true},
-    {Param::highQ,          "high_q",           "HF Q",            ParameterKind::number,  0.55f, 1.85f, 0.001f, 1,      "",   highQText,          {},                 true},
-    {Param::highFreq,       "high_freq",        "High Freq",       ParameterKind::number,  0,     6,     1,      3,      "",   highFreqText,       {},                 true},
-    {Param::highAtten,      "high_atten",       "High Atten",      ParameterKind::number,  0,     14,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::highAttenFreq,  "high_atten_freq",  "High Atten Freq", ParameterKind::number,  0,     2,     1,      1,      "",   highAttenFreqText,  {},                 true},
-    {Param::highAttenSlope, "high_atten_slope", "High Cut Slope",  ParameterKind::number,  0,     3,     1,      0,      "",   highAttenSlopeText, {},                 true},
-    {Param::output,         "output",           "Output",          ParameterKind::number, -18,    18,    0.01f,  0,      "dB", decibelText,        {},                 true},
-    {Param::lfExtension,    "lf_extension",     "LF Ext",          ParameterKind::choice,  0,     1,     1,      1,      "",   nullptr,            lfExtensionChoices, true},
-    {Param::oversampling,   "oversampling",     "Oversampling",    ParameterKind::choice,  0,     4,     1,      2,      "",   nullptr,            oversamplingChoices, false},
-    {Param::power,          "power",            "Power",           ParameterKind::toggle,  0,     1,     1,      1,      "",   nullptr,            {},                 false},
+//   which                  ID                  name               kind                    start end step default              unit  text                choices             preset
+    {Param::input,          "input",            "Input",           ParameterKind::number, VORN_RANGE(trimDbRange),         "dB", decibelText,        {},                 true},
+    {Param::lowBoost,       "low_boost",        "Low Boost",       ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::lowAtten,       "low_atten",        "Low Atten",       ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::lowFreq,        "low_freq",         "Low Freq",        ParameterKind::number, VORN_RANGE(lowFreqRange),        "",   lowFreqText,        {},                 true},
+    {Param::highBoost,      "high_boost",       "High Boost",      ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::bandwidth,      "bandwidth",        "Bandwidth",       ParameterKind::number, VORN_RANGE(bandwidthRange),      "",   nullptr,            {},                 true},
+    {Param::highQ,          "high_q",           "HF Q",            ParameterKind::number, VORN_RANGE(highQRange),          "",   highQText,          {},                 true},
+    {Param::highFreq,       "high_freq",        "High Freq",       ParameterKind::number, VORN_RANGE(highFreqRange),       "",   highFreqText,       {},                 true},
+    {Param::highAtten,      "high_atten",       "High Atten",      ParameterKind::number, VORN_RANGE(sectionDbRange),      "dB", decibelText,        {},                 true},
+    {Param::highAttenFreq,  "high_atten_freq",  "High Atten Freq", ParameterKind::number, VORN_RANGE(highAttenFreqRange),  "",   highAttenFreqText,  {},                 true},
+    {Param::highAttenSlope, "high_atten_slope", "High Cut Slope",  ParameterKind::number, VORN_RANGE(highAttenSlopeRange), "",   highAttenSlopeText, {},                 true},
+    {Param::output,         "output",           "Output",          ParameterKind::number, VORN_RANGE(trimDbRange),         "dB", decibelText,        {},                 true},
+    {Param::lfExtension,    "lf_extension",     "LF Ext",          ParameterKind::choice, 0, 1, 1, 1,                      "",   nullptr,            lfExtensionChoices, true},
+    {Param::oversampling,   "oversampling",     "Oversampling",    ParameterKind::choice, 0, 4, 1, 2,                      "",   nullptr,            oversamplingChoices, false},
+    {Param::power,          "power",            "Power",           ParameterKind::toggle, 0, 1, 1, 1,                      "",   nullptr,            {},                 false},
 }};
+#undef VORN_RANGE
 // clang-format on
 
 inline constexpr int parameterCount = (int) parameterTable.size();
@@ -121,16 +133,10 @@ inline constexpr auto presetParameterIds = []
     return ids;
 }();
 
-// The parameters a factory program holds a value for, in registration order.
-inline constexpr int factoryPresetValueCount = []
-{
-    int count = 0;
-    for (const auto& info : parameterTable)
-        count += info.heldByFactoryPresets ? 1 : 0;
-    return count;
-}();
-
-// The host-facing parameter object a row describes.
+// The host-facing parameter object a row describes, by its kind.
+std::unique_ptr<juce::AudioParameterFloat> createNumberParameter(const ParameterInfo& info);
+std::unique_ptr<juce::AudioParameterChoice> createChoiceParameter(const ParameterInfo& info);
+std::unique_ptr<juce::AudioParameterBool> createToggleParameter(const ParameterInfo& info);
 std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterInfo& info);
 
 namespace vorn::test::parameter_table

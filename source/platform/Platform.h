@@ -50,6 +50,14 @@ int maxPathBytes();
 // can.
 juce::String folderWriteProblem(const juce::File& folder);
 
+// True when the folder is sticky (as /tmp is) and the existing file in it belongs to another user: only
+// its owner, the folder's owner or an administrator may then remove it or rename another file over it.
+bool stickyFolderProtects(const juce::File& file);
+
+// The home folder of the account running the process, as the password database gives it, ignoring
+// HOME; empty when there is none.
+juce::String accountHomeFolder();
+
 // Gives a regular file a new name in the same folder, keeping its bytes, as one step. Guarantee: any
 // other kind of file (FIFO, socket, device, folder) is refused and left where it is.
 juce::Result moveAside(const juce::File& file, const juce::File& newName);
@@ -61,6 +69,9 @@ juce::Result followLinks(const juce::File& path, juce::File& resolved);
 // The working folder's name is text the framework can hold (UTF-8 on Linux); relative paths resolve
 // against a garbled name otherwise. Windows: names are UTF-16, always text.
 bool currentFolderNameIsText();
+// Why the working folder's full name cannot be had ("file name too long" beyond PATH_MAX, or the
+// folder was removed); empty when it can.
+juce::String currentFolderProblem();
 
 // Whether the standard error stream is a terminal (so a progress bar may be drawn on it).
 bool standardErrorIsTerminal();
@@ -68,7 +79,8 @@ bool standardErrorIsTerminal();
 // A new file that replaces its target atomically. Guarantees of every implementation:
 // - until commit() succeeds, the target is untouched, byte for byte;
 // - after it, the target's name gives the new bytes, complete (flushed to the disk and checked to be as
-//   long as written), with the old target's permission bits; no reader ever sees a partial file;
+//   long as written), with the old target's permission bits and, where the user may give them, its owner and
+//   group; no reader ever sees a partial file;
 // - on failure, or when the object dies uncommitted, nothing is left behind; when vorn-eq's stop handling
 //   is on (removeTemporariesOnStop), a stop signal leaves nothing behind either, and a kill or power cut
 //   leaves at most an unnamed file that the file system reclaims (where it supports one: Linux's

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +150,28 @@ juce::String folderWriteProblem(const juce::File& folder)
     return describeError(errno);
 }
 
+bool stickyFolderProtects(const juce::File& file)
+{
+    const auto path = pathOf(file);
+    struct stat folderInfo
+    {
+    }, fileInfo{};
+    if (::stat(folderOf(path).c_str(), &folderInfo) != 0 || ::lstat(path.c_str(), &fileInfo) != 0)
+        return false;
+    const auto user = ::geteuid();
+    // An administrator passes the sticky bit (CAP_FOWNER): asking the system is the only sure test, so
+    // root is taken as able.
+    return (folderInfo.st_mode & S_ISVTX) != 0 && user != 0 && fileInfo.st_uid != user &&
+           folderInfo.st_uid != user;
+}
+
+juce::String accountHomeFolder()
+{
+    if (const auto* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr)
+        return juce::String::fromUTF8(account->pw_dir);
+    return {};
+}
+
 juce::Result moveAside(const juce::File& file, const juce::File& newName)
 {
     struct stat info
@@ -194,6 +217,12 @@ bool currentFolderNameIsText()
     if (::getcwd(name.data(), name.size()) == nullptr)
         return true; // nothing to garble; the framework reports the folder as missing
     return juce::CharPointer_UTF8::isValidString(name.c_str(), (int) std::strlen(name.c_str()));
+}
+
+juce::String currentFolderProblem()
+{
+    std::string name(PATH_MAX, '\0');
+    return ::getcwd(name.data(), name.size()) == nullptr ? describeError(errno) : juce::String{};
 }
 
 bool standardErrorIsTerminal()
@@ -256,6 +285,11 @@ juce::Result ReplacementFile::create(bool keepPermissionsOfTarget)
             registered = true;
         }
     }
+    // The owner and group too, where this user may give them (as cp does when it can): an administrator
+    // always, anyone else the group, if a member of it. The bits follow, since a change of owner clears
+    // the set-user and set-group bits.
+    if (keepPermissionsOfTarget && ::fchown(handle, existing.st_uid, existing.st_gid) != 0)
+        (void) ::fchown(handle, static_cast<uid_t>(-1), existing.st_gid);
     if (keepPermissionsOfTarget && ::fchmod(handle, existing.st_mode & 07777) != 0)
     {
         const auto reason = describeError(errno);
@@ -412,7 +446,8 @@ FolderLock::FolderLock(const juce::File& folder, int timeoutMilliseconds)
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
             problem = "another program kept it locked for more than " +
-                      juce::String(timeoutMilliseconds / 1000) + " seconds";
+                      (timeoutMilliseconds % 1000 == 0 ? juce::String(timeoutMilliseconds / 1000) + " seconds"
+                                                       : juce::String(timeoutMilliseconds) + " milliseconds");
             return;
         }
         juce::Thread::sleep(2);

@@ -309,6 +309,28 @@ juce::String folderWriteProblem(const juce::File& folder)
     return describeError((int) GetLastError());
 }
 
+bool stickyFolderProtects(const juce::File&)
+{
+    // No sticky folders: whoever may write the folder may replace the files in it.
+    return false;
+}
+
+juce::String accountHomeFolder()
+{
+    // The profile folder the system keeps for the account (FOLDERID_Profile), whatever HOME says.
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFullPathName();
+}
+
+juce::String currentFolderProblem()
+{
+    const auto length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0)
+        return describeError((int) GetLastError());
+    std::wstring name(length, L'\0');
+    return GetCurrentDirectoryW(length, name.data()) == 0 ? describeError((int) GetLastError())
+                                                          : juce::String{};
+}
+
 juce::Result moveAside(const juce::File& file, const juce::File& newName)
 {
     const auto status = statusOf(file);
@@ -547,7 +569,8 @@ FolderLock::FolderLock(const juce::File& folder, int timeoutMilliseconds)
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
             problem = "another program kept it locked for more than " +
-                      juce::String(timeoutMilliseconds / 1000) + " seconds";
+                      (timeoutMilliseconds % 1000 == 0 ? juce::String(timeoutMilliseconds / 1000) + " seconds"
+                                                       : juce::String(timeoutMilliseconds) + " milliseconds");
             return;
         }
         juce::Thread::sleep(2);

@@ -1,6 +1,7 @@
 #include "plugin/DryPath.h"
 
-void DryPath::prepare(double sampleRate, int numChannels, int maxBlockSize, int longestLatency, bool powerOn)
+void DryPath::prepare(double sampleRate, int numChannels, int maxBlockSize, int longestLatency,
+                      bool processed)
 {
     longestDelay = std::max(0, longestLatency);
     delaySamples = std::min(delaySamples, longestDelay);
@@ -11,7 +12,7 @@ void DryPath::prepare(double sampleRate, int numChannels, int maxBlockSize, int 
     if (dry.getNumChannels() != numChannels || dry.getNumSamples() != maxBlockSize)
         dry.setSize(numChannels, maxBlockSize);
     ramp.reset(std::max(1, juce::roundToInt(rampSeconds * sampleRate)));
-    ramp.setCurrentAndTargetValue(powerOn ? 1.0 : 0.0);
+    ramp.setCurrentAndTargetValue(processed ? 1.0 : 0.0);
 }
 
 void DryPath::setLatency(int samples) noexcept
@@ -25,14 +26,11 @@ void DryPath::reset() noexcept
     writePosition = 0;
 }
 
-bool DryPath::setPower(bool on) noexcept
+void DryPath::fadeTo(bool processed) noexcept
 {
-    const auto target = on ? 1.0 : 0.0;
-    if (target == ramp.getTargetValue())
-        return false;
-    const auto fromFullyOff = on && ramp.getCurrentValue() <= 0.001;
-    ramp.setTargetValue(target);
-    return fromFullyOff;
+    const auto target = processed ? 1.0 : 0.0;
+    if (target != ramp.getTargetValue())
+        ramp.setTargetValue(target);
 }
 
 void DryPath::capture(const juce::AudioBuffer<float>& block, int numChannels)

@@ -2,22 +2,26 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-// The unprocessed signal and the power switch's crossfade against it. The dry signal is delayed by
-// the reported latency, so that bypass and the crossfade line up with what the host compensates.
+// The unprocessed signal and the crossfade against it that the power switch and the host's bypass
+// share. The dry signal is delayed by the reported latency, so that bypass and the crossfade line
+// up with what the host compensates.
 class DryPath
 {
 public:
     static constexpr double rampSeconds = 0.018;
 
-    void prepare(double sampleRate, int numChannels, int maxBlockSize, int longestLatency, bool powerOn);
+    void prepare(double sampleRate, int numChannels, int maxBlockSize, int longestLatency, bool processed);
     // Keeps the history, so a bypassed unit plays on without a gap when the latency changes.
     void setLatency(int samples) noexcept;
     void reset() noexcept;
 
-    // Starts a ramp towards on or off when the switch changed. True when it switched on from fully
-    // off, where processing should start over from silence.
-    bool setPower(bool on) noexcept;
-    bool isFullyOff() const noexcept { return !ramp.isSmoothing() && ramp.getTargetValue() <= 0.0; }
+    // Starts a ramp towards the processed or the dry signal when the target changed; a change during
+    // a ramp starts a new one from the gain reached.
+    void fadeTo(bool processed) noexcept;
+    // The target with no ramp, as prepare sets it.
+    void setAtOnce(bool processed) noexcept { ramp.setCurrentAndTargetValue(processed ? 1.0 : 0.0); }
+    bool isFullyDry() const noexcept { return !ramp.isSmoothing() && ramp.getTargetValue() <= 0.0; }
+    bool isFullyProcessed() const noexcept { return !ramp.isSmoothing() && ramp.getTargetValue() >= 1.0; }
     float getGain() const noexcept { return (float) ramp.getCurrentValue(); }
 
     // Pushes the block's first channels through the delay into the dry copy (grown if needed).

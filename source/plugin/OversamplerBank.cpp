@@ -1,9 +1,9 @@
 #include "plugin/OversamplerBank.h"
 
 // The first stage works hardest; each later one runs at a higher rate and can relax its stopband.
-std::vector<tubeeq::HalfBandStageSpec> OversamplerBank::stagesFor(int choice)
+std::vector<HalfBandStageSpec> OversamplerBank::stagesFor(int choice)
 {
-    std::vector<tubeeq::HalfBandStageSpec> stages{{0.033f, -120.0f, 0.042f, -112.0f}};
+    std::vector<HalfBandStageSpec> stages{{0.033f, -120.0f, 0.042f, -112.0f}};
     for (int stage = 1; stage < choices[(size_t) clampChoice(choice)].stages; ++stage)
     {
         const auto relax = 8.0f * static_cast<float>(stage);
@@ -30,7 +30,7 @@ void OversamplerBank::prepare(size_t numChannels, int maxBlockSize)
     for (int choice = 0; choice < numChoices; ++choice)
     {
         auto& oversampler = oversamplers[(size_t) choice];
-        oversampler.prepare(stagesFor(choice), (int) numChannels, maxBlockSize);
+        oversampler.prepare(designedStagesFor(choice), (int) numChannels, maxBlockSize);
         longestLatency = std::max(longestLatency, juce::roundToInt(oversampler.getLatencyInSamples()));
     }
     current = -1;
@@ -46,11 +46,11 @@ bool OversamplerBank::select(int choice) noexcept
     return true;
 }
 
-int OversamplerBank::getLatencySamples() const noexcept
+int OversamplerBank::latencyOf(int choice) const noexcept
 {
     if (!isPrepared())
         return 0;
-    return juce::roundToInt(oversamplers[(size_t) clampChoice(current)].getLatencyInSamples());
+    return juce::roundToInt(oversamplers[(size_t) clampChoice(choice)].getLatencyInSamples());
 }
 
 void OversamplerBank::reset() noexcept
@@ -67,17 +67,22 @@ void OversamplerBank::resetCurrent() noexcept
 
 void OversamplerBank::resetChannel(int channel) noexcept
 {
+    resetChannel(current, channel);
+}
+
+void OversamplerBank::resetChannel(int choice, int channel) noexcept
+{
     if (isPrepared())
-        inUse().resetChannel(channel);
+        oversamplers[(size_t) clampChoice(choice)].resetChannel(channel);
 }
 
 juce::dsp::AudioBlock<float>
-OversamplerBank::processUp(const juce::dsp::AudioBlock<const float>& block) noexcept
+OversamplerBank::processUp(int choice, const juce::dsp::AudioBlock<const float>& block) noexcept
 {
-    return inUse().processSamplesUp(block);
+    return upsampleBlock(oversamplers[(size_t) clampChoice(choice)], block);
 }
 
-void OversamplerBank::processDown(juce::dsp::AudioBlock<float>& block) noexcept
+void OversamplerBank::processDown(int choice, juce::dsp::AudioBlock<float>& block) noexcept
 {
-    inUse().processSamplesDown(block);
+    downsampleBlock(oversamplers[(size_t) clampChoice(choice)], block);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/oversampling/HalfBandOversampler.h"
+#include "plugin/HalfBandAdapter.h"
 
 #include <array>
 #include <juce_dsp/juce_dsp.h>
@@ -28,7 +29,12 @@ public:
 
     static int clampChoice(int choice) noexcept { return std::clamp(choice, 0, numChoices - 1); }
     static int factorFor(int choice) noexcept { return 1 << choices[(size_t) clampChoice(choice)].stages; }
-    static std::vector<tubeeq::HalfBandStageSpec> stagesFor(int choice);
+    static std::vector<HalfBandStageSpec> stagesFor(int choice);
+    // The same stages designed: what HalfBandOversampler::prepare takes.
+    static std::vector<tubeeq::HalfBandStageTaps> designedStagesFor(int choice)
+    {
+        return designHalfBandStages(stagesFor(choice));
+    }
     static std::unique_ptr<Oversampler> create(int choice, size_t numChannels);
 
     // Builds all choices for this channel count and block size; selects none.
@@ -41,7 +47,8 @@ public:
     void deselect() noexcept { current = -1; }
     int getChoice() const noexcept { return current; }
     int getFactor() const noexcept { return factorFor(current); }
-    int getLatencySamples() const noexcept;
+    int getLatencySamples() const noexcept { return latencyOf(current); }
+    int latencyOf(int choice) const noexcept;
     int getLongestLatencySamples() const noexcept { return longestLatency; }
 
     void reset() noexcept;
@@ -49,8 +56,16 @@ public:
     // Clears what one channel has left in the filters of the choice in use; the other plays on.
     void resetChannel(int channel) noexcept;
 
-    juce::dsp::AudioBlock<float> processUp(const juce::dsp::AudioBlock<const float>& block) noexcept;
-    void processDown(juce::dsp::AudioBlock<float>& block) noexcept;
+    juce::dsp::AudioBlock<float> processUp(const juce::dsp::AudioBlock<const float>& block) noexcept
+    {
+        return processUp(current, block);
+    }
+    void processDown(juce::dsp::AudioBlock<float>& block) noexcept { processDown(current, block); }
+    // Through a choice other than the one in use: the one a change leaves plays on while it fades.
+    juce::dsp::AudioBlock<float> processUp(int choice,
+                                           const juce::dsp::AudioBlock<const float>& block) noexcept;
+    void processDown(int choice, juce::dsp::AudioBlock<float>& block) noexcept;
+    void resetChannel(int choice, int channel) noexcept;
 
 private:
     tubeeq::HalfBandOversampler& inUse() noexcept { return oversamplers[(size_t) clampChoice(current)]; }

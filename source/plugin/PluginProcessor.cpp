@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "platform/Platform.h"
 
 #include "editor/PluginEditor.h"
 #include "plugin/ParameterAnnouncement.h"
@@ -23,19 +24,17 @@ constexpr bool oversamplingChoicesMatchTheBank()
 static_assert(oversamplingChoicesMatchTheBank());
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout VornSchematicPluginAudioProcessor::createParameterLayout()
+VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
+    : VornSchematicPluginAudioProcessor(juce::AudioProcessorValueTreeState::ParameterLayout{})
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& info : parameterTable)
-        layout.add(createParameter(info));
-    return layout;
 }
 
-VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor()
+VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor(
+    juce::AudioProcessorValueTreeState::ParameterLayout layout)
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
-      parameterTree(*this, nullptr, "PARAMETERS", createParameterLayout())
+      parameterValues(layout), parameterTree(*this, nullptr, "PARAMETERS", std::move(layout))
 {
 }
 
@@ -51,6 +50,9 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // A project loaded with the power off starts bypassed, with no ramp.
     dryPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(),
                     parameterValues.powerOn());
+    outgoingPath.prepare(sampleRate, 2, maxBlockSize, oversamplers.getLongestLatencySamples(), true);
+    outgoingBlock.setSize(2, maxBlockSize);
+    outgoingChoice = -1;
     updateOversamplingChoice();
     // Hosts read the latency as soon as they have prepared, so it is reported here at once.
     latencyReporter.cancel();
@@ -58,22 +60,44 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
     if (wrapperType == wrapperType_LV2)
         announceStoredParameterValues(parameterTree);
+    firstBlockSincePrepare = true;
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()
 {
     oversamplers.reset();
-    channelModels.reset();
+    for (auto& m : models)
+        m.reset();
     dryPath.reset();
+    outgoingPath.reset();
+    outgoingPath.setAtOnce(true);
+    outgoingChoice = -1;
+    firstBlockSincePrepare = true;
 }
 
 void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
 {
     // Before prepareToPlay nothing is selected; prepareToPlay applies the choice.
+    const auto previous = oversamplers.getChoice();
     if (!oversamplers.select(parameterValues.oversamplingChoice()))
         return;
 
     const auto latency = oversamplers.getLatencySamples();
+    // While playing, the path left behind plays on and fades out. A change during such a fade drops
+    // the older path at once.
+    if (previous >= 0 && !firstBlockSincePrepare)
+    {
+        outgoingChoice = previous;
+        activeModel = 1 - activeModel;
+        settleSamplesLeft = std::max(1, juce::roundToInt(oversamplingSettleSeconds * currentSampleRate));
+        outgoingPath.setLatency(latency - oversamplers.latencyOf(previous));
+        outgoingPath.setAtOnce(false);
+    }
+    else
+    {
+        outgoingChoice = -1;
+        outgoingPath.setAtOnce(true);
+    }
     dryPath.setLatency(latency);
     // JUCE's LV2 wrapper copies the latency to its port on the audio thread at the end of every
     // run, and nothing else reads it there: the port must carry the new value from this block on.
@@ -83,15 +107,22 @@ void VornSchematicPluginAudioProcessor::updateOversamplingChoice()
         latencyReporter.post(latency);
 
     // The models settle to silence with the drive they are about to play with.
-    channelModels.applySettings(parameterValues.channelSettings());
-    channelModels.prepare(currentSampleRate * (double) oversamplers.getFactor());
+    channelModels().applySettings(parameterValues.channelSettings());
+    channelModels().prepare(currentSampleRate * (double) oversamplers.getFactor());
 }
 
 bool VornSchematicPluginAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto& in = layouts.getMainInputChannelSet();
     const auto& out = layouts.getMainOutputChannelSet();
-    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+    if (in != out)
+        return false;
+    // Ardour 7 asks the VST3 for a mono arrangement on a mono track and then passes the bus's two
+    // channels, which JUCE's wrapper answers with silence. Refused, it feeds the stereo bus and takes
+    // its first channel, which is exactly the mono result: the channels run independently.
+    if (wrapperType == wrapperType_VST3)
+        return out == juce::AudioChannelSet::stereo();
+    return out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
 }
 
 juce::AudioProcessorEditor* VornSchematicPluginAudioProcessor::createEditor()
@@ -113,10 +144,25 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 //==============================================================================
 juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
 {
+#if defined(_WIN32)
+    // %APPDATA%, the roaming application data every Windows program keeps its settings in.
     return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
         .getChildFile("Vorn Plugins")
         .getChildFile("Vorn Passive Tube EQ")
         .getChildFile("User Presets.xml");
+#else
+    // A configuration folder or home that is empty or relative is not one: the framework would take
+    // HOME="" for the root folder and look under /.config.
+    const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
+    const auto home = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    const auto config = juce::File::isAbsolutePath(xdg) ? juce::File(xdg)
+                        : juce::File::isAbsolutePath(home)
+                            ? juce::File(home).getChildFile(".config")
+                            : juce::File(vorn::platform::accountHomeFolder()).getChildFile(".config");
+    return config.getChildFile("Vorn Plugins")
+        .getChildFile("Vorn Passive Tube EQ")
+        .getChildFile("User Presets.xml");
+#endif
 }
 
 juce::File VornSchematicPluginAudioProcessor::resolveUserPresetsFile()
@@ -172,11 +218,8 @@ void VornSchematicPluginAudioProcessor::applyProgram(int index)
         step.emplace(editHistory);
     activePreset.programChosen(program);
 
-    const auto& values = factoryPresets[(size_t) program].values;
-    size_t next = 0;
     for (const auto& info : parameterTable)
-        setParameterAsGesture(parameterTree, info.id,
-                              info.heldByFactoryPresets ? values[next++] : info.defaultValue);
+        setParameterAsGesture(parameterTree, info.id, factoryPresets[(size_t) program].valueOf(info.which));
 }
 
 //==============================================================================
@@ -201,12 +244,20 @@ VornSchematicPluginAudioProcessor::captureUserPreset(const juce::String& name) c
 
 void VornSchematicPluginAudioProcessor::addOrReplaceUserPreset(const UserPreset& preset)
 {
+    // The name joins the step that made these settings, and an A/B setting that holds exactly them (a copy
+    // made before the save) takes it too: undo, redo and A/B then show the name the settings are saved as.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    std::optional<EditHistory::ScopedAmendment> amendment;
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        amendment.emplace(editHistory);
+    const auto namedBefore = activePreset.get();
     if (!userPresetStore.addOrReplace(preset))
         return;
     const auto& name = userPresetStore.getActiveName();
     // A preset the file could not take cannot be recalled as it stands.
     activePreset.userPresetChosen(name, userPresetStore.hasUnsavedChanges() ? std::nullopt
                                                                             : findUserPresetValues(name));
+    comparison.nameKeptSettingIfItHolds(namedBefore.first, namedBefore.second, name, preset.values);
 }
 
 void VornSchematicPluginAudioProcessor::applyUserPreset(int index)
@@ -243,6 +294,52 @@ bool VornSchematicPluginAudioProcessor::renameUserPreset(int index, const juce::
         return false;
     activePreset.userPresetRenamed(oldName, cleanPresetName(newName));
     return true;
+}
+
+bool VornSchematicPluginAudioProcessor::addOrReplaceUserPresetInBackground(const UserPreset& preset,
+                                                                           std::function<void()> done)
+{
+    return userPresetStore.addOrReplaceInBackground(
+        preset,
+        [this, done = std::move(done)](bool written)
+        {
+            const auto& name = userPresetStore.getActiveName();
+            activePreset.userPresetChosen(name, written ? findUserPresetValues(name) : std::nullopt);
+            if (done)
+                done();
+        });
+}
+
+void VornSchematicPluginAudioProcessor::deleteUserPresetInBackground(int index, std::function<void()> done)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return;
+    userPresetStore.removeInBackground(
+        index,
+        [this, name = presets[(size_t) index].name, done = std::move(done)](bool)
+        {
+            activePreset.userPresetRemoved(name);
+            if (done)
+                done();
+        });
+}
+
+bool VornSchematicPluginAudioProcessor::renameUserPresetInBackground(int index, const juce::String& newName,
+                                                                     std::function<void()> done)
+{
+    const auto& presets = userPresetStore.getPresets();
+    if (index < 0 || index >= static_cast<int>(presets.size()))
+        return false;
+    return userPresetStore.renameInBackground(index, newName,
+                                              [this, oldName = presets[(size_t) index].name,
+                                               cleaned = cleanPresetName(newName),
+                                               done = std::move(done)](bool)
+                                              {
+                                                  activePreset.userPresetRenamed(oldName, cleaned);
+                                                  if (done)
+                                                      done();
+                                              });
 }
 
 //==============================================================================

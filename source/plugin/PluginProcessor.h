@@ -25,8 +25,6 @@ public:
     VornSchematicPluginAudioProcessor();
     ~VornSchematicPluginAudioProcessor() override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-
     //==============================================================================
     void prepareToPlay(double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
@@ -72,6 +70,13 @@ public:
     void deleteUserPreset(int index);
     // False when refused (nameless, no such preset); see UserPresetStore::rename.
     bool renameUserPreset(int index, const juce::String& newName);
+    // The same three with the file's read-change-write in the background, for the editor, which must not
+    // wait on a lock another program holds: the list and the active preset change on the message thread
+    // when the write is done (or failed), then done is called there. Nothing is called once the processor
+    // is gone. False when refused at once.
+    bool addOrReplaceUserPresetInBackground(const UserPreset& preset, std::function<void()> done);
+    void deleteUserPresetInBackground(int index, std::function<void()> done);
+    bool renameUserPresetInBackground(int index, const juce::String& newName, std::function<void()> done);
 
     // Which preset is in use, and whether the live values still hold it. Any thread.
     ActivePreset& getActivePreset() noexcept { return activePreset; }
@@ -100,11 +105,11 @@ public:
     // Applies a changed `oversampling` choice: latency, and the models' rate.
     void updateOversamplingChoice();
     // The rate the channel models run at: the host rate times the oversampling factor.
-    double getModelSampleRate() const noexcept { return channelModels.getSampleRate(); }
+    double getModelSampleRate() const noexcept { return models[(size_t) activeModel].getSampleRate(); }
     // The build of the channel model that prepareToPlay chose (VORN_PORTABLE_DSP, the processor).
     tubeeq::InstructionSet getModelInstructionSet() const noexcept
     {
-        return channelModels.getInstructionSet();
+        return models[(size_t) activeModel].getInstructionSet();
     }
 
     // The fifteen parameters of the table in Parameters.h, for hosts, attachments and tools.
@@ -115,6 +120,9 @@ public:
     MeterReadings meterReadings;
 
 private:
+    // The parameters' references are kept while the layout is built, before the tree takes it.
+    explicit VornSchematicPluginAudioProcessor(juce::AudioProcessorValueTreeState::ParameterLayout layout);
+
     static juce::File resolveUserPresetsFile();
     std::optional<ActivePreset::Values> findUserPresetValues(const juce::String& name) const;
     void applyProgram(int program);
@@ -125,12 +133,13 @@ private:
 
     // Both entry points open the same way and run the block in slices no longer than prepared for.
     void processInSlices(juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    void processSlice(juce::AudioBuffer<float>& buffer);
-    void bypassSlice(juce::AudioBuffer<float>& buffer);
+    void processSlice(juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    // Values a host sets between prepare and the first block are where it starts, not a move.
+    void startWithCurrentValues(bool hostBypassed) noexcept;
 
+    // Typed references, made with the layout the tree is built from; what the audio thread reads per block.
+    ProcessorParameters parameterValues;
     juce::AudioProcessorValueTreeState parameterTree;
-    // Typed handles on the tree, built once from the layout; what the audio thread reads per block.
-    ProcessorParameters parameterValues{parameterTree};
 
     UserPresetStore userPresetStore{resolveUserPresetsFile()};
     ActivePreset activePreset{[this](const juce::String& name) { return findUserPresetValues(name); }};
@@ -144,9 +153,27 @@ private:
     OversamplerBank oversamplers;
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
-    // Both channels run together, one per SIMD lane.
-    tubeeq::StereoModel channelModels;
+    bool firstBlockSincePrepare = true;
+    // Both channels run together, one per SIMD lane. Two sets, so that the path an oversampling
+    // change leaves can play on beside the new one while that settles.
+    std::array<tubeeq::StereoModel, 2> models;
+    int activeModel = 0;
+    tubeeq::StereoModel& channelModels() noexcept { return models[(size_t) activeModel]; }
+    tubeeq::StereoModel& outgoingModels() noexcept { return models[(size_t) (1 - activeModel)]; }
     DryPath dryPath;
+
+    // An oversampling change while playing: the new path starts from rest and takes about 0.1 s to
+    // settle to within -50 dB of one that ran all along, so the old one plays on that long and then
+    // fades out over the power switch's 18 ms.
+    static constexpr double oversamplingSettleSeconds = 0.1;
+    int outgoingChoice = -1;
+    int settleSamplesLeft = 0;
+    // The active path's recent output, delayed to the new latency when a change leaves it (it cannot
+    // be brought forward when the new latency is shorter), and the fade from it to the new path.
+    DryPath outgoingPath;
+    juce::AudioBuffer<float> outgoingBlock;
+    float runModels(juce::AudioBuffer<float>& audio, int choice, tubeeq::StereoModel& stereoModel,
+                    int modelChannels, const tubeeq::ChannelSettings& settings) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VornSchematicPluginAudioProcessor)
 };

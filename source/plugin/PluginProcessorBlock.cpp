@@ -38,6 +38,8 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
     if (wrapperType == wrapperType_VST3)
         restoredValuesReport.sendIfRequested(*this);
     updateOversamplingChoice();
+    if (firstBlockSincePrepare)
+        startWithCurrentValues(hostBypassed);
 
     for (auto ch = getTotalNumInputChannels(); ch < buffer.getNumChannels(); ++ch)
         buffer.clear(ch, 0, buffer.getNumSamples());
@@ -52,68 +54,80 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
     {
         juce::AudioBuffer<float> slice(buffer.getArrayOfWritePointers(), numChannels, start,
                                        std::min(maxBlockSize, numSamples - start));
-        if (hostBypassed)
-            bypassSlice(slice);
-        else
-            processSlice(slice);
+        processSlice(slice, hostBypassed);
     }
 }
 
-void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer)
+// JUCE's LV2 wrapper, for one, hands over the control ports' values only in the first run, after
+// prepare settled the models' resting state with the defaults; the stages would then take most of
+// a second to settle to the drive in force. They settle with the values in force, as prepare does,
+// and the power switch and the host's bypass stand where they are set. With the values prepare saw,
+// this changes nothing.
+void VornSchematicPluginAudioProcessor::startWithCurrentValues(bool hostBypassed) noexcept
+{
+    firstBlockSincePrepare = false;
+    dryPath.setAtOnce(parameterValues.powerOn() && !hostBypassed);
+    channelModels().applySettings(parameterValues.channelSettings());
+    channelModels().reset();
+}
+
+// The power switch and the host's bypass fade between the processed and the delayed dry signal.
+// The models and the oversampler run in every state, so that the processed signal is there, settled
+// and in time, the moment a fade towards it starts: starting them over from silence would put a step
+// at the fade's start and a second one a latency later, when the fresh input reaches the output.
+void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     const auto activeChannels = std::min(buffer.getNumChannels(), 2);
 
     bool inputFinite = true;
     const auto peaksIn = MeterReadings::peaksOf(buffer, inputFinite);
-    const auto startFromSilence = dryPath.setPower(parameterValues.powerOn());
-
-    // The dry copy runs in every state, so the delay holds the recent input whenever it is needed.
+    dryPath.fadeTo(parameterValues.powerOn() && !hostBypassed);
     dryPath.capture(buffer, activeChannels);
-    if (dryPath.isFullyOff())
-    {
-        dryPath.playDry(buffer, activeChannels);
-        meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
-        return;
-    }
 
     const auto settings = parameterValues.channelSettings();
     const auto modelChannels = std::min(activeChannels, (int) oversamplers.getNumChannels());
     if (!inputFinite)
         silenceNonFinite(buffer, modelChannels);
 
-    // A state that overflowed would silence its channel for good; only that channel starts over.
-    for (int lane = 0; lane < modelChannels; ++lane)
+    const auto numSamples = buffer.getNumSamples();
+    const auto fading = outgoingChoice >= 0;
+    if (fading)
+        for (int ch = 0; ch < modelChannels; ++ch)
+            outgoingBlock.copyFrom(ch, 0, buffer, ch, 0, numSamples);
+
+    const auto blockHeatMax =
+        runModels(buffer, oversamplers.getChoice(), channelModels(), modelChannels, settings);
+
+    if (!fading)
     {
-        if (channelModels.hasNonFiniteState(lane))
+        // Keeps the output's recent past, for the fade of the next change.
+        outgoingPath.capture(buffer, modelChannels);
+    }
+    else
+    {
+        juce::AudioBuffer<float> old(outgoingBlock.getArrayOfWritePointers(), modelChannels, numSamples);
+        runModels(old, outgoingChoice, outgoingModels(), modelChannels, settings);
+        outgoingPath.capture(old, modelChannels);
+        if (settleSamplesLeft > 0)
         {
-            channelModels.resetLane(lane);
-            oversamplers.resetChannel(lane);
+            settleSamplesLeft -= numSamples;
+            outgoingPath.playDry(buffer, modelChannels);
+        }
+        else
+        {
+            outgoingPath.fadeTo(true);
+            outgoingPath.crossfade(buffer, modelChannels);
+            if (outgoingPath.isFullyProcessed())
+                outgoingChoice = -1;
         }
     }
-    channelModels.glideToSettings(settings);
-    // Switching on from fully off starts from silence, settled with this block's settings.
-    if (startFromSilence)
-    {
-        oversamplers.resetCurrent();
-        channelModels.reset();
-    }
 
-    float blockHeatMax = 0.0f;
-    juce::dsp::AudioBlock<float> block(buffer.getArrayOfWritePointers(), (size_t) modelChannels, 0,
-                                       (size_t) buffer.getNumSamples());
-    auto upsampled = oversamplers.processUp(block);
-    const auto upsampledLength = (int) upsampled.getNumSamples();
-    if (upsampledLength > 0)
+    if (dryPath.isFullyDry())
     {
-        float* lanes[2] = {upsampled.getChannelPointer(0),
-                           modelChannels > 1 ? upsampled.getChannelPointer(1) : nullptr};
-        const auto heat = channelModels.processBlock(lanes, modelChannels, upsampledLength);
-        blockHeatMax = heat[0];
-        if (modelChannels > 1)
-            blockHeatMax = std::max(blockHeatMax, heat[1]);
-        oversamplers.processDown(block);
+        dryPath.playDry(buffer, activeChannels);
+        meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
+        return;
     }
-
     dryPath.crossfade(buffer, activeChannels);
 
     bool outputFinite = true;
@@ -122,13 +136,37 @@ void VornSchematicPluginAudioProcessor::processSlice(juce::AudioBuffer<float>& b
     meterReadings.publishHeat(blockHeatMax, tubeeq::drivePresence(settings), buffer.getNumSamples());
 }
 
-// Host bypass plays the input delayed by the reported latency, as the power switch does.
-void VornSchematicPluginAudioProcessor::bypassSlice(juce::AudioBuffer<float>& buffer)
+// One path: the models between one choice's oversampler's way up and way down, in place. The
+// largest heat of the block.
+float VornSchematicPluginAudioProcessor::runModels(juce::AudioBuffer<float>& audio, int choice,
+                                                   tubeeq::StereoModel& stereoModel, int modelChannels,
+                                                   const tubeeq::ChannelSettings& settings) noexcept
 {
-    bool finite = true;
-    const auto peaksIn = MeterReadings::peaksOf(buffer, finite);
-    const auto channels = std::min(buffer.getNumChannels(), 2);
-    dryPath.capture(buffer, channels);
-    dryPath.playDry(buffer, channels);
-    meterReadings.publishBypassed(peaksIn, buffer.getNumSamples());
+    // A state that overflowed would silence its channel for good; only that channel starts over.
+    for (int lane = 0; lane < modelChannels; ++lane)
+    {
+        if (stereoModel.hasNonFiniteState(lane))
+        {
+            stereoModel.resetLane(lane);
+            oversamplers.resetChannel(choice, lane);
+        }
+    }
+    stereoModel.glideToSettings(settings);
+
+    float heatMax = 0.0f;
+    juce::dsp::AudioBlock<float> block(audio.getArrayOfWritePointers(), (size_t) modelChannels, 0,
+                                       (size_t) audio.getNumSamples());
+    auto upsampled = oversamplers.processUp(choice, block);
+    const auto upsampledLength = (int) upsampled.getNumSamples();
+    if (upsampledLength > 0)
+    {
+        float* lanes[2] = {upsampled.getChannelPointer(0),
+                           modelChannels > 1 ? upsampled.getChannelPointer(1) : nullptr};
+        const auto heat = stereoModel.processBlock(lanes, modelChannels, upsampledLength);
+        heatMax = heat[0];
+        if (modelChannels > 1)
+            heatMax = std::max(heatMax, heat[1]);
+        oversamplers.processDown(choice, block);
+    }
+    return heatMax;
 }

@@ -23,11 +23,9 @@ namespace
 ActivePreset::Values programValues(int program)
 {
     ActivePreset::Values values;
-    const auto& stored = factoryPresets[(size_t) program].values;
-    size_t next = 0;
     for (const auto& info : parameterTable)
         if (info.heldByFactoryPresets)
-            values[info.id] = stored[next++];
+            values[info.id] = factoryPresets[(size_t) program].valueOf(info.which);
     return values;
 }
 

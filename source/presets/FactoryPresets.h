@@ -4,18 +4,6 @@
 
 #include <array>
 
-// A factory program: a name and the real values of the parameters the table marks as held by factory
-// presets, in registration order (input ... lf_extension). A program sets every other parameter
-// (oversampling, power) to its default.
-struct FactoryPreset
-{
-    const char* name;
-    std::array<float, factoryPresetValueCount> values;
-};
-
-inline constexpr int numFactoryPresets = 67;
-extern const std::array<FactoryPreset, numFactoryPresets> factoryPresets;
-
 // What a factory preset is for; the preset menu groups the programs by it, in this order.
 enum class PresetCategory
 {
@@ -31,5 +19,16 @@ enum class PresetCategory
 inline constexpr std::array<const char*, 7> presetCategoryNames{
     "Mix Bus & Mastering", "Drums", "Bass", "Vocals", "Keys & Synths", "Guitars", "Other"};
 
-// Indexed by program, like factoryPresets.
-extern const std::array<PresetCategory, numFactoryPresets> factoryPresetCategories;
+// A factory program: its name, its group and the real value of every parameter, indexed by Param. The
+// parameters the table does not mark as held by factory presets (oversampling, power) have their defaults.
+struct FactoryPreset
+{
+    const char* name;
+    PresetCategory category;
+    std::array<float, parameterTable.size()> values;
+
+    constexpr float valueOf(Param which) const { return values[(size_t) which]; }
+};
+
+inline constexpr int numFactoryPresets = 67;
+extern const std::array<FactoryPreset, numFactoryPresets> factoryPresets;

@@ -3,7 +3,7 @@
 #include "platform/Platform.h"
 #include "presets/Utf8Repair.h"
 #include "state/StoredNumbers.h"
-#include "state/XmlNesting.h"
+#include "state/XmlStream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,9 +13,9 @@ namespace
 constexpr const char* rootTag = "USER_PRESETS";
 constexpr const char* presetTag = "PRESET";
 constexpr const char* paramTag = "PARAM";
-const juce::Identifier nameAttribute("name");
-const juce::Identifier idAttribute("id");
-const juce::Identifier valueAttribute("value");
+constexpr const char* nameAttribute = "name";
+constexpr const char* idAttribute = "id";
+constexpr const char* valueAttribute = "value";
 
 juce::String tooLargeProblem()
 {
@@ -46,10 +46,9 @@ juce::String problemWithPath(const juce::File& file)
     return status.size > maxUserPresetFileBytes ? tooLargeProblem() : juce::String();
 }
 
-// The framework's XML parser can step past the end of text that is not valid UTF-8, so such text is
-// repaired first; a document nested deeper than the parser's recursion can bear is refused. A UTF-16
-// file, with its byte order mark, is converted by the framework.
-std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPresetFileReading& reading)
+// The text of the file as the framework decoded it: UTF-16 with its byte order mark converted, UTF-8 with
+// bytes that are not UTF-8 read as U+FFFD (saying so in reading.repair). Nothing when it cannot be read.
+std::optional<juce::String> readFileText(const juce::File& file, UserPresetFileReading& reading)
 {
     juce::MemoryBlock bytes;
     {
@@ -57,13 +56,13 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
         if (in.failedToOpen())
         {
             reading.problem = "it cannot be read (" + in.getStatus().getErrorMessage().toLowerCase() + ")";
-            return {};
+            return std::nullopt;
         }
         // Read no further than the cap: the file may have grown since it was measured.
         if (in.readIntoMemoryBlock(bytes, maxUserPresetFileBytes + 1) > maxUserPresetFileBytes)
         {
             reading.problem = tooLargeProblem();
-            return {};
+            return std::nullopt;
         }
     }
     const auto* data = static_cast<const char*>(bytes.getData());
@@ -73,61 +72,103 @@ std::unique_ptr<juce::XmlElement> parseXmlFile(const juce::File& file, UserPrese
         size = 0;
     const auto utf16 = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
                                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data));
-    juce::String text;
     if (utf16 || juce::CharPointer_UTF8::isValidString(data, (int) size))
-        text = juce::String::createStringFromData(data, (int) size);
-    else
-    {
-        int replaced = 0;
-        text = decodeUtf8Replacing(data, size, replaced);
-        reading.repair = juce::String(replaced) + (replaced == 1 ? " byte that is" : " bytes that are") +
-                         " not UTF-8 read as U+FFFD";
-    }
-
-    const auto utf8 = text.toRawUTF8();
-    switch (checkXmlNesting({utf8, std::strlen(utf8)}, maxXmlNesting))
-    {
-    case XmlNestingCheck::within:
-        break;
-    case XmlNestingCheck::tooDeep:
-        reading.problem = "its elements are nested deeper than " + juce::String(maxXmlNesting) + " levels";
-        return {};
-    case XmlNestingCheck::declarations:
-        reading.problem = "it declares entities or a document type";
-        return {};
-    case XmlNestingCheck::strayAmpersand:
-        reading.problem = "it is not well-formed XML (an '&' that starts no reference)";
-        return {};
-    case XmlNestingCheck::nameBeyondAscii:
-        reading.problem = "it names an element or attribute with characters beyond ASCII";
-        return {};
-    case XmlNestingCheck::invalidName:
-        reading.problem = "it names an element or attribute with a digit, '-' or '.' first";
-        return {};
-    case XmlNestingCheck::instructionInContent:
-        reading.problem = "it holds a processing instruction inside an element";
-        return {};
-    }
-    juce::XmlDocument document(text);
-    auto root = document.getDocumentElement();
-    // The parser carries on past some errors (a root left unclosed by a cut-off file) and returns what
-    // it has; writing that back would lose the rest, so such a file is refused too.
-    if (document.getLastParseError().isNotEmpty())
-        root.reset();
-    if (root == nullptr)
-    {
-        const auto error = document.getLastParseError();
-        reading.problem = text.trim().isEmpty() ? juce::String("it is empty")
-                          : error.isEmpty()     ? juce::String("it is not well-formed XML")
-                                                : "it is not well-formed XML (" + error + ")";
-    }
-    return root;
+        return juce::String::createStringFromData(data, (int) size);
+    int replaced = 0;
+    auto text = decodeUtf8Replacing(data, size, replaced);
+    reading.repair = juce::String(replaced) + (replaced == 1 ? " byte that is" : " bytes that are") +
+                     " not UTF-8 read as U+FFFD";
+    return text;
 }
 
-bool hasTagIgnoringCase(const juce::XmlElement& element, const char* tag)
+juce::String describeRefusal(const vorn::state::XmlReading& xml)
 {
-    return element.getTagName().equalsIgnoreCase(tag);
+    using vorn::state::XmlRefusal;
+    switch (xml.refusal)
+    {
+    case XmlRefusal::none:
+        break;
+    case XmlRefusal::notWellFormed:
+        return "it is not well-formed XML (" + xml.detail + ")";
+    case XmlRefusal::tooDeep:
+        return "its elements are nested deeper than " + juce::String(vorn::state::maxXmlNesting) + " levels";
+    case XmlRefusal::declarations:
+        return "it declares entities or a document type";
+    case XmlRefusal::strayAmpersand:
+        return "it is not well-formed XML (an '&' that starts no reference)";
+    case XmlRefusal::nameBeyondAscii:
+        return "it names an element or attribute with characters beyond ASCII";
+    case XmlRefusal::invalidName:
+        return "it names an element or attribute with a digit, '-' or '.' first";
+    case XmlRefusal::instructionInContent:
+        return "it holds a processing instruction inside an element";
+    }
+    return {};
 }
+
+// The presets, taken from the parser's stream: PRESET children of the root, each with its PARAM children.
+// Tags match ignoring case, as the framework's look-ups did; everything else is passed over.
+class PresetListReader
+{
+public:
+    void elementStarts(int depth, std::string_view tag, const vorn::state::XmlAttributes& attributes)
+    {
+        using vorn::state::tagIs;
+        if (depth == 1)
+        {
+            rootName = juce::String::fromUTF8(tag.data(), (int) tag.size());
+            rightRoot = tagIs(tag, rootTag);
+        }
+        else if (depth == 2 && rightRoot && tagIs(tag, presetTag))
+        {
+            const auto written = attributes.get(nameAttribute);
+            if (auto name = written.trim(); name.isNotEmpty())
+            {
+                current = UserPreset{std::move(name), {}};
+                currentWrittenName = written;
+            }
+        }
+        else if (depth == 3 && current.has_value() && tagIs(tag, paramTag))
+            readParam(attributes);
+    }
+
+    void elementEnds(int depth)
+    {
+        if (depth == 2 && current.has_value())
+        {
+            if (!current->values.empty())
+            {
+                presets.push_back(std::move(*current));
+                writtenNames.add(currentWrittenName);
+            }
+            current.reset();
+        }
+    }
+
+    juce::String rootName;
+    bool rightRoot = false;
+    std::vector<UserPreset> presets;
+    juce::StringArray writtenNames;
+    juce::StringArray droppedValues;
+
+private:
+    void readParam(const vorn::state::XmlAttributes& param)
+    {
+        const auto id = param.get(idAttribute);
+        if (id.isEmpty())
+            return;
+        const auto text = param.get(valueAttribute);
+        const auto value = readStoredNumber(text);
+        if (fitsFiniteFloat(value))
+            current->values[id] = static_cast<float>(value);
+        else
+            droppedValues.add("preset '" + current->name + "': " + id + "=\"" + text +
+                              "\" left out, not a finite number");
+    }
+
+    std::optional<UserPreset> current;
+    juce::String currentWrittenName;
+};
 
 } // namespace
 
@@ -144,48 +185,42 @@ UserPresetFileReading readUserPresetFile(const juce::File& file)
     if (!file.existsAsFile())
         return reading;
 
-    const auto root = parseXmlFile(file, reading);
-    const auto isEmpty = reading.problem == "it is empty";
-    reading.keepBeforeWriting = reading.repair.isNotEmpty() || (reading.problem.isNotEmpty() && !isEmpty);
-    if (root == nullptr)
-        return reading;
-    if (!hasTagIgnoringCase(*root, rootTag))
+    const auto text = readFileText(file, reading);
+    if (!text.has_value())
     {
-        reading.problem = "its root element is <" + root->getTagName() + ">, not <" + rootTag + ">";
         reading.keepBeforeWriting = true;
         return reading;
     }
-
-    std::vector<UserPreset> presets;
-    for (const auto* presetElement : root->getChildIterator())
+    if (text->trim().isEmpty())
     {
-        if (!hasTagIgnoringCase(*presetElement, presetTag))
-            continue;
-
-        UserPreset preset{presetElement->getStringAttribute(nameAttribute).trim(), {}};
-        if (preset.name.isEmpty())
-            continue;
-
-        for (const auto* param : presetElement->getChildIterator())
-        {
-            if (!hasTagIgnoringCase(*param, paramTag))
-                continue;
-            const auto id = param->getStringAttribute(idAttribute);
-            if (id.isEmpty())
-                continue;
-            const auto text = param->getStringAttribute(valueAttribute);
-            const auto value = readStoredNumber(text);
-            if (fitsFiniteFloat(value))
-                preset.values[id] = static_cast<float>(value);
-            else
-                reading.droppedValues.add("preset '" + preset.name + "': " + id + "=\"" + text +
-                                          "\" left out, not a finite number");
-        }
-
-        if (!preset.values.empty())
-            presets.push_back(std::move(preset));
+        // Nothing in it to lose.
+        reading.problem = "it is empty";
+        reading.keepBeforeWriting = reading.repair.isNotEmpty();
+        return reading;
     }
-    reading.presets = std::move(presets);
+
+    PresetListReader list;
+    const auto* utf8 = text->toRawUTF8();
+    const auto xml = vorn::state::readXml(
+        {utf8, std::strlen(utf8)},
+        {[&list](int depth, std::string_view tag, const vorn::state::XmlAttributes& attributes)
+         { list.elementStarts(depth, tag, attributes); },
+         [&list](int depth) { list.elementEnds(depth); }});
+    reading.keepBeforeWriting = true;
+    if (!xml.succeeded())
+    {
+        reading.problem = describeRefusal(xml);
+        return reading;
+    }
+    if (!list.rightRoot)
+    {
+        reading.problem = "its root element is <" + list.rootName + ">, not <" + juce::String(rootTag) + ">";
+        return reading;
+    }
+    reading.keepBeforeWriting = reading.repair.isNotEmpty();
+    reading.presets = std::move(list.presets);
+    reading.writtenNames = std::move(list.writtenNames);
+    reading.droppedValues = std::move(list.droppedValues);
     return reading;
 }
 

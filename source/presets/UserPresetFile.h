@@ -23,6 +23,8 @@ struct UserPresetFileReading
 {
     // Nothing when the file is missing or is not a preset list.
     std::optional<std::vector<UserPreset>> presets;
+    // Each preset's name as the file spells it, spaces kept (a preset's name is trimmed), in list order.
+    juce::StringArray writtenNames;
     // Why an existing file is not a preset list; empty otherwise.
     juce::String problem;
     // What was mended to read it (bytes that are not UTF-8, read as U+FFFD); empty otherwise.

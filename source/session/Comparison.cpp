@@ -84,3 +84,22 @@ bool Comparison::copy(Slot from, Slot to)
     apply(kept);
     return true;
 }
+
+void Comparison::nameKeptSettingIfItHolds(int program, const juce::String& userPresetName,
+                                          const juce::String& savedName,
+                                          const std::map<juce::String, float>& savedValues)
+{
+    using namespace vorn::state;
+    const juce::ScopedLock hold(lock);
+    auto& kept = state.kept;
+    if (!kept.isValid() || readProgram(kept) != program ||
+        kept.getProperty(userPresetProperty).toString() != userPresetName)
+        return;
+    for (const auto& [id, value] : savedValues)
+    {
+        const auto param = kept.getChildWithProperty(idProperty, id);
+        if (param.isValid() && (float) param.getProperty(valueProperty) != value)
+            return;
+    }
+    kept.setProperty(userPresetProperty, savedName, nullptr);
+}

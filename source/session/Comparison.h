@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+
 class ActivePreset;
 
 // A/B: two settings to compare. The live parameters are the setting in use; the other one is kept here,
@@ -49,6 +51,11 @@ public:
     bool select(Slot slot);
     // Copies one setting over the other, whichever of the two is live. True when the live one changed.
     bool copy(Slot from, Slot to);
+    // The live setting was just saved as a user preset: the kept one, if it was named as the live one was
+    // (program, user preset) and holds exactly the saved values, is named after the saved preset too.
+    void nameKeptSettingIfItHolds(int program, const juce::String& userPresetName,
+                                  const juce::String& savedName,
+                                  const std::map<juce::String, float>& savedValues);
 
 private:
     juce::AudioProcessorValueTreeState& parameterTree;

@@ -99,10 +99,11 @@ std::vector<float> EditHistory::currentValues() const
     return values;
 }
 
-void EditHistory::open()
+void EditHistory::open(bool joinLastStep)
 {
     if (openCount++ > 0)
         return;
+    joining = joinLastStep;
     valuesBefore = currentValues();
     contextBefore = captureContext != nullptr ? captureContext() : juce::ValueTree();
 }
@@ -121,11 +122,15 @@ void EditHistory::close()
             changes.push_back({(int) i, valuesBefore[i], valuesAfter[i]});
     const auto contextChanged = !contextAfter.isEquivalentTo(contextBefore);
     if (changes.empty() && !contextChanged)
+    {
+        joining = false;
         return;
+    }
 
     const auto now = juce::Time::getMillisecondCounter();
     const auto single = changes.size() == 1 && !contextChanged ? changes.front().parameter : -1;
-    if (single < 0 || single != lastStepParameter || now - lastStepTime >= mergeWithinMilliseconds)
+    if (!std::exchange(joining, false) &&
+        (single < 0 || single != lastStepParameter || now - lastStepTime >= mergeWithinMilliseconds))
         undoManager.beginNewTransaction();
     lastStepParameter = single;
     lastStepTime = now;

@@ -39,6 +39,20 @@ public:
         JUCE_DECLARE_NON_COPYABLE(ScopedStep)
     };
 
+    // The same, joined to the last step (or a step of its own where there is none to join, or an undo or
+    // redo came last): saving the settings as a user preset names the settings that step made, so an undo
+    // and a redo across the save show the name they were saved under, not the one before.
+    class ScopedAmendment
+    {
+    public:
+        explicit ScopedAmendment(EditHistory& h) : history(h) { history.open(true); }
+        ~ScopedAmendment() { history.close(); }
+
+    private:
+        EditHistory& history;
+        JUCE_DECLARE_NON_COPYABLE(ScopedAmendment)
+    };
+
     // Steps on the same parameter closer together than this are one: a turn of the wheel, a held key.
     static constexpr juce::uint32 mergeWithinMilliseconds = 400;
 
@@ -53,7 +67,7 @@ private:
     void handleAsyncUpdate() override { clear(); }
     void parameterValueChanged(int, float) override {}
     void parameterGestureChanged(int parameterIndex, bool gestureIsStarting) override;
-    void open();
+    void open(bool joinLastStep = false);
     void close();
     std::vector<float> currentValues() const;
     // Sets the changed parameters to their values before (back) or after as host gestures, then the
@@ -68,7 +82,8 @@ private:
     juce::UndoManager undoManager{maxSteps};
 
     std::vector<bool> gestureOpen;
-    int openCount = 0; // gestures and scoped steps under way
+    int openCount = 0;    // gestures and scoped steps under way
+    bool joining = false; // the open step joins the last one
     std::vector<float> valuesBefore;
     juce::ValueTree contextBefore;
     bool replaying = false;

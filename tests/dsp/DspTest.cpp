@@ -1,4 +1,4 @@
-#include "TestHelpers.h"
+#include "CaseName.h"
 #include "dsp/ChannelModel.h"
 
 #include <complex>

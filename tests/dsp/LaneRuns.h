@@ -15,5 +15,5 @@ struct Result
 // A busy stereo model at 4x of 48 kHz over a noise pair, and a 4x oversampler round trip of it.
 Result runNativeLanes();
 Result runPortableLanes();
-bool portableLanesAreScalar();
+bool portableLanesAreInUse();
 } // namespace vorn::test::lanes

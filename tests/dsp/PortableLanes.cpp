@@ -2,12 +2,19 @@
 // This file must not include anything that uses tubeeq types in its own interface (the processor),
 // since here they name the portable kind.
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define VORN_FORCE_PORTABLE_LANES 1
 
 // The designs are built once for every kind of lane; only the per-sample code is built again here.
 #include "dsp/ChannelModel.cpp"
 #include "dsp/oversampling/HalfBandOversampler.cpp"
+#else
+// Without SSE2 (an ARM processor) the library's own lanes are the portable ones.
+#include "dsp/ChannelModel.h"
+#include "dsp/oversampling/HalfBandOversampler.h"
+#endif
 
+#include "HalfBandTestTaps.h"
 #include "LaneRuns.h"
 #include "LaneRuns.inc"
 
@@ -18,7 +25,8 @@ vorn::test::lanes::Result vorn::test::lanes::runPortableLanes()
     return runLanes();
 }
 
-bool vorn::test::lanes::portableLanesAreScalar()
+bool vorn::test::lanes::portableLanesAreInUse()
 {
-    return std::is_array_v<decltype(tubeeq::FloatPair::v)>;
+    // The SSE2 pair is a whole 128-bit register; the portable one holds just its two lanes.
+    return sizeof(tubeeq::FloatPair) == 2 * sizeof(float);
 }

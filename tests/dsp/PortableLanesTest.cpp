@@ -1,3 +1,4 @@
+#include "HalfBandTestTaps.h"
 #include "LaneRuns.h"
 #include "dsp/ChannelModel.h"
 #include "dsp/oversampling/HalfBandOversampler.h"
@@ -19,7 +20,7 @@ namespace
 // Every lane operation is the same IEEE operation in both kinds of lane, so the results agree to the bit.
 TEST(Lanes, PortableLanesGiveTheSameSamplesAsTheNativeOnes)
 {
-    ASSERT_TRUE(vorn::test::lanes::portableLanesAreScalar());
+    ASSERT_TRUE(vorn::test::lanes::portableLanesAreInUse());
     const auto native = vorn::test::lanes::runNativeLanes();
     const auto portable = vorn::test::lanes::runPortableLanes();
     EXPECT_EQ(portable.modelLeft, native.modelLeft);

@@ -43,6 +43,8 @@ const CatalogueRow catalogue[] = {
     {"chickenhead_filmstrip_png", 64, 8192, PngColour::rgba, 128},
     {"led_ring_filmstrip_png", 128, 16384, PngColour::rgba, 128},
     {"switch_toggle_left_right_png", 56, 112, PngColour::rgba, 2},
+    {"realistic_faceplate_top_2x_png", 1900, 646, PngColour::rgba, 1},
+    {"realistic_bottom_panel_2x_png", 1900, 252, PngColour::rgba, 1},
 };
 
 // Pictures that nothing draws stay out of the binary.

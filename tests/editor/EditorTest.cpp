@@ -221,7 +221,7 @@ TEST(EditorSize, ClickingSmallResizesAndStoresAtOnce)
     EditorRig rig;
     auto& small = Access::button(*rig.editor, Child::smallSizeButton);
     small.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    vorn::test::deliverPostedMessages();
 
     EXPECT_EQ(rig.editor->getWidth(), 960);
     EXPECT_EQ(rig.editor->getHeight(), 500);
@@ -414,7 +414,7 @@ TEST(HardwareHabits, DoubleClickReturnsAControlToItsDefaultAsAGesture)
     EditorRig rig;
     vorn::test::setParameter(rig.processor, "high_boost", 12.0f);
     vorn::test::setParameter(rig.processor, "high_freq", 5.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // attachments update asynchronously
+    vorn::test::deliverPostedMessages(); // attachments update asynchronously
 
     for (auto which : {Child::highBoostKnob, Child::highFreqSwitch})
     {
@@ -441,7 +441,7 @@ TEST(HardwareHabits, DraggingShowsABubbleWithTheParametersValueText)
 {
     EditorRig rig;
     vorn::test::setParameter(rig.processor, "high_boost", 6.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    vorn::test::deliverPostedMessages();
     auto& slider = Access::slider(*rig.editor, Child::highBoostKnob);
     EXPECT_EQ(slider.getTextFromValue(slider.getValue()), "6.0 dB");
     EXPECT_EQ(Access::slider(*rig.editor, Child::oversamplingSwitch).getTextFromValue(2.0), "4x");
@@ -481,7 +481,7 @@ TEST(HardwareHabits, TheLogoLinkOpensTheMakersSiteAndNamesItsHost)
     juce::StringArray opened;
     Access::replaceWebsiteOpener(*rig.editor, [&](const juce::URL& url) { opened.add(url.toString(false)); });
     link.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    vorn::test::deliverPostedMessages();
     EXPECT_EQ(opened, juce::StringArray("http://vorn.audio"));
 }
 
@@ -517,14 +517,14 @@ TEST(EditorPaint, TheKeptFaceplateFollowsThePowerSwitch)
     };
     const auto on = picture();
     EXPECT_TRUE(same(on, picture()));
-    vorn::test::setParameter(rig.processor, "power", 0.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
-    const auto off = picture();
     const auto lamp =
         layout::DesignTransform::forWindow(1152, 600).toWindow(layout::rowOf(Child::powerButton).design);
+    vorn::test::setParameter(rig.processor, "power", 0.0f);
+    vorn::test::waitUntil([&] { return !same(on.getClippedImage(lamp), picture().getClippedImage(lamp)); });
+    const auto off = picture();
     EXPECT_FALSE(same(on.getClippedImage(lamp), off.getClippedImage(lamp)));
     vorn::test::setParameter(rig.processor, "power", 1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+    vorn::test::waitUntil([&] { return same(on, picture()); });
     EXPECT_TRUE(same(on, picture()));
 }
 

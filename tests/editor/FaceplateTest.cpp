@@ -654,8 +654,15 @@ TEST_P(EditorLettering, ScalesWithTheWindowAndReadsAtTheSmallestSize)
     ASSERT_EQ(here.size(), atSmallest.size()) << "the same lettering at every size";
     EXPECT_GE(*std::min_element(atSmallest.begin(), atSmallest.end()), 8.0f);
     // Controls snap to whole pixels, so lettering sized from a control may be a pixel's worth off.
+    // The preset name is never smaller than at M: at S it keeps M's height (0.73 of a 14-pixel display).
+    const auto presetNameFloor = 0.73f * 14.0f;
     for (size_t i = 0; i < here.size(); ++i)
-        ASSERT_NEAR(here[i] / atSmallest[i], scale, 0.08f * scale) << "glyph " << i;
+    {
+        if (std::abs(atSmallest[i] - presetNameFloor) < 0.01f)
+            ASSERT_GE(here[i], presetNameFloor - 0.01f) << "glyph " << i;
+        else
+            ASSERT_NEAR(here[i] / atSmallest[i], scale, 0.08f * scale) << "glyph " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faceplate, EditorLettering,
@@ -880,14 +887,24 @@ TEST(FaceplateRepaints, MeterChangesRepaintOnlyTheMeterRectangles)
     editor.timerCallback();
     EXPECT_TRUE(recorder->areas.isEmpty()) << "an idle editor repaints nothing";
 
+    // A needle's step repaints the strip it sweeps, a bar's step the bar: inside the meter, a part of it.
+    const auto area = [](juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
     vorn::test::changeReadings(processor, [](auto& r) { r.inputLevelLeft = 0.6f; });
     editor.timerCallback();
-    EXPECT_EQ(recorder->areas.getBounds(), inputMeter);
+    EXPECT_TRUE(inputMeter.contains(recorder->areas.getBounds())) << recorder->areas.getBounds().toString();
+    EXPECT_LT(area(recorder->areas.getBounds()), area(inputMeter) / 2);
 
+    recorder->areas.clear();
+    vorn::test::changeReadings(processor, [](auto& r) { r.tubeHeat = 0.5f; });
+    editor.timerCallback();
+    EXPECT_TRUE(heatDisplay.contains(recorder->areas.getBounds())) << recorder->areas.getBounds().toString();
+    EXPECT_LT(area(recorder->areas.getBounds()), area(heatDisplay) / 4);
+
+    // Nothing on the faceplate shows the glow reading.
     recorder->areas.clear();
     vorn::test::changeReadings(processor, [](auto& r) { r.tubeGlow = 0.3f; });
     editor.timerCallback();
-    EXPECT_EQ(recorder->areas.getBounds(), heatDisplay) << "glow alone still repaints the heat display";
+    EXPECT_TRUE(recorder->areas.isEmpty()) << recorder->areas.getBounds().toString();
 
     editor.setCachedComponentImage(nullptr);
 }

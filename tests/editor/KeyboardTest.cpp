@@ -37,7 +37,7 @@ struct KeyRig
     void set(const char* id, float real)
     {
         vorn::test::setParameter(processor, id, real);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // attachments update asynchronously
+        vorn::test::deliverPostedMessages(); // attachments update asynchronously
     }
 
     vorn::test::presets::PresetFolder presets;
@@ -215,7 +215,7 @@ TEST(Keyboard, ReturnOnASwitchTogglesItAsOneGestureAndOtherKeysPassOn)
     auto& lf = Access::button(*rig.editor, Child::lfExtensionButton);
     const auto before = rig.value("lf_extension");
     EXPECT_TRUE(static_cast<juce::Component&>(lf).keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    vorn::test::deliverPostedMessages();
     EXPECT_EQ(rig.value("lf_extension"), 1.0f - before);
     EXPECT_EQ(recorder.events, vorn::test::presets::gestureTriples({"lf_extension"}));
 
@@ -258,10 +258,11 @@ struct WindowRig : KeyRig
         editor->addToDesktop(0);
         editor->setVisible(true);
         editor->toFront(true);
-        for (int tries = 0; !editor->getPeer()->isFocused() && tries < 50; ++tries)
+        auto* peer = editor->getPeer();
+        if (!peer->isFocused())
         {
-            editor->getPeer()->grabFocus();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            peer->grabFocus();
+            vorn::test::waitUntil([peer] { return peer->isFocused(); }, 2000);
         }
     }
     bool focus(juce::Component& control)
@@ -368,7 +369,7 @@ TEST(Keyboard, OnlyTabShowsTheMarkAndOnlyAMarkedLinkAnswersKeys)
     Access::replaceWebsiteOpener(*rig.editor, [&opened](const juce::URL&) { ++opened; });
     auto& link = Access::child(*rig.editor, Child::websiteLinkButton);
     const juce::KeyPress space(juce::KeyPress::spaceKey), returnKey(juce::KeyPress::returnKey);
-    const auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(30); };
+    const auto pump = [] { vorn::test::deliverPostedMessages(); };
 
     // The window's focus goes to the editor itself, not to its first control.
     rig.editor->grabKeyboardFocus();
@@ -414,7 +415,8 @@ TEST(ValueBubble, KeyStepsShowItAndTheTooltipGivesWay)
     EXPECT_EQ(bubble->getParentComponent(), rig.editor.get());
     EXPECT_TRUE(knob.getTooltip().isEmpty()) << "no tooltip over the bubble";
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(vorn::editor::HardwareSlider::bubbleMs + 300);
+    vorn::test::waitUntil([&knob] { return knob.keyStepBubble() == nullptr; },
+                          vorn::editor::HardwareSlider::bubbleMs + 10000);
     EXPECT_EQ(knob.keyStepBubble(), nullptr) << "it goes after a moment";
     EXPECT_EQ(knob.getTooltip(), "High Boost: 1.3 dB");
 }

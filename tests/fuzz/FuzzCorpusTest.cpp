@@ -18,9 +18,10 @@ struct CorpusInput
 
 std::vector<CorpusInput> corpusInputs()
 {
-    const std::pair<const char*, Check> targets[] = {{"state-chunk", vorn::fuzz::checkStateChunk},
-                                                     {"preset-file", vorn::fuzz::checkPresetFile},
-                                                     {"audio-input", vorn::fuzz::checkAudioInput}};
+    const std::pair<const char*, Check> targets[] = {
+        {"state-chunk", vorn::fuzz::checkStateChunk}, {"preset-file", vorn::fuzz::checkPresetFile},
+        {"audio-input", vorn::fuzz::checkAudioInput}, {"typed-value", vorn::fuzz::checkTypedValue},
+        {"options", vorn::fuzz::checkOptions},        {"dsp-paths", vorn::fuzz::checkDspPaths}};
     std::vector<CorpusInput> inputs;
     for (const auto& [target, check] : targets)
     {
@@ -58,7 +59,7 @@ TEST(FuzzCorpus, EveryTargetHasSeeds)
     std::set<std::string> targets;
     for (const auto& input : corpusInputs())
         targets.insert(input.target);
-    EXPECT_EQ(targets.size(), 3u);
+    EXPECT_EQ(targets.size(), 6u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzCorpus, testing::ValuesIn(corpusInputs()),

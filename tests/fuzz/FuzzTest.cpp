@@ -1,12 +1,13 @@
 #include "AudioReaderFuzz.h"
 #include "PresetTestHelpers.h"
-#include "state/XmlNesting.h"
+#include "state/XmlStream.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
 
 using namespace vorn::test::presets;
+using vorn::state::maxXmlNesting;
 
 namespace
 {
@@ -243,7 +244,8 @@ TEST_F(FuzzLoaders, MutatedStateChunksNeverCrashOrPoisonTheAudio)
         processor.selectComparisonSlot(Comparison::other(processor.getComparisonSlot()));
         ASSERT_TRUE(stillSound()) << "iteration " << iteration << ", after switching setting";
     }
-    EXPECT_GT(reachedTheTree, iterations / 4) << "too few chunks got past the parser to test anything";
+    // About a fifth: XML refuses most damage (a control byte, a cut tag), which JUCE's parser let through.
+    EXPECT_GT(reachedTheTree, iterations / 6) << "too few chunks got past the parser to test anything";
 }
 
 TEST_F(FuzzLoaders, MutatedPresetFilesNeverCrashOrPoisonTheAudio)
@@ -340,13 +342,21 @@ const HostileDocument hostileDocuments[] = {
      false},
     {"AtTheLimit", [] { return presetsNestedTo(maxXmlNesting); }, true},
     {"StateAtTheLimit", [] { return stateNestedTo(maxXmlNesting); }, true},
-    {"TagsInsideAQuotedValue",
+    {"TagsEscapedInsideAQuotedValue",
      []
      {
-         return "<USER_PRESETS><PRESET name=\"" + repeated("&lt;a&gt;<a>", 5000) +
+         return "<USER_PRESETS><PRESET name=\"" + repeated("&lt;a&gt;", 5000) +
                 "\"><PARAM id=\"input\" value=\"3\"/></PRESET></USER_PRESETS>";
      },
      true},
+    // JUCE's parser took a bare '<' in a quoted value; XML does not.
+    {"TagsInsideAQuotedValue",
+     []
+     {
+         return "<USER_PRESETS><PRESET name=\"" + repeated("<a>", 5000) +
+                "\"><PARAM id=\"input\" value=\"3\"/></PRESET></USER_PRESETS>";
+     },
+     false},
     // Long, but under the state chunk's cap.
     {"ThreeMegabyteAttribute",
      []
@@ -357,57 +367,34 @@ const HostileDocument hostileDocuments[] = {
      true},
 };
 
-// Text the parser reads differently from how it looks: each of these nests far past the limit in the
-// parser's reading while a scan that took the text at face value saw a few levels at most.
+// Text that JUCE's parser read differently from how it looks, nesting far past the limit in its reading
+// while a scan that took the text at face value saw a few levels at most. None of it is XML the reader
+// takes.
 struct HiddenNesting
 {
     const char* name;
     std::string document;
-    bool parsesCleanly; // otherwise the parser recurses as deep, then reports an error and returns nothing
 };
 
 const std::string deepNest = repeated("<PARAM>", 200) + repeated("</PARAM>", 200);
 
 const HiddenNesting hiddenNestings[] = {
-    {"ADocumentTypeSection", "<!DOCTYPE <x y=\" > >" + deepNest + "\">", true},
-    {"AnAmpersandJumpingToASemicolon", "<r>&q <b x=\";" + deepNest + "\"></r>", true},
-    {"ANameBeyondAscii", "<root><r\xe2\x82\xac x=\"" + deepNest + "\"></root>", false},
-    {"ACommentInsideATag", repeated("<a <!----> y=\"</</\">", 100) + repeated("</a>", 100), true},
-    {"AMarkupStartAfterAnAttributeName", "<r><x va<![CDATA[" + deepNest + "</r>", false},
-    {"ACommentInsideAClosingTag", "<root><r></x <!-- >" + deepNest + "--></root>", true},
-    {"AHeaderInTheMiddle", repeated("<a>", 200) + "<?xml version=\"1.0\"?>" + repeated("</a>", 200), true},
+    {"ADocumentTypeSection", "<!DOCTYPE <x y=\" > >" + deepNest + "\">"},
+    {"AnAmpersandJumpingToASemicolon", "<r>&q <b x=\";" + deepNest + "\"></r>"},
+    {"ANameBeyondAscii", "<root><r\xe2\x82\xac x=\"" + deepNest + "\"></root>"},
+    {"ACommentInsideATag", repeated("<a <!----> y=\"</</\">", 100) + repeated("</a>", 100)},
+    {"AMarkupStartAfterAnAttributeName", "<r><x va<![CDATA[" + deepNest + "</r>"},
+    {"ACommentInsideAClosingTag", "<root><r></x <!-- >" + deepNest + "--></root>"},
+    {"AHeaderInTheMiddle", repeated("<a>", 200) + "<?xml version=\"1.0\"?>" + repeated("</a>", 200)},
 };
-
-int parsedDepth(const std::string& text)
-{
-    const auto root = juce::parseXML(juce::String::fromUTF8(text.data(), (int) text.size()));
-    int deepest = 0;
-    std::vector<std::pair<const juce::XmlElement*, int>> open;
-    if (root != nullptr)
-        open.emplace_back(root.get(), 1);
-    while (!open.empty())
-    {
-        const auto [element, depth] = open.back();
-        open.pop_back();
-        deepest = std::max(deepest, depth);
-        for (const auto* child : element->getChildIterator())
-            open.emplace_back(child, depth + 1);
-    }
-    return deepest;
-}
 
 class XmlNesting : public ::testing::TestWithParam<HiddenNesting>
 {
 };
 
-TEST_P(XmlNesting, IsMeasuredAsTheParserReadsIt)
+TEST_P(XmlNesting, IsRefusedByTheReader)
 {
-    const auto& document = GetParam().document;
-    if (GetParam().parsesCleanly)
-    {
-        EXPECT_GT(parsedDepth(document), maxXmlNesting) << "the row no longer nests past the limit";
-    }
-    EXPECT_FALSE(isXmlNestingWithin(document, maxXmlNesting));
+    EXPECT_FALSE(vorn::state::readXml(GetParam().document, {}).succeeded());
 }
 
 INSTANTIATE_TEST_SUITE_P(FuzzLoaders, XmlNesting, ::testing::ValuesIn(hiddenNestings),

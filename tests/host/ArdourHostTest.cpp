@@ -52,6 +52,15 @@ struct Format
     bool controlsShowThePluginsValues;
 };
 
+// A track layout beyond the stereo one the sessions above use.
+struct TrackLayout
+{
+    const char* name;
+    Format format;
+    int channels;
+    bool strictIo; // Ardour's default for new tracks: the plug-in gets exactly the track's channels
+};
+
 struct Outcome
 {
     int exitCode = -1;
@@ -130,6 +139,20 @@ int bestLag(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b
     return best;
 }
 
+bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer)
+{
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    if (stream == nullptr || !stream->setPosition(0) || !stream->truncate().wasOk())
+        return false;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), 48000.0, (unsigned) buffer.getNumChannels(), 32, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
 float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     auto largest = 0.0f;
@@ -139,7 +162,7 @@ float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuff
     return largest;
 }
 
-class ArdourSession : public testing::TestWithParam<Format>
+class ArdourSession : public testing::TestWithParam<TrackLayout>
 {
 protected:
     void SetUp() override
@@ -150,7 +173,11 @@ protected:
             GTEST_SKIP() << "ardour7-lua or ardour7-export is not installed (Debian package 'ardour'); "
                             "the Ardour host test does not run";
 
-        work = juce::File(VORN_TEST_OUTPUT).getChildFile(juce::String("ardour-") + GetParam().name);
+        // One folder per test and format: the tests run at once, and each one's files stay for a look.
+        work = juce::File(VORN_TEST_OUTPUT)
+                   .getChildFile("ardour-" +
+                                 juce::String(testing::UnitTest::GetInstance()->current_test_info()->name())
+                                     .replaceCharacter('/', '-'));
         work.deleteRecursively();
         ASSERT_TRUE(work.getChildFile("home/.config/ardour7").createDirectory());
 
@@ -176,17 +203,19 @@ protected:
         for (const auto& s : settings)
             lines << s.id << "\t" << s.title << "\t" << juce::String(shown(s, s.value), 9) << "\n";
         setenv("VORN_SETTINGS", lines.toRawUTF8(), 1);
+        setenv("VORN_TRACK_CHANNELS", juce::String(GetParam().channels).toRawUTF8(), 1);
+        setenv("VORN_STRICT_IO", GetParam().strictIo ? "1" : "0", 1);
     }
 
     float shown(const Setting& s, float real) const
     {
-        return GetParam().normalisedValues ? s.normalised(real) : real;
+        return GetParam().format.normalisedValues ? s.normalised(real) : real;
     }
 
     Outcome step(const char* name)
     {
         return run({lua.getFullPathName(), VORN_ARDOUR_SCRIPT, name, session().getFullPathName(),
-                    GetParam().name, VORN_LV2_URI});
+                    GetParam().format.name, VORN_LV2_URI});
     }
 
     // ardour7-export 7.3 now and then waits for ever before its first cycle; another start goes through.
@@ -218,7 +247,7 @@ protected:
     // A new session with a track of recorded noise, exported as it is: the dry signal to render from.
     void recordDrySession(juce::File& dry)
     {
-        if (juce::String(GetParam().name) == "VST3")
+        if (juce::String(GetParam().format.name) == "VST3")
         {
             const auto scan = scanVst3();
             ASSERT_EQ(scan.exitCode, 0) << scan.output;
@@ -234,6 +263,7 @@ protected:
                 break;
         }
         ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+        recordedOutput = recorded.output;
         dry = work.getChildFile("dry.wav");
         const auto dryExport = exportTo(dry);
         ASSERT_EQ(dryExport.exitCode, 0) << dryExport.output;
@@ -244,15 +274,34 @@ protected:
         for (const auto& s : settings)
         {
             const auto inForce = shown(s, setValues ? s.value : s.defaultValue);
-            const auto expected = GetParam().controlsShowThePluginsValues ? inForce : 0.0f;
+            const auto expected = GetParam().format.controlsShowThePluginsValues ? inForce : 0.0f;
             const auto found = values.find(s.id);
             ASSERT_NE(found, values.end()) << s.id << " is not shown " << when;
-            EXPECT_NEAR(found->second, expected, GetParam().normalisedValues ? 1.0e-6 : 1.0e-4)
+            EXPECT_NEAR(found->second, expected, GetParam().format.normalisedValues ? 1.0e-6 : 1.0e-4)
                 << s.id << " " << when;
         }
     }
 
+    // The recording as the session plays it: silence up to the region, then the recorded file.
+    juce::AudioBuffer<float> recordedTrack()
+    {
+        int regionStart = -1;
+        for (const auto& line : juce::StringArray::fromLines(recordedOutput))
+            if (line.startsWith("REGION_START "))
+                regionStart = line.fromFirstOccurrenceOf(" ", false, false).getIntValue();
+        const auto takes = session().findChildFiles(juce::File::findFiles, true, "*.wav");
+        if (regionStart < 0 || takes.size() != 1)
+            return {};
+        const auto take = readWav(takes[0]);
+        juce::AudioBuffer<float> track(take.getNumChannels(), regionStart + take.getNumSamples());
+        track.clear();
+        for (int ch = 0; ch < take.getNumChannels(); ++ch)
+            track.copyFrom(ch, regionStart, take, ch, 0, take.getNumSamples());
+        return track;
+    }
+
     juce::File lua, exporter, work;
+    juce::String recordedOutput;
 };
 
 TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRenders)
@@ -267,7 +316,7 @@ TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRender
         expectShown(shownValues(inserted.output, "inserted"), false, "after inserting");
     }
 
-    if (juce::String(GetParam().name) == "LV2")
+    if (juce::String(GetParam().format.name) == "LV2")
     {
         SCOPED_TRACE("the kind of each LV2 control, from the value type the bundle declares");
         for (const auto& s : settings)
@@ -312,7 +361,8 @@ TEST_P(ArdourSession, KeepsEverySettingAcrossReopeningAndExportsWhatVornEqRender
     EXPECT_EQ(bestLag(expected, exported, 2 * latencyAt2x), 0) << "Ardour's latency compensation is off";
     const auto difference = largestDifference(exported, expected);
     EXPECT_LE(difference, 1.0e-6f);
-    std::cout << GetParam().name << ": largest difference from vorn-eq's render " << difference << "\n";
+    std::cout << GetParam().format.name << ": largest difference from vorn-eq's render " << difference
+              << "\n";
 }
 
 // Ardour re-applies the VST3 program it remembers while it reopens a session, before it restores the
@@ -346,7 +396,7 @@ TEST_P(ArdourSession, AnEditAfterAPresetFromArdoursListSurvivesReopeningAndExpor
            1);
     const auto reopened = step("reopen");
     ASSERT_EQ(reopened.exitCode, 0) << reopened.output;
-    if (GetParam().controlsShowThePluginsValues)
+    if (GetParam().format.controlsShowThePluginsValues)
     {
         const auto shownAfter = shownValues(reopened.output, "reopened");
         ASSERT_EQ(shownAfter.count("high_boost"), 1u) << reopened.output;
@@ -370,7 +420,73 @@ TEST_P(ArdourSession, AnEditAfterAPresetFromArdoursListSurvivesReopeningAndExpor
     EXPECT_LE(largestDifference(exported, expected), 1.0e-6f) << "the export does not carry the edit";
 }
 
+constexpr Format vst3{"VST3", true, true};
+constexpr Format lv2{"LV2", false, false};
+
 INSTANTIATE_TEST_SUITE_P(Ardour, ArdourSession,
-                         testing::Values(Format{"VST3", true, true}, Format{"LV2", false, false}),
+                         testing::Values(TrackLayout{"VST3", vst3, 2, true},
+                                         TrackLayout{"LV2", lv2, 2, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A mono track: the plug-in must play its one channel whether Ardour hands it exactly one (strict I/O)
+// or picks the layout itself. The track is panned hard left, so the export's first channel is the
+// track's signal unscaled, and vorn-eq renders the mono recording.
+using ArdourMonoTrack = ArdourSession;
+
+TEST_P(ArdourMonoTrack, PlaysTheChannelAcrossReopeningAndExportsWhatVornEqRendersOfTheMonoFile)
+{
+    juce::File dry;
+    ASSERT_NO_FATAL_FAILURE(recordDrySession(dry));
+    // vorn-eq renders the mono file the track plays.
+    const auto dryMono = recordedTrack();
+    ASSERT_EQ(dryMono.getNumChannels(), 1) << "no mono recording in the session";
+    ASSERT_GT(dryMono.getMagnitude(0, 0, dryMono.getNumSamples()), 0.01f) << "the dry track is silent";
+    const auto dryMonoFile = work.getChildFile("dry-mono.wav");
+    ASSERT_TRUE(writeWav(dryMonoFile, dryMono));
+
+    const auto inserted = step("insert");
+    ASSERT_EQ(inserted.exitCode, 0) << inserted.output;
+    const auto reopened = step("reopen");
+    ASSERT_EQ(reopened.exitCode, 0) << reopened.output;
+    EXPECT_TRUE(reopened.output.contains("LATENCY " + juce::String(latencyAt2x))) << reopened.output;
+
+    const auto wet = work.getChildFile("wet.wav");
+    const auto wetExport = exportTo(wet);
+    ASSERT_EQ(wetExport.exitCode, 0) << wetExport.output;
+
+    juce::StringArray render{VORN_EQ_PATH, "render", dryMonoFile.getFullPathName(),
+                             work.getChildFile("rendered.wav").getFullPathName()};
+    for (const auto& s : settings)
+    {
+        const juce::String id(s.id);
+        if (id == "oversampling")
+            render.addArray(
+                {"--oversampling", juce::StringArray{"OFF", "2x", "4x", "8x", "16x"}[(int) s.value]});
+        else
+            render.addArray({"--set", id + "=" + juce::String(id == "power" ? 1.0f : s.value)});
+    }
+    const auto rendered = run(render);
+    ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
+
+    const auto exportedBoth = readWav(wet);
+    ASSERT_GT(exportedBoth.getNumSamples(), 48000);
+    juce::AudioBuffer<float> exported(1, exportedBoth.getNumSamples());
+    exported.copyFrom(0, 0, exportedBoth, 0, 0, exportedBoth.getNumSamples());
+    ASSERT_GT(exported.getMagnitude(0, 0, exported.getNumSamples()), 0.01f) << "the mono track is silent";
+    auto expected = readWav(work.getChildFile("rendered.wav"));
+    ASSERT_EQ(expected.getNumChannels(), 1);
+    ASSERT_GE(expected.getNumSamples(), exported.getNumSamples());
+    expected.setSize(1, exported.getNumSamples(), true);
+    EXPECT_EQ(bestLag(expected, exported, 2 * latencyAt2x), 0) << "Ardour's latency compensation is off";
+    const auto difference = largestDifference(exported, expected);
+    EXPECT_LE(difference, 1.0e-6f);
+    std::cout << GetParam().name << ": largest difference from vorn-eq's render " << difference << "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ardour, ArdourMonoTrack,
+                         testing::Values(TrackLayout{"VST3_StrictIo", vst3, 1, true},
+                                         TrackLayout{"VST3_FlexibleIo", vst3, 1, false},
+                                         TrackLayout{"LV2_StrictIo", lv2, 1, true},
+                                         TrackLayout{"LV2_FlexibleIo", lv2, 1, false}),
                          [](const auto& row) { return std::string(row.param.name); });
 } // namespace

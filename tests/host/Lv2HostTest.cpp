@@ -1,5 +1,7 @@
 // Loads the built LV2 bundle through JUCE's LV2 hosting, beside the built VST3, as hosts do.
 
+#include "WaitUntil.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -248,7 +250,9 @@ TEST_P(SameSoundAsVst3, ForTheSameSettings)
                 energy += buffers[0].getSample(ch, i) * buffers[0].getSample(ch, i);
             }
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    // Each wrapper tells its host of a latency change through the message thread.
+    vorn::test::waitUntil([&] { return lv2->instance->getLatencySamples() == vst3->getLatencySamples(); },
+                          2000);
 
     EXPECT_GT(energy, 1.0);
     EXPECT_LE(largestDifference, 1.0e-6f);
@@ -270,5 +274,100 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsRow{"OversamplingOff", {{"Oversampling", "OFF"}, {"High Boost", "6"}}},
         SettingsRow{"Oversampling16x", {{"Oversampling", "16x"}, {"High Boost", "6"}}},
         SettingsRow{"PowerOff", {{"Power", "Off"}, {"Low Boost", "12"}}}),
+    settingsCaseName);
+
+// A host's values before the first block are where the plug-in starts, whether they arrive before
+// prepare or between prepare and the first block (as JUCE's LV2 wrapper hands them over): no glide
+// from the defaults and no settling from their resting state. The reference is the VST3 given the
+// values before prepare.
+class FirstValues : public testing::TestWithParam<SettingsRow>
+{
+protected:
+    static void set(juce::AudioPluginInstance& plugin, const SettingsRow& row)
+    {
+        for (const auto& [name, text] : row.values)
+        {
+            auto* param = parameterNamed(plugin, name);
+            ASSERT_NE(param, nullptr) << name;
+            param->setValue(param->getValueForText(text));
+        }
+    }
+
+    // Noise through the plug-in, both channels of every block one after the other.
+    static std::vector<float> render(juce::AudioPluginInstance& plugin)
+    {
+        std::vector<float> output;
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random(5);
+        for (int block = 0; block < 48; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample(ch, i, 0.3f * (2.0f * random.nextFloat() - 1.0f));
+            plugin.processBlock(buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                output.insert(output.end(), buffer.getReadPointer(ch), buffer.getReadPointer(ch) + blockSize);
+        }
+        plugin.releaseResources();
+        return output;
+    }
+};
+
+TEST_P(FirstValues, TakeEffectFromTheFirstSampleInEveryFormatAndOrder)
+{
+    auto reference = loadVst3();
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NO_FATAL_FAILURE(set(*reference, GetParam()));
+    reference->prepareToPlay(sampleRate, blockSize);
+    const auto expected = render(*reference);
+
+    for (const auto* format : {"LV2", "VST3"})
+        for (const auto setBeforePrepare : {true, false})
+        {
+            SCOPED_TRACE(juce::String(format) +
+                         (setBeforePrepare ? ", set before prepare" : ", set after prepare"));
+            std::unique_ptr<Lv2Plugin> lv2;
+            std::unique_ptr<juce::AudioPluginInstance> vst3;
+            if (juce::String(format) == "LV2")
+                lv2 = loadLv2();
+            else
+                vst3 = loadVst3();
+            auto* plugin = lv2 != nullptr ? lv2->instance.get() : vst3.get();
+            ASSERT_NE(plugin, nullptr);
+            if (setBeforePrepare)
+            {
+                ASSERT_NO_FATAL_FAILURE(set(*plugin, GetParam()));
+            }
+            plugin->prepareToPlay(sampleRate, blockSize);
+            if (!setBeforePrepare)
+            {
+                ASSERT_NO_FATAL_FAILURE(set(*plugin, GetParam()));
+            }
+            const auto output = render(*plugin);
+            ASSERT_EQ(output.size(), expected.size());
+            size_t firstDifferent = output.size();
+            float largest = 0.0f;
+            for (size_t i = 0; i < output.size(); ++i)
+            {
+                const auto difference = std::abs(output[i] - expected[i]);
+                if (difference > 1.0e-6f && firstDifferent == output.size())
+                    firstDifferent = i;
+                largest = std::max(largest, difference);
+            }
+            EXPECT_LE(largest, 1.0e-6f) << "first differs at sample " << firstDifferent % blockSize
+                                        << " of block " << firstDifferent / (2 * blockSize);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lv2, FirstValues,
+    testing::Values(SettingsRow{"HotInputLowOutput", {{"Input", "18"}, {"Output", "-12"}}},
+                    SettingsRow{
+                        "DrivenBoostsAndCut",
+                        {{"Input", "12"}, {"Low Boost", "10"}, {"High Boost", "8"}, {"High Atten", "6"}}},
+                    SettingsRow{"PowerOff", {{"Power", "Off"}, {"Input", "6"}}},
+                    // A change of oversampling before the first block must not crossfade either.
+                    SettingsRow{"Oversampling16x", {{"Oversampling", "16x"}, {"Input", "9"}}}),
     settingsCaseName);
 } // namespace

@@ -1,5 +1,7 @@
 // Loads the built VST3 through JUCE's VST3 hosting, as a host would.
 
+#include "WaitUntil.h"
+
 #include <functional>
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,6 +34,9 @@ juce::AudioProcessorParameter* parameterNamed(juce::AudioPluginInstance& plugin,
 }
 
 // Latency changes reach the host through restartComponent, which JUCE hands to the message thread.
+// The plug-in's own messages run from its copy of JUCE, through the host's run loop, where no marker of
+// ours can follow them; what a test expects to change it waits for, and the pause stays for what must
+// not change afterwards (a program a host re-applies late must not undo a restored edit).
 void processSilenceAndDispatch(juce::AudioPluginInstance& plugin, int blocks)
 {
     juce::AudioBuffer<float> buffer(2, 512);
@@ -93,13 +98,16 @@ TEST(Vst3, ReportsTheLatencyOfTheChosenOversampler)
     ASSERT_NE(oversampling, nullptr);
     oversampling->setValueNotifyingHost(1.0f); // 16x
     processSilenceAndDispatch(*plugin, 2);
+    vorn::test::waitUntil([&] { return plugin->getLatencySamples() != latency4x; });
     const auto latency16x = plugin->getLatencySamples();
     EXPECT_GT(latency16x, 0);
     EXPECT_NE(latency16x, latency4x);
     plugin->releaseResources();
 }
 
-TEST(Vst3, AcceptsMatchingMonoAndStereoLayoutsOnly)
+// Stereo only: Ardour 7 would take a mono arrangement and still pass two channels, which JUCE's
+// wrapper plays as silence (ArdourHost.*MonoTrack* plays a mono track through the stereo bus).
+TEST(Vst3, OffersTheStereoLayoutOnly)
 {
     auto plugin = loadPlugin();
     ASSERT_NE(plugin, nullptr);
@@ -112,7 +120,7 @@ TEST(Vst3, AcceptsMatchingMonoAndStereoLayoutsOnly)
         return l;
     };
     EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::stereo(), Set::stereo())));
-    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::mono())));
     EXPECT_FALSE(plugin->checkBusesLayoutSupported(layout(Set::mono(), Set::stereo())));
 }
 
@@ -323,7 +331,8 @@ TEST(Vst3, EditorOpensFollowsHostResizesAndRemembersItsSize)
         {
             editor->addToDesktop(0);
             editor->setVisible(true);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+            vorn::test::waitUntil([&editor] { return editor->isShowing(); });
+            vorn::test::deliverPostedMessages();
         }
         return editor;
     };
@@ -336,21 +345,22 @@ TEST(Vst3, EditorOpensFollowsHostResizesAndRemembersItsSize)
     for (const auto& [width, height] : {std::pair{960, 500}, std::pair{1152, 600}, std::pair{1536, 800}})
     {
         editor->setSize(width, height);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+        vorn::test::waitUntil([&, w = width, h = height]
+                              { return editor->getWidth() == w && editor->getHeight() == h; });
         EXPECT_EQ(editor->getWidth(), width);
         EXPECT_EQ(editor->getHeight(), height);
     }
     editor->setSize(960, 500);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    vorn::test::waitUntil([&editor] { return editor->getWidth() == 960 && editor->getHeight() == 500; });
     editor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    vorn::test::deliverPostedMessages();
 
     auto reopened = open();
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->getWidth(), 960);
     EXPECT_EQ(reopened->getHeight(), 500);
     reopened.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    vorn::test::deliverPostedMessages();
 }
 
 // Every editor reloads the pictures that all editors of the process share; a second instance's editor
@@ -369,13 +379,15 @@ TEST(Vst3, EditorsOfTwoInstancesOpenOneAfterTheOther)
     ASSERT_NE(firstEditor, nullptr);
     firstEditor->addToDesktop(0);
     firstEditor->setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    vorn::test::waitUntil([&firstEditor] { return firstEditor->isShowing(); });
+    vorn::test::deliverPostedMessages();
 
     std::unique_ptr<juce::AudioProcessorEditor> secondEditor(second->createEditorIfNeeded());
     ASSERT_NE(secondEditor, nullptr);
     secondEditor->addToDesktop(0);
     secondEditor->setVisible(true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    vorn::test::waitUntil([&secondEditor] { return secondEditor->isShowing(); });
+    vorn::test::deliverPostedMessages();
 
     for (auto* editor : {firstEditor.get(), secondEditor.get()})
     {
@@ -383,12 +395,12 @@ TEST(Vst3, EditorsOfTwoInstancesOpenOneAfterTheOther)
         EXPECT_EQ(editor->getHeight(), 600);
     }
     firstEditor->setSize(960, 500); // the first still answers after the second reloaded the pictures
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    vorn::test::waitUntil([&firstEditor] { return firstEditor->getWidth() == 960; });
     EXPECT_EQ(firstEditor->getWidth(), 960);
 
     secondEditor.reset();
     firstEditor.reset();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    vorn::test::deliverPostedMessages();
 }
 
 } // namespace

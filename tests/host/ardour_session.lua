@@ -5,7 +5,8 @@
 -- on the track, the factory preset VORN_PRESET chosen from Ardour's list, then VORN_SETTINGS) or "reopen"
 -- (the values the controls show, then the unit powered on for the export).
 -- VORN_SETTINGS holds one "id<TAB>name<TAB>value" line a parameter: VST3 values are normalised,
--- LV2 values real. Lines starting with "SHOWN", "KIND", "LATENCY" or "ERROR" are read by the test.
+-- LV2 values real. VORN_TRACK_CHANNELS (1 or 2, default 2) and VORN_STRICT_IO (0 or 1, default 1) shape the
+-- track. Lines starting with "SHOWN", "KIND", "LATENCY", "REGION_START" or "ERROR" are read by the test.
 
 local step, dir, format, uri = arg[1], arg[2], arg[3], arg[4]
 local name = "vorn"
@@ -120,9 +121,19 @@ if step == "record" then
 	if create_session(dir, name, 48000) == nil then
 		fail("cannot create a session in " .. dir)
 	end
-	local tracks = Session:new_audio_track(2, 2, nil, 1, "Track", ARDOUR.PresentationInfo.max_order,
-		ARDOUR.TrackMode.Normal, true)
+	local channels = tonumber(os.getenv("VORN_TRACK_CHANNELS") or "2")
+	-- Outputs as many as the master bus has, as Ardour's new-track dialog makes them.
+	local tracks = Session:new_audio_track(channels, 2, nil, 1, "Track",
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
 	local track = tracks:front()
+	-- A track made here starts with strict I/O off; Ardour's new-track dialog turns it on by default.
+	if os.getenv("VORN_STRICT_IO") ~= "0" then
+		track:set_strict_io(true)
+	end
+	if channels == 1 then
+		-- Hard left, the mono track's signal reaches the export's first channel unscaled.
+		track:pan_azimuth_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+	end
 	track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 	Session:maybe_enable_record(false)
 	Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
@@ -143,6 +154,11 @@ if step == "record" then
 	end
 	local lead = 24000
 	region:set_position(Temporal.timepos_t(lead))
+	-- No fades on the region, so that it plays the recorded file exactly as it is.
+	local audioRegion = region:to_audioregion()
+	audioRegion:set_fade_in_active(false)
+	audioRegion:set_fade_out_active(false)
+	print(string.format("REGION_START %d", lead))
 	Session:locations():session_range_location():set(Temporal.timepos_t(0),
 		Temporal.timepos_t(lead + region:length():samples()))
 	saveAndClose()

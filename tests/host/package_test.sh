@@ -41,6 +41,41 @@ done
 for picture in $(grep -o 'manual/[A-Za-z0-9_.-]*\.png' "$root/$doc/manual.md" | sort -u); do
   [ -f "$root/$doc/$picture" ] || fail "the manual's $picture is not in the package"
 done
+# The manual as a web page opens where it is installed: every picture and every link in it resolves
+# there (a file beside it, or a heading of the page a "#" names), and it shows every picture.
+html="$root/$doc/manual.html"
+[ -f "$html" ] || fail "the package lacks /$doc/manual.html"
+links=0
+while read -r target; do
+  links=$((links + 1))
+  case "$target" in
+    http://* | https://* | mailto:*) continue ;;
+  esac
+  file=${target%%#*}
+  fragment=${target#"$file"}
+  page="$html"
+  if [ -n "$file" ]; then
+    page="$root/$doc/$file"
+    [ -e "$page" ] || fail "manual.html links $target, which is not installed beside it"
+  fi
+  if [ -n "$fragment" ]; then
+    grep -qF "id=\"${fragment#\#}\"" "$page" || fail "manual.html links $target, which names no heading"
+  fi
+done < <(grep -o '\(href\|src\)="[^"]*"' "$html" | sed 's/^[a-z]*="//; s/"$//')
+[ "$(grep -c '<img ' "$html")" = "$(grep -c '](manual/' "$root/$doc/manual.md")" ] ||
+    fail "manual.html does not show every picture of manual.md"
+echo "manual.html: $links links and pictures resolve where it is installed"
+
+# The installed README is the user's, and its relative links lead to what is installed beside it.
+readme="$root/$doc/README.md"
+readme_links=0
+while IFS= read -r target; do
+  case "$target" in http*|\#*) continue ;; esac
+  readme_links=$((readme_links + 1))
+  [ -e "$root/$doc/${target%%#*}" ] || fail "the installed README links $target, which is not installed beside it"
+done < <(grep -o '](\([^)]*\))' "$readme" | sed 's/^](//; s/)$//')
+grep -q 'scripts/test-debug.sh' "$readme" && fail "the installed README is the developer's"
+echo "README.md: $readme_links links resolve where it is installed"
 
 # The archive: the same files.
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$work/deb.files"

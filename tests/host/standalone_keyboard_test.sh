@@ -3,30 +3,28 @@
 # the faceplate (the output knob) and the Up key turns it; a click on the plate hides the focus mark, and
 # Tab brings it back on the first stop (the logo's link); Shift+Tab to the power lamp and Space switch the
 # unit off, which puts the knobs' lights out. Screenshots stay in the output folder.
-# Usage: standalone_keyboard_test.sh STANDALONE_BINARY OUTPUT_DIR
+# Usage: standalone_keyboard_test.sh STANDALONE_BINARY OUTPUT_DIR VORN_EQ
 set -euo pipefail
 
 app="$1"
 out="$2"
+vorn_eq="$3"
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
-output_knob=$(rect 1324 618 102 102)
-low_boost_knob=$(rect 131 233 130 130)
-logo=$(rect 96 50 348 96)
-
+output_knob=$(control outputKnob)
+low_boost_knob=$(control lowBoostKnob)
+logo=$(control websiteLinkButton)
+lamp=$(control powerButton)
 
 # The pointer rests on the plain faceplate, so the keys go to this window and no hover bubble shows.
 # shellcheck disable=SC2046
 xdotool mousemove $(design 700 150)
-sleep 0.5
-shot before
+shot_when before still
 xdotool key shift+Tab
-sleep 0.5
-shot focused
+shot_when focused differs before "$output_knob"
 xdotool key --delay 80 Up Up Up Up Up
-sleep 0.5
-shot turned
+shot_when turned differs focused "$output_knob"
 
 ring=$(changed_pixels before focused "$output_knob")
 turn=$(changed_pixels focused turned "$output_knob")
@@ -36,12 +34,10 @@ echo "focus ring: $ring pixels, turn: $turn pixels, low boost knob: $elsewhere p
 [ "${turn%%.*}" -gt 20 ] || fail "the Up key did not turn the focused output knob"
 [ "${elsewhere%%.*}" -eq 0 ] || fail "another knob changed"
 # A click on the empty plate takes the focus and its mark away; nothing else changes.
-sleep 1.5 # the value bubble of the key steps goes
-shot settled
+shot_when settled matches focused "$(left_of outputKnob)" # the value bubble of the key steps goes
 # shellcheck disable=SC2046
 xdotool mousemove $(design 700 150) click 1
-sleep 0.5
-shot clicked
+shot_when clicked differs settled "$output_knob"
 unmarked=$(changed_pixels before clicked "$output_knob")
 echo "output knob after the click differs from its unfocused look by $unmarked pixels"
 marked_after_click=$(changed_pixels settled clicked "$output_knob")
@@ -51,8 +47,7 @@ logo_after_click=$(changed_pixels before clicked "$logo")
 
 # Tab: the first stop, the logo's link, with its mark.
 xdotool key Tab
-sleep 0.5
-shot logo
+shot_when logo differs clicked "$logo"
 logo_mark=$(changed_pixels clicked logo "$logo")
 echo "logo mark: $logo_mark pixels"
 [ "${logo_mark%%.*}" -gt 20 ] || fail "Tab showed no mark on the logo"
@@ -60,19 +55,16 @@ echo "logo mark: $logo_mark pixels"
 # From the plate, Shift+Tab reaches the output knob, then the oversampling selector, then the lamp.
 # shellcheck disable=SC2046
 xdotool mousemove $(design 700 150) click 1
-sleep 0.3
+shot_when plate matches clicked "$logo"
 xdotool key --delay 120 shift+Tab shift+Tab shift+Tab
-sleep 0.5
-shot lamp
+shot_when lamp differs plate "$lamp"
 xdotool key space
-sleep 0.8
-shot off
+shot_when off differs lamp "$low_boost_knob"
 lights=$(changed_pixels lamp off "$low_boost_knob")
 echo "low boost knob with the power off: $lights pixels changed"
 [ "${lights%%.*}" -gt 20 ] || fail "the knob's lights stayed on with the power off"
 xdotool key space
-sleep 0.8
-shot on
+shot_when on matches lamp "$low_boost_knob"
 relit=$(changed_pixels lamp on "$low_boost_knob")
 [ "${relit%%.*}" -eq 0 ] || fail "the knob's lights did not come back as they were"
 

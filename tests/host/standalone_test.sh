@@ -8,11 +8,11 @@ app="$1"
 screenshot="$2"
 
 if [ -z "${VORN_STANDALONE_INNER:-}" ]; then
-  for tool in xvfb-run xdotool import identify; do
+  for tool in Xvfb xdotool import identify compare; do
     command -v "$tool" > /dev/null || { echo "missing $tool (run scripts/setup.sh)"; exit 1; }
   done
   # A screen larger than the window, so nothing is cut off or shrunk to fit.
-  VORN_STANDALONE_INNER=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "$0" "$@"
+  VORN_STANDALONE_INNER=1 exec bash "$(dirname "$0")/../with_display.sh" -s 1920x1200x24 bash "$0" "$@"
 fi
 
 home=$(mktemp -d)
@@ -30,18 +30,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Asked again until the window is there: xdotool search fails outright when a window it walks goes away.
 window=""
-for _ in $(seq 1 150); do
-  window=$(xdotool search --onlyvisible --name "Vorn Passive Tube EQ" 2> /dev/null | head -n 1 || true)
-  [ -n "$window" ] && break
+deadline=$((SECONDS + 30))
+while [ -z "$window" ]; do
+  window=$(xdotool search --onlyvisible --name "Vorn Passive Tube EQ" 2> /dev/null | head -n 1) || true
   kill -0 "$pid" 2> /dev/null || { echo "the Standalone exited early:"; cat "$home/app.log"; exit 1; }
-  sleep 0.2
+  [ -n "$window" ] || [ "$SECONDS" -lt "$deadline" ] || { echo "no Standalone window appeared"; exit 1; }
+  [ -n "$window" ] || sleep 0.1 # the poll's pace
 done
-[ -n "$window" ] || { echo "no Standalone window appeared"; exit 1; }
 
-sleep 2 # let the first timer ticks and paints happen
-eval "$(xdotool getwindowgeometry --shell "$window")"
+# The first timer ticks and paints: screenshots until the window shows a faceplate and keeps still.
+deadline=$((SECONDS + 30))
 import -window "$window" "$screenshot"
+while :; do
+  import -window "$window" "$home/next.png"
+  if [ "$(compare -metric AE "$screenshot" "$home/next.png" null: 2>&1 | cut -d' ' -f1)" = 0 ] &&
+     [ "$(identify -format %k "$screenshot")" -gt 500 ]; then
+    break
+  fi
+  mv "$home/next.png" "$screenshot"
+  [ "$SECONDS" -lt "$deadline" ] || break
+done
+eval "$(xdotool getwindowgeometry --shell "$window")"
 colours=$(identify -format %k "$screenshot")
 echo "window ${WIDTH}x${HEIGHT}, screenshot $screenshot with $colours colours"
 

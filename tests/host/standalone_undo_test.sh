@@ -1,40 +1,36 @@
 #!/usr/bin/env bash
 # Drives the built Standalone with the mouse and the keyboard on a virtual display: a drag turns the
 # output knob, Ctrl+Z brings it back to where it was, Ctrl+Shift+Z turns it again. Screenshots stay in
-# the output folder. Usage: standalone_undo_test.sh STANDALONE_BINARY OUTPUT_DIR
+# the output folder. Usage: standalone_undo_test.sh STANDALONE_BINARY OUTPUT_DIR VORN_EQ
 set -euo pipefail
 
 app="$1"
 out="$2"
+vorn_eq="$3"
 
 # shellcheck source=standalone_session.sh
 source "$(dirname "$0")/standalone_session.sh"
-output_knob=$(rect 1324 618 102 102)
-low_boost_knob=$(rect 131 233 130 130)
+output_knob=$(control outputKnob)
+low_boost_knob=$(control lowBoostKnob)
 rest() { # the pointer on the plain faceplate: no hover light, no bubble, no tooltip in the shots
   # shellcheck disable=SC2046
   xdotool mousemove $(design 700 150)
-  sleep 0.8
 }
 
 rest
-shot before
-# shellcheck disable=SC2046
-xdotool mousemove $(design 1375 669) mousedown 1
-for dy in 10 20 30 40 50 60; do
-  # shellcheck disable=SC2046
-  xdotool mousemove $(design 1375 $((669 - dy)))
-  sleep 0.05
+shot_when before still
+read -r knob_x knob_y <<<"$(centre outputKnob)"
+xdotool mousemove "$knob_x" "$knob_y" mousedown 1
+for dy in 10 20 30 40 50 60; do # a hand's drag up, in steps of design units
+  xdotool mousemove "$knob_x" "$(awk -v y="$knob_y" -v d="$dy" -v s="$scale" 'BEGIN { printf "%d", y - d * s }')"
 done
 xdotool mouseup 1
 rest
-shot dragged
+shot_when dragged differs before "$output_knob"
 xdotool key ctrl+z
-rest
-shot undone
+shot_when undone matches before "$output_knob" 3%
 xdotool key ctrl+shift+z
-rest
-shot redone
+shot_when redone matches dragged "$output_knob" 3%
 
 # A knob repainted over a different area can differ in a few edge pixels' shading, never in its angle.
 turned=$(changed_pixels before dragged "$output_knob")

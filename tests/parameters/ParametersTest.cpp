@@ -1,6 +1,14 @@
+#include "PresetTestHelpers.h"
 #include "plugin/PluginProcessor.h"
+#include "presets/FactoryPresets.h"
 
 #include <gtest/gtest.h>
+
+// Failures name the parameter, not the row's bytes.
+static void PrintTo(const ParameterInfo& info, std::ostream* os)
+{
+    *os << info.id;
+}
 
 namespace
 {
@@ -104,4 +112,37 @@ TEST(Parameters, ValueTextsFollowTheSelectorTablesAndFormats)
     EXPECT_EQ(highFreqText(9.0f), "16 kHz");
     EXPECT_EQ(highAttenSlopeText(7.0f), "24 dB/oct");
 }
+
+// A parameter the processor does not read is a knob that moves and changes nothing. From a program with
+// both bands and the cut in use, so that every selector has something to select, each parameter moves to
+// the end of its range further from the program's value.
+std::vector<float> playedWith(const char* id, float value)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.setCurrentProgram(1);
+    if (id != nullptr)
+        vorn::test::setParameter(processor, id, value);
+    processor.prepareToPlay(48000.0, 512);
+    auto audio = vorn::test::makeNoise(2, 4096, 0.25f);
+    vorn::test::processInBlocks(processor, audio, 512);
+    return {audio.getReadPointer(0), audio.getReadPointer(0) + audio.getNumSamples()};
+}
+
+class ParameterSound : public testing::TestWithParam<ParameterInfo>
+{
+    vorn::test::presets::PresetFolder folder;
+};
+
+TEST_P(ParameterSound, MovingItChangesWhatTheProcessorPlays)
+{
+    const auto& info = GetParam();
+    const auto programValue = factoryPresets[1].valueOf(info.which);
+    const auto moved =
+        std::abs(info.end - programValue) > std::abs(info.start - programValue) ? info.end : info.start;
+    EXPECT_NE(playedWith(info.id, moved), playedWith(nullptr, 0.0f)) << info.id << " = " << moved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, ParameterSound, testing::ValuesIn(::parameterTable),
+                         [](const testing::TestParamInfo<ParameterInfo>& row)
+                         { return vorn::test::caseName(row.param.id); });
 } // namespace

@@ -5,7 +5,9 @@
 #include "TestHelpers.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -213,35 +215,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, SafeFileWriteBothWays, ::testing::Values(true, f
                          [](const auto& row) { return std::string(row.param ? "Unnamed" : "HiddenName"); });
 
 // With vorn-eq's stop handling on, a stop signal while the hidden file exists removes it before the process
-// ends as the signal would; the unnamed file needs nothing. Runs in a child process, which the signal ends.
+// ends as the signal would; the unnamed file needs nothing. The writer runs in a fresh copy of this program
+// (as vorn-eq is a process of its own), which the signal ends: a forked copy of a process that has had
+// threads would not do under ThreadSanitizer, which then holds the signal back for ever.
 class SafeFileWriteStopped : public ::testing::TestWithParam<std::pair<bool, int>>
 {
 };
 
+constexpr const char* stoppedWriterTarget = "VORN_TEST_STOPPED_WRITER_TARGET";
+
 TEST_P(SafeFileWriteStopped, LeavesNothingBehind)
 {
     const auto [unnamed, signalNumber] = GetParam();
-    juce::TemporaryFile scratch;
-    const auto folder = scratch.getFile();
-    folder.createDirectory();
-    const auto target = withGoodFile(folder);
-    const auto before = folderContents(folder);
-
-    const auto pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
+    if (const char* targetPath = std::getenv(stoppedWriterTarget))
     {
+        // The copy: write part of the file, then stop as a user would.
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         vorn::platform::removeTemporariesOnStop();
         vorn::platform::ReplacementFile::allowUnnamedFiles(unnamed);
-        vorn::platform::SafeFileWriter writer(target);
+        vorn::platform::SafeFileWriter writer(juce::File(juce::String::fromUTF8(targetPath)));
         if (writer.open().failed() || writer.writesUnnamed() != unnamed)
             ::_exit(3);
         writer.write("partial", 7);
         writer.flush();
         ::raise(signalNumber);
         ::_exit(4);
+    }
+
+    juce::TemporaryFile scratch;
+    const auto folder = scratch.getFile();
+    folder.createDirectory();
+    const auto target = withGoodFile(folder);
+    const auto before = folderContents(folder);
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const auto filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+
+    const auto pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::setenv(stoppedWriterTarget, target.getFullPathName().toRawUTF8(), 1);
+        if (const auto quiet = ::open("/dev/null", O_WRONLY); quiet >= 0)
+            ::dup2(quiet, STDOUT_FILENO);
+        ::execl("/proc/self/exe", "/proc/self/exe", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(5);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -222,6 +222,36 @@ const BlockCase blockCases[] = {
          r.automate("power", 1.0f);
          r.process(2048, 300);
      }},
+    // The old path plays on while the new one settles, then fades: each change run to its end, under
+    // the host's bypass for one, and in long and odd blocks.
+    {"OversamplingFadesToTheirEnd",
+     {},
+     [](HostRig& r)
+     {
+         r.automate("oversampling", 4.0f);
+         r.process(8192, 300);
+         r.automate("oversampling", 0.0f);
+         for (int i = 0; i < 4; ++i)
+             r.block(2048, i % 2 == 1);
+         r.automate("oversampling", 3.0f);
+         r.process(8192, 1);
+     }},
+    // In and out of the host's bypass, and the power switch under it, inside and after the fades.
+    {"HostBypassAndPowerToggling",
+     {},
+     [](HostRig& r)
+     {
+         for (const auto size : {300, 64, 2048, 1})
+         {
+             r.block(size, true);
+             r.block(size, false);
+             r.automate("power", 0.0f);
+             r.block(size, true);
+             r.automate("power", 1.0f);
+             r.block(size, false);
+             r.process(2048, size);
+         }
+     }},
     {"HostBypassAtThePreparedSize",
      {},
      [](HostRig& r)
@@ -299,9 +329,11 @@ int latencyOf(int choice)
     return juce::roundToInt(oversampler->getLatencyInSamples());
 }
 
-void dispatchMessages(int milliseconds = 60)
+// The latency reporter's next poll, and the host's messages before it.
+void dispatchMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    EXPECT_TRUE(vorn::test::waitForATimerTick());
+    EXPECT_TRUE(vorn::test::deliverPostedMessages());
 }
 
 // The oversampler switches at the block boundary, so the dry signal is delayed by the new latency
@@ -400,10 +432,9 @@ TEST(AudioThread, TheEditorAndTheHostWorkWhileAudioRuns)
         processor.setStateInformation(state.getData(), (int) state.getSize());
         const auto size = sizes[round % 3];
         editor->setSize(size.x, size.y);
-        dispatchMessages(10);
+        EXPECT_TRUE(vorn::test::deliverPostedMessages());
     }
-    while (blocks < 50)
-        dispatchMessages(10);
+    EXPECT_TRUE(vorn::test::waitUntil([&blocks] { return blocks >= 50; }));
     stop = true;
     audioThread.join();
 

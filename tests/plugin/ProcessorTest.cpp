@@ -58,7 +58,7 @@ TEST(Processor, ChangingTheChoiceMidStreamSwitchesAtTheNextBlock)
     const auto processAndReport = [&]
     {
         processInBlocks(processor, audio, 128);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+        EXPECT_TRUE(waitForATimerTick()); // the latency reporter's poll
     };
 
     setParameter(processor, "oversampling", 4);
@@ -214,36 +214,35 @@ TEST_P(PowerRamp, SwitchingOffFadesLinearlyToTheDelayedInput)
 INSTANTIATE_TEST_SUITE_P(Processor, PowerRamp, ::testing::Values(RampCase{44100, 794}, RampCase{48000, 864}),
                          [](const auto& row) { return "at_" + std::to_string((int) row.param.sampleRate); });
 
-TEST(Processor, SwitchingOnFromOffStartsFromZeroStateAndFadesIn)
+// The models run while the unit is off, so switching on fades in what a unit left on plays: no
+// step at the fade's start, nothing stale a latency later.
+TEST(Processor, SwitchingOnFromOffFadesInThePathThatRanAllAlong)
 {
     constexpr int block = 128, ramp = 864;
-    VornSchematicPluginAudioProcessor fresh, toggled;
-    for (auto* p : {&fresh, &toggled})
+    VornSchematicPluginAudioProcessor steady, toggled;
+    for (auto* p : {&steady, &toggled})
         setParameter(*p, "high_boost", 12.0f);
     setParameter(toggled, "power", 0.0f);
-    fresh.prepareToPlay(48000, block);
+    steady.prepareToPlay(48000, block);
     toggled.prepareToPlay(48000, block);
 
-    const auto history = makeNoise(2, 10 * block, 0.4f, 7);
-    auto bypassed = history;
-    processInBlocks(toggled, bypassed, block);
-    setParameter(toggled, "power", 1.0f);
-
-    // The fresh unit starts from zero state; after the reset the toggled one must match it,
-    // crossfaded from its delayed dry signal.
-    const auto input = makeNoise(2, 8 * block, 0.4f, 8);
+    const auto input = makeNoise(2, 18 * block, 0.4f, 7);
     auto wet = input, fading = input;
-    processInBlocks(fresh, wet, block);
-    processInBlocks(toggled, fading, block);
+    processInBlocks(steady, wet, block);
+    juce::AudioBuffer<float> offPart(fading.getArrayOfWritePointers(), 2, 0, 10 * block);
+    juce::AudioBuffer<float> onPart(fading.getArrayOfWritePointers(), 2, 10 * block, 8 * block);
+    processInBlocks(toggled, offPart, block);
+    setParameter(toggled, "power", 1.0f);
+    processInBlocks(toggled, onPart, block);
 
     const auto latency = toggled.getLatencySamples();
-    for (int i = 0; i < input.getNumSamples(); ++i)
-    {
-        const auto d = i >= latency ? input.getSample(0, i - latency)
-                                    : history.getSample(0, history.getNumSamples() - latency + i);
-        const auto w = std::min(1.0f, (float) (i + 1) / (float) ramp);
-        ASSERT_NEAR(fading.getSample(0, i), d + w * (wet.getSample(0, i) - d), 2e-6f) << i;
-    }
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 10 * block; i < input.getNumSamples(); ++i)
+        {
+            const auto d = input.getSample(ch, i - latency);
+            const auto w = std::min(1.0f, (float) (i - 10 * block + 1) / (float) ramp);
+            ASSERT_NEAR(fading.getSample(ch, i), d + w * (wet.getSample(ch, i) - d), 2e-6f) << i;
+        }
 }
 
 // Off at 200, on again at 600 (inside the fall), off again at 1000 (inside the rise): each ramp
@@ -519,7 +518,7 @@ TEST(Processor, ChangingTheLatencyWhileBypassedKeepsTheDryHistory)
         juce::AudioBuffer<float> slice(output.getArrayOfWritePointers(), 2, start, block);
         processor.processBlock(slice, midi);
     }
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(60);
+    EXPECT_TRUE(waitForATimerTick()); // the latency reporter's poll
     const auto after = processor.getLatencySamples();
     ASSERT_NE(after, before);
     for (int ch = 0; ch < 2; ++ch)

@@ -5,7 +5,9 @@
 #include "PresetTestHelpers.h"
 #include "Render.h"
 #include "SmallDisk.h"
+#include "VornEqToolHelpers.h"
 #include "WavBytes.h"
+#include "editor/TypedValue.h"
 
 #include <csignal>
 #include <cstring>
@@ -26,93 +28,7 @@
 
 namespace
 {
-struct RunResult
-{
-    int exitCode;
-    juce::String output;
-};
-
-// A run that has not finished within timeoutMs is killed and reported as exit code -2.
-RunResult runTool(const juce::StringArray& args,
-                  int streams = juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr,
-                  int timeoutMs = 120000)
-{
-    juce::StringArray command{VORN_EQ_PATH};
-    command.addArray(args);
-    juce::ChildProcess process;
-    if (!process.start(command, streams))
-        return {-1, "could not start"};
-    juce::String output;
-    char buffer[4096];
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    // Read as it runs, so a chatty run cannot fill the pipe and stall.
-    for (;;)
-    {
-        const auto got = process.readProcessOutput(buffer, sizeof buffer);
-        if (got > 0)
-            output += juce::String::fromUTF8(buffer, got);
-        else if (!process.isRunning())
-            break;
-        else
-            juce::Thread::sleep(5);
-        if (juce::Time::getMillisecondCounter() > deadline)
-        {
-            process.kill();
-            return {-2, vorn::test::withoutFrameworkBanner(output) + " (timed out)"};
-        }
-    }
-    return {(int) process.getExitCode(), vorn::test::withoutFrameworkBanner(output)};
-}
-
-void writeWav(const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(
-        file.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
-    writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
-}
-
-juce::AudioBuffer<float> readAudio(const juce::File& file, double* rate = nullptr)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file));
-    juce::AudioBuffer<float> audio((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
-    if (rate != nullptr)
-        *rate = reader->sampleRate;
-    return audio;
-}
-
-void writeBytes(const juce::File& file, const std::string& bytes)
-{
-    std::ofstream(file.getFullPathName().toStdString(), std::ios::binary) << bytes;
-}
-
-std::map<juce::String, std::string> snapshotFolder(const juce::File& folder)
-{
-    return vorn::test::folderContents(folder, true);
-}
-
-class VornEqTool : public ::testing::Test
-{
-protected:
-    juce::TemporaryFile folderHolder;
-    juce::File folder;
-    juce::File input;
-
-    void SetUp() override
-    {
-        folder = folderHolder.getFile();
-        folder.createDirectory();
-        input = folder.getChildFile("in.wav");
-        writeWav(input, vorn::test::makeNoise(2, 4800, 0.2f), 48000.0);
-    }
-    void TearDown() override { folder.deleteRecursively(); }
-    juce::String path(const char* name) const { return folder.getChildFile(name).getFullPathName(); }
-};
-
+using namespace vorn::test::tool;
 // One row per way a user can hand the tool something it must refuse or warn about. Each row's files
 // are made in a fresh folder; afterwards every file there must be byte-identical (the input always,
 // and after a failure everything, with no temporary file left behind).
@@ -125,27 +41,6 @@ struct BadInputCase
     const char* message;
     bool printsUsage = false; // several lines, by design
 };
-
-juce::String in(const juce::File& folder)
-{
-    return folder.getChildFile("in.wav").getFullPathName();
-}
-juce::String out(const juce::File& folder)
-{
-    return folder.getChildFile("out.wav").getFullPathName();
-}
-
-juce::StringArray renderTo(const juce::File& folder, const juce::String& target, juce::StringArray extra = {})
-{
-    juce::StringArray args{"render", in(folder), folder.getChildFile(target).getFullPathName()};
-    args.addArray(extra);
-    return args;
-}
-
-juce::StringArray renderArgs(const juce::File& in, const juce::File& out)
-{
-    return {"render", in.getFullPathName(), out.getFullPathName(), "--oversampling", "OFF"};
-}
 
 // Renders an input made from the default spec as changed by edit.
 juce::StringArray renderWav(const juce::File& folder,
@@ -163,6 +58,48 @@ std::string bextChunkClaiming(uint32_t bytes)
 }
 
 const BadInputCase badInputCases[] = {
+    // An unset shell variable ("--preset $P") must not render flat and report success. (A child process
+    // here cannot be given an empty argument: tests/tools/vorn_eq_script_test.sh gives those.)
+    {"BlankPreset",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--preset", " "});
+     },
+     1, "--preset is given an empty value"},
+    {"BlankUserPreset",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--user-preset", "\t"});
+     },
+     1, "--user-preset is given an empty value"},
+    {"BlankOversampling",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--oversampling", " "});
+     },
+     1, "--oversampling is given an empty value"},
+    {"SetBeyondADouble",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "input=1e309"});
+     },
+     1, "value 1e309 for input lies outside its range -18 .. 18"},
+    {"SetBetweenTwoPositions",
+     [](auto& f) {
+         return renderTo(f, "out.wav", {"--set", "high_freq=9k"});
+     },
+     1, "high_freq takes one of its steps"},
+    {"VersionWithAnArgument",
+     [](auto&) {
+         return juce::StringArray{"--version", "extra"};
+     },
+     1, "unexpected argument 'extra' (usage: vorn-eq --version)"},
+    {"SnapshotHeatAboveHottest",
+     [](auto& f) {
+         return juce::StringArray{"snapshot", f.getChildFile("s.png").getFullPathName(), "--heat", "2"};
+     },
+     1, "--heat expects a number from 0 (cold) to 1 (hottest), got '2'"},
+    {"SnapshotNegativeLevels",
+     [](auto& f) {
+         return juce::StringArray{"snapshot", f.getChildFile("s.png").getFullPathName(), "--levels", "-1,-1"};
+     },
+     1, "--levels expects IN,OUT as two linear peak amplitudes from 0"},
     {"OutIsIn", [](auto& f) { return renderTo(f, "in.wav"); }, 1, "is the input file"},
     {"OutIsALinkToIn",
      [](auto& f)
@@ -628,267 +565,40 @@ TEST_F(VornEqTool, OversamplingTakesLabelsAndFactors)
         }
 }
 
-// LIST chunks are hidden from the decoder; a file's metadata changes nothing in its render.
-TEST_F(VornEqTool, AListOfMetadataChangesNothingInTheRender)
+// --set takes what the editor's value field takes, and means the same by it; only where the editor
+// would round to a neighbour or clamp does --set refuse (BadInput rows).
+TEST_F(VornEqTool, SetTakesWhatTheEditorTakes)
 {
-    vorn::test::wav::WavSpec plain, tagged;
-    tagged.chunksBeforeData =
-        vorn::test::wav::chunk("LIST", "INFO" + vorn::test::wav::chunk("INAM", std::string("Take 3\0", 7)));
-    writeBytes(folder.getChildFile("plain.wav"), vorn::test::wav::makeWav(plain));
-    writeBytes(folder.getChildFile("tagged.wav"), vorn::test::wav::makeWav(tagged));
-    for (const auto* name : {"plain", "tagged"})
+    const struct
     {
-        const auto result = runTool({"render", path((juce::String(name) + ".wav").toRawUTF8()),
-                                     path((juce::String(name) + "-out.wav").toRawUTF8())});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-    }
-    EXPECT_TRUE(
-        folder.getChildFile("plain-out.wav").hasIdenticalContentTo(folder.getChildFile("tagged-out.wav")));
-}
-
-TEST_F(VornEqTool, AFailedRunLeavesAnExistingOutputUntouched)
-{
-    const auto target = folder.getChildFile("keep.wav");
-    target.replaceWithText("previous render");
-    const auto result =
-        runTool({"render", input.getFullPathName(), target.getFullPathName(), "--set", "input=99"});
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_EQ(target.loadFileAsString(), "previous render");
-    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*").size(), 2);
-}
-
-// A stopped render removes its temporary file and leaves OUT as it was.
-class VornEqStopped : public VornEqTool, public ::testing::WithParamInterface<int>
-{
-};
-
-// True once the process has a file open in folder other than the input: the output being written, named
-// or not (an unnamed one shows as "folder/#inode (deleted)").
-bool isWritingIn(pid_t pid, const juce::File& folder, const juce::File& input)
-{
-    const juce::File fds("/proc/" + juce::String(pid) + "/fd");
-    for (const auto& fd :
-         fds.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no))
+        const char* id;
+        const char* text;
+        float value;
+    } cases[] = {{"high_freq", "10k", 4.0f},
+                 {"high_freq", "10 kHz", 4.0f},
+                 {"high_freq", "16K", 6.0f},
+                 {"low_freq", "60 Hz", 2.0f},
+                 {"input", "+6dB", 6.0f},
+                 {"input", "0,5", 0.5f},
+                 {"output",
+                  "\xe2\x88\x92"
+                  "3",
+                  -3.0f},
+                 {"high_atten_slope", "24 dB/oct", 3.0f},
+                 {"lf_extension", "EXT", 1.0f}};
+    for (const auto& c : cases)
     {
-        const auto target = fd.getLinkedTarget().getFullPathName();
-        if (target.startsWith(folder.getFullPathName() + "/") && target != input.getFullPathName())
-            return true;
+        VornSchematicPluginAudioProcessor processor;
+        vorn::eq::ProcessorSettings settings;
+        settings.sets.emplace_back(c.id, juce::String::fromUTF8(c.text));
+        vorn::eq::applyProcessorSettings(processor, settings);
+        EXPECT_EQ(processor.getParameterTree().getRawParameterValue(c.id)->load(), c.value)
+            << c.id << "=" << c.text;
+        const auto& info = *std::find_if(parameterTable.begin(), parameterTable.end(),
+                                         [&c](const auto& row) { return juce::String(row.id) == c.id; });
+        EXPECT_EQ(vorn::editor::parseTypedValue(info, juce::String::fromUTF8(c.text)), c.value) << c.text;
     }
-    return false;
 }
-
-TEST_P(VornEqStopped, LeavesNoTemporaryFile)
-{
-    const auto longInput = folder.getChildFile("long.wav");
-    writeWav(longInput, vorn::test::makeNoise(2, 48000 * 60, 0.2f), 48000.0);
-    const auto target = folder.getChildFile("out.wav");
-    target.replaceWithText("previous render");
-    const auto before = folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories);
-
-    const auto pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-    {
-        const rlimit noCore{0, 0}; // SIGQUIT would dump one
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        ::execl(VORN_EQ_PATH, VORN_EQ_PATH, "render", longInput.getFullPathName().toRawUTF8(),
-                target.getFullPathName().toRawUTF8(), "--oversampling", "16x", (char*) nullptr);
-        ::_exit(127);
-    }
-    bool writing = false;
-    for (int i = 0; i < 1000 && !writing; ++i)
-        if (!(writing = isWritingIn(pid, folder, longInput)))
-            juce::Thread::sleep(10);
-    juce::Thread::sleep(50);
-    ::kill(pid, GetParam());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(writing) << "the render never started writing";
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << "status " << status;
-    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"), before)
-        << "a file was left behind";
-    EXPECT_EQ(target.loadFileAsString(), "previous render");
-}
-
-// SIGKILL cannot be caught: the output is written unnamed, so that the file system takes it back.
-INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqStopped,
-                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGKILL),
-                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
-
-// Runs vorn-eq with arguments that are raw bytes, as a shell passes them, in a given working folder, under
-// a file-size limit or as the user "nobody". status is the exit code, or minus the signal that ended it.
-struct RawRun
-{
-    std::vector<std::string> args;
-    std::string workingFolder;
-    rlim_t fileSizeLimit = RLIM_INFINITY;
-    bool asNobody = false;
-    std::shared_ptr<vorn::test::SmallDisk> disk; // kept mounted for the run
-    juce::String skip;                           // why the row cannot run here
-};
-
-RawRun rawRun(std::vector<std::string> args, std::string workingFolder = {})
-{
-    RawRun run;
-    run.args = std::move(args);
-    run.workingFolder = std::move(workingFolder);
-    return run;
-}
-
-RunResult runRaw(const RawRun& run)
-{
-    std::vector<char*> argv{const_cast<char*>(VORN_EQ_PATH)};
-    for (const auto& arg : run.args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    // Run through a descriptor opened here, so that "nobody" needs no way into the build folder (a
-    // checkout under a private folder keeps it out).
-    const int tool = ::open(VORN_EQ_PATH, O_RDONLY | O_CLOEXEC);
-    if (tool < 0)
-        return {-1, "cannot open the tool"};
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-    {
-        ::close(tool);
-        return {-1, "no pipe"};
-    }
-    const auto pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::dup2(pipeEnds[1], STDERR_FILENO);
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        if (!run.workingFolder.empty() && ::chdir(run.workingFolder.c_str()) != 0)
-            ::_exit(126);
-        const rlimit limit{run.fileSizeLimit, run.fileSizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        if (run.asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(126);
-        ::fexecve(tool, argv.data(), environ);
-        ::_exit(127);
-    }
-    ::close(tool);
-    ::close(pipeEnds[1]);
-    juce::MemoryOutputStream output;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;)
-        if (got > 0)
-            output.write(buffer, (size_t) got);
-        else if (errno != EINTR)
-            break;
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status),
-            vorn::test::withoutFrameworkBanner(output.toString())};
-}
-
-// Odd names and the system's limits: each run fails in one line saying why, and OUT and its folder are
-// left as they were.
-struct RawRunCase
-{
-    const char* name;
-    std::function<RawRun(const juce::File& folder)> prepare; // makes the files; says how to run
-    const char* message;
-};
-
-std::string raw(const juce::File& file)
-{
-    return file.getFullPathName().toStdString();
-}
-
-const RawRunCase rawRunCases[] = {
-    {"OutNameNotUtf8",
-     [](auto& f) {
-         return rawRun({"render", raw(f) + "/in.wav", raw(f) + "/out\xe9.wav"});
-     },
-     "/out\\xe9.wav' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only"},
-    {"OutFolderNameNotUtf8",
-     [](auto& f)
-     {
-         ::mkdir((raw(f) + "/mix\xe9").c_str(), 0755);
-         return rawRun({"render", raw(f) + "/in.wav", raw(f) + "/mix\xe9/out.wav"});
-     },
-     "/mix\\xe9/out.wav' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only"},
-    {"RelativeOutInAWorkingFolderNotUtf8",
-     [](auto& f)
-     {
-         ::mkdir((raw(f) + "/mix\xe9").c_str(), 0755);
-         return rawRun({"render", raw(f) + "/in.wav", "out.wav"}, raw(f) + "/mix\xe9");
-     },
-     "the working folder's name is not UTF-8, so 'out.wav' cannot be found from it"},
-    // Past `ulimit -f` the write fails (EFBIG) and takes the ordinary path instead of a SIGXFSZ death.
-    {"FileSizeLimit",
-     [](auto& f)
-     {
-         writeWav(f.getChildFile("in.wav"), vorn::test::makeNoise(2, 48000, 0.2f), 48000.0);
-         auto run = rawRun({"render", raw(f) + "/in.wav", raw(f) + "/out.wav"});
-         run.fileSizeLimit = 64 * 1024;
-         return run;
-     },
-     "/out.wav: file too large"},
-    {"ReadOnlyFileSystem",
-     [](auto& f)
-     {
-         auto disk = std::make_shared<vorn::test::SmallDisk>();
-         auto run = rawRun({"render", raw(f) + "/in.wav", raw(disk->root()) + "/out.wav"});
-         run.disk = disk;
-         if (!disk->available())
-             run.skip = disk->reason();
-         else
-         {
-             disk->file("out.wav").replaceWithText("previous render");
-             if (::mount(nullptr, raw(disk->root()).c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-                 run.skip = "cannot remount read-only";
-         }
-         return run;
-     },
-     "/out.wav: read-only file system"},
-    // An ordinary user may not replace a file that only its owner may write, though the folder is open.
-    {"AnotherUsersFile",
-     [](auto& f)
-     {
-         auto run = rawRun({"render", raw(f) + "/in.wav", raw(f) + "/out.wav"});
-         run.asNobody = true;
-         if (::geteuid() != 0)
-             run.skip = "needs root to make a file that another user owns";
-         ::chmod(raw(f).c_str(), 0777);
-         return run;
-     },
-     "/out.wav: it is write-protected"},
-};
-
-class VornEqRawRun : public VornEqTool, public ::testing::WithParamInterface<RawRunCase>
-{
-};
-
-TEST_P(VornEqRawRun, RefusesInOneLineAndLeavesEverythingAsItWas)
-{
-    const auto& c = GetParam();
-    juce::File(out(folder)).replaceWithText("previous render");
-    const auto run = c.prepare(folder);
-    if (run.skip.isNotEmpty())
-        GTEST_SKIP() << run.skip.toStdString();
-    const auto before = snapshotFolder(folder);
-    const auto diskBefore = run.disk != nullptr ? snapshotFolder(run.disk->root()) : decltype(before){};
-
-    const auto result = runRaw(run);
-    if (run.disk != nullptr)
-        ::mount(nullptr, raw(run.disk->root()).c_str(), nullptr, MS_REMOUNT, nullptr);
-    EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_TRUE(result.output.contains(c.message)) << result.output;
-    EXPECT_EQ(result.output.trim().indexOf("\n"), -1) << "one line: " << result.output;
-    EXPECT_EQ(snapshotFolder(folder), before) << "a file was changed or left behind";
-    if (run.disk != nullptr)
-    {
-        EXPECT_EQ(snapshotFolder(run.disk->root()), diskBefore);
-    }
-    std::filesystem::remove_all(raw(folder)); // names the framework cannot spell
-}
-
-INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqRawRun, ::testing::ValuesIn(rawRunCases),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 // What `vorn-eq params` prints as a default is what --set takes, meaning the same value, for every
 // parameter; and every step is taken by its index and by its name.
@@ -933,107 +643,6 @@ TEST_P(VornEqParamsAgree, ThePrintedDefaultSetsTheDefault)
 
 INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqParamsAgree, ::testing::ValuesIn(parameterTable),
                          [](const auto& row) { return std::string(row.param.id); });
-
-// Memory must not grow with the file's length: a long render peaks no higher than a short one
-// (a whole-file buffer for the long one would add over 40 MB).
-TEST_F(VornEqTool, LongFilesAreReadInBoundedChunks)
-{
-    // Both files first: a child's peak counts this process's pages at the fork, so this process must be
-    // the same size when each render starts (under AddressSanitizer, freed buffers stay resident).
-    const auto inputFile = [&](int seconds)
-    { return folder.getChildFile("len" + juce::String(seconds) + ".wav"); };
-    for (const auto seconds : {1, 60})
-        writeWav(inputFile(seconds), vorn::test::makeNoise(2, 48000 * seconds, 0.2f), 48000.0);
-    const auto render = [&](int seconds)
-    {
-        const auto result = runTool(
-            {"render", inputFile(seconds).getFullPathName(), path("rendered.wav"), "--oversampling", "OFF"});
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        rusage usage{};
-        ::getrusage(RUSAGE_CHILDREN, &usage);
-        return usage.ru_maxrss; // kilobytes, the largest of all children so far
-    };
-    const auto shortPeak = render(1);
-    const auto longPeak = render(60);
-    EXPECT_LT(longPeak - shortPeak, 12 * 1024) << "peak " << shortPeak << " kB against " << longPeak << " kB";
-}
-
-// The tail runs on until the output has died away: a driven low square rings for over half a second.
-TEST_F(VornEqTool, TheTailRunsUntilTheOutputIsQuiet)
-{
-    constexpr double rate = 48000.0;
-    juce::AudioBuffer<float> square(2, (int) rate);
-    for (int i = 0; i < square.getNumSamples(); ++i)
-        for (int ch = 0; ch < 2; ++ch)
-            square.setSample(ch, i, std::fmod(i * 50.0 / rate, 1.0) < 0.5 ? 1.0f : -1.0f);
-    const auto driven = folder.getChildFile("square.wav");
-    writeWav(driven, square, rate);
-    const auto result =
-        runTool({"render", driven.getFullPathName(), path("square-out.wav"), "--set", "input=18"});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-
-    const auto rendered = readAudio(folder.getChildFile("square-out.wav"));
-    const auto tailSeconds = (rendered.getNumSamples() - square.getNumSamples()) / rate;
-    EXPECT_GT(tailSeconds, 0.5);
-    EXPECT_LE(tailSeconds, vorn::eq::maxTailSeconds);
-    const auto quiet = (int) std::ceil(vorn::eq::quietTailSeconds * rate);
-    EXPECT_LT(rendered.getMagnitude(rendered.getNumSamples() - quiet, quiet), vorn::eq::quietLevel);
-    EXPECT_GT(rendered.getMagnitude(square.getNumSamples(),
-                                    rendered.getNumSamples() - square.getNumSamples() - quiet),
-              vorn::eq::quietLevel);
-}
-
-struct AlignmentCase
-{
-    const char* oversampling;
-    const char* block;
-    int channels;
-};
-
-class VornEqAlignment : public VornEqTool, public ::testing::WithParamInterface<AlignmentCase>
-{
-};
-
-// The latency is removed: an impulse comes out at the index it went in, and the tail follows.
-TEST_P(VornEqAlignment, ImpulseComesOutAtTheSameIndex)
-{
-    const auto c = GetParam();
-    constexpr int impulseAt = 1000, length = 4000;
-    juce::AudioBuffer<float> impulse(c.channels, length);
-    impulse.clear();
-    for (int ch = 0; ch < c.channels; ++ch)
-        impulse.setSample(ch, impulseAt, 0.5f);
-    const auto in = folder.getChildFile("impulse.wav");
-    writeWav(in, impulse, 44100.0);
-    const auto out = folder.getChildFile("impulse-out.wav");
-
-    const auto result = runTool({"render", in.getFullPathName(), out.getFullPathName(), "--oversampling",
-                                 c.oversampling, "--block", c.block});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    double rate = 0;
-    const auto rendered = readAudio(out, &rate);
-    EXPECT_EQ(rate, 44100.0);
-    EXPECT_EQ(rendered.getNumChannels(), c.channels);
-    EXPECT_GE(rendered.getNumSamples(), length + (int) std::ceil(vorn::eq::quietTailSeconds * 44100.0));
-    for (int ch = 0; ch < c.channels; ++ch)
-    {
-        int peakIndex = 0;
-        for (int i = 0; i < rendered.getNumSamples(); ++i)
-            if (std::abs(rendered.getSample(ch, i)) > std::abs(rendered.getSample(ch, peakIndex)))
-                peakIndex = i;
-        EXPECT_EQ(peakIndex, impulseAt) << "channel " << ch;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqAlignment,
-                         ::testing::Values(AlignmentCase{"4x", "512", 2}, AlignmentCase{"16x", "100", 1},
-                                           AlignmentCase{"OFF", "4096", 2}),
-                         [](const auto& row)
-                         {
-                             return vorn::test::caseName(std::string(row.param.oversampling) + " block " +
-                                                         row.param.block + " " +
-                                                         std::to_string(row.param.channels) + " channels");
-                         });
 
 TEST_F(VornEqTool, ResponseWritesTheMeasuredCurveAsCsv)
 {
@@ -1126,193 +735,6 @@ TEST_F(VornEqTool, SnapshotRefusesBadInputWithOneLineAndWritesNothing)
     EXPECT_EQ(existing.loadFileAsString(), "keep me");
 }
 
-// Every file the tool writes, on a disk with too little room for it: the run fails in one line naming
-// the file and the reason, and the disk is left as it was (the previous OUT byte for byte, no
-// temporary file).
-struct FullDiskCase
-{
-    const char* name;
-    const char* outName; // on the small disk
-    std::function<juce::StringArray(const juce::File& in, const juce::File& out)> args;
-};
-
-const FullDiskCase fullDiskCases[] = {
-    {"RenderWav", "out.wav", [](auto& in, auto& out) { return renderArgs(in, out); }},
-    {"RenderAiff", "out.aiff", [](auto& in, auto& out) { return renderArgs(in, out); }},
-    {"RenderFlac", "out.flac", [](auto& in, auto& out) { return renderArgs(in, out); }},
-    {"SnapshotPng", "shot.png",
-     [](auto&, auto& out) {
-         return juce::StringArray{"snapshot", out.getFullPathName()};
-     }},
-    {"ResponseCsv", "curve.csv",
-     [](auto&, auto& out) {
-         return juce::StringArray{"response", "--out", out.getFullPathName()};
-     }},
-    {"ResponsePng", "curve.png",
-     [](auto&, auto& out) {
-         return juce::StringArray{"response", "--out", out.getFullPathName()};
-     }},
-    {"Assets", "sheet.png",
-     [](auto&, auto& out) {
-         return juce::StringArray{"assets", out.getFullPathName()};
-     }},
-    {"Demo", "demo-input.wav",
-     [](auto&, auto& out) {
-         return juce::StringArray{"demo", out.getParentDirectory().getFullPathName()};
-     }},
-};
-
-class VornEqFullDisk : public VornEqTool, public ::testing::WithParamInterface<FullDiskCase>
-{
-};
-
-TEST_P(VornEqFullDisk, FailsNamingTheReasonAndKeepsThePreviousFile)
-{
-    const auto& c = GetParam();
-    vorn::test::SmallDisk disk;
-    if (!disk.available())
-        GTEST_SKIP() << disk.reason().toStdString();
-    const auto target = disk.file(c.outName);
-    target.replaceWithText("previous output");
-    disk.fillLeaving(2048);
-    const auto before = snapshotFolder(disk.root());
-
-    const auto result = runTool(c.args(input, target));
-    EXPECT_EQ(result.exitCode, 1) << result.output;
-    EXPECT_TRUE(
-        result.output.contains("cannot write " + target.getFullPathName() + ": no space left on device"))
-        << result.output;
-    EXPECT_EQ(result.output.trim().indexOfChar('\n'), -1) << "one line: " << result.output;
-    EXPECT_EQ(snapshotFolder(disk.root()), before);
-}
-
-INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqFullDisk, ::testing::ValuesIn(fullDiskCases),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-// Files whose headers mislead or whose samples are narrower than their container. Each holds
-// heldFrames of a sine at peak 0.25 or 0.3, which must come out whole, never silent and never
-// longer than the data plus the tail; refused files give one line and exit 1.
-struct ReadCase
-{
-    const char* name;
-    std::function<juce::File(const juce::File& folder)> input;
-    int status;
-    const char* message; // a warning (status 0) or the refusal; empty: no output at all
-    int heldFrames;
-};
-
-juce::File audioFixture(const char* name)
-{
-    return juce::File(VORN_TEST_FIXTURES).getChildFile("audio").getChildFile(name);
-}
-
-std::function<juce::File(const juce::File&)> fromFixture(const char* name)
-{
-    return [name](const juce::File&) { return audioFixture(name); };
-}
-
-std::function<juce::File(const juce::File&)> fromSpec(uint16_t formatTag, uint16_t bits)
-{
-    return [formatTag, bits](const juce::File& folder)
-    {
-        vorn::test::wav::WavSpec spec;
-        spec.formatTag = formatTag;
-        spec.bitsPerSample = bits;
-        spec.framesHeld = 4800;
-        const auto file = folder.getChildFile("spec.wav");
-        writeBytes(file, vorn::test::wav::makeWav(spec));
-        return file;
-    };
-}
-
-const ReadCase readCases[] = {
-    {"Wav20BitIn24", fromFixture("wav-20-bit-in-24.wav"), 0, "", 800},
-    {"Wav12BitIn16", fromFixture("wav-12-bit-in-16.wav"), 0, "", 800},
-    {"Aiff12Bit", fromFixture("aiff-12-bit.aiff"), 0, "", 800},
-    {"WavRiffSize20", fromFixture("wav-riff-size-20.wav"), 0, "", 800},
-    {"Wav8Bit", fromSpec(1, 8), 0, "", 4800},
-    {"Wav32BitInteger", fromSpec(1, 32), 0, "", 4800},
-    {"Wav64BitFloat", fromSpec(3, 64), 0, "", 4800},
-    {"AiffClaims4GFrames", fromFixture("aiff-claims-4g-frames.aiff"), 0,
-     "its header claims 4294967295 frames, the file holds 800", 800},
-    {"FlacTotalSamples2To36", fromFixture("flac-total-2-36.flac"), 0,
-     "its header claims 68719476735 frames, the file holds 800", 800},
-    {"FlacTotalSamplesTooMany", fromFixture("flac-total-too-many.flac"), 0,
-     "its header claims 4800000 frames, the file holds 800", 800},
-    {"FlacTotalSamplesTooFew", fromFixture("flac-total-too-few.flac"), 0,
-     "its header claims 400 frames, the file holds 800", 800},
-    {"FlacTruncated", fromFixture("flac-truncated.flac"), 0,
-     "its header claims 800 frames, the file holds 384", 384},
-    {"WavDataBeforeFmt", fromFixture("wav-data-before-fmt.wav"), 1, "cannot be decoded", 0},
-};
-
-class VornEqReads : public VornEqTool, public ::testing::WithParamInterface<ReadCase>
-{
-};
-
-TEST_P(VornEqReads, DecodesWhatTheFileHoldsOrRefuses)
-{
-    const auto& c = GetParam();
-    const auto in = c.input(folder);
-    const auto out = folder.getChildFile("read.wav");
-    // A lying length must not make the render run on: 30 s is far beyond what these take.
-    const auto result =
-        runTool({"render", in.getFullPathName(), out.getFullPathName(), "--oversampling", "OFF"},
-                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr, 30000);
-    ASSERT_EQ(result.exitCode, c.status) << result.output;
-    const juce::String message(c.message);
-    EXPECT_TRUE(message.isEmpty() ? result.output.isEmpty() : result.output.contains(message))
-        << result.output;
-    EXPECT_EQ(result.output.trim().indexOfChar('\n'), -1) << "one line: " << result.output;
-    if (c.status != 0)
-    {
-        EXPECT_FALSE(out.exists());
-        return;
-    }
-    double rate = 0;
-    const auto rendered = readAudio(out, &rate);
-    ASSERT_GE(rendered.getNumSamples(), c.heldFrames);
-    EXPECT_LE(rendered.getNumSamples(), c.heldFrames + (int) std::ceil(vorn::eq::maxTailSeconds * rate));
-    // Every stretch of the data is there, the last one included.
-    const auto stretch = c.heldFrames / 4;
-    for (int start = 0; start + stretch <= c.heldFrames; start += stretch)
-        EXPECT_GT(rendered.getMagnitude(0, start, stretch), 0.1f) << "frames " << start << "+" << stretch;
-}
-
-INSTANTIATE_TEST_SUITE_P(VornEqTool, VornEqReads, ::testing::ValuesIn(readCases),
-                         [](const auto& row) { return std::string(row.param.name); });
-
-// Integer output clips at full scale (never wraps round) and says so once, with the peak; float
-// WAV keeps the overs and says nothing.
-TEST_F(VornEqTool, IntegerOutputThatClipsSaysSoOnce)
-{
-    const auto hot = folder.getChildFile("hot.wav");
-    writeWav(hot, vorn::test::makeNoise(2, 9600, 1.9f), 48000.0);
-    for (const auto* name : {"hot-out.wav", "hot-out.aiff", "hot-out.flac"})
-    {
-        SCOPED_TRACE(name);
-        const auto out = folder.getChildFile(name);
-        const auto result =
-            runTool({"render", hot.getFullPathName(), out.getFullPathName(), "--oversampling", "OFF"});
-        ASSERT_EQ(result.exitCode, 0) << result.output;
-        const auto rendered = readAudio(out);
-        if (out.hasFileExtension("wav"))
-        {
-            EXPECT_TRUE(result.output.isEmpty()) << result.output;
-            EXPECT_GT(rendered.getMagnitude(0, rendered.getNumSamples()), 1.0f);
-            continue;
-        }
-        EXPECT_TRUE(result.output.contains(out.getFullPathName() + " clipped: the output peaks at +"))
-            << result.output;
-        EXPECT_EQ(result.output.trim().indexOfChar('\n'), -1) << "once: " << result.output;
-        // Clipped, not wrapped: the loudest stretch stays near full scale rather than flipping sign.
-        int nearFullScale = 0;
-        for (int i = 0; i < rendered.getNumSamples(); ++i)
-            nearFullScale += std::abs(rendered.getSample(0, i)) > 0.99f;
-        EXPECT_GT(nearFullScale, 100);
-    }
-}
-
 // Every bound `vorn-eq params` prints is accepted by --set, both ends of every numeric parameter.
 TEST_F(VornEqTool, EveryPrintedBoundIsAccepted)
 {
@@ -1350,10 +772,27 @@ TEST(VornEqNumbers, OneSyntaxForEveryOption)
     {
         const char* text;
         std::optional<double> value;
-    } cases[] = {{"48000", 48000.0}, {"1e5", 1e5}, {" 64", 64.0},    {"+2", 2.0},  {"-0.5", -0.5},
-                 {".5", 0.5},        {"5.", 5.0},  {"2.5E-1", 0.25}, {"0x10", {}}, {"1,5", {}},
-                 {"inf", {}},        {"nan", {}},  {"1e999", {}},    {"", {}},     {"-", {}},
-                 {"1e", {}},         {"e5", {}},   {"--5", {}},      {"5 5", {}},  {"0.55", 0.55}};
+    } cases[] = {{"48000", 48000.0},
+                 {"1e5", 1e5},
+                 {" 64", 64.0},
+                 {"+2", 2.0},
+                 {"-0.5", -0.5},
+                 {".5", 0.5},
+                 {"5.", 5.0},
+                 {"2.5E-1", 0.25},
+                 {"0x10", {}},
+                 {"1,5", {}},
+                 {"inf", {}},
+                 {"nan", {}},
+                 {"1e999", std::numeric_limits<double>::infinity()},
+                 {"1e-999", 0.0},
+                 {"", {}},
+                 {"-", {}},
+                 {"1e", {}},
+                 {"e5", {}},
+                 {"--5", {}},
+                 {"5 5", {}},
+                 {"0.55", 0.55}};
     for (const auto& c : cases)
         EXPECT_EQ(vorn::eq::parseNumber(c.text), c.value) << "'" << c.text << "'";
     EXPECT_EQ(vorn::eq::parseWholeNumber("1e3", 1, 65536), 1000);
@@ -1386,28 +825,6 @@ TEST_F(VornEqTool, EveryNumericOptionTakesTheSameSyntax)
         const auto result = runTool(c.args);
         EXPECT_EQ(result.exitCode, c.status) << c.args.joinIntoString(" ") << ": " << result.output;
     }
-}
-
-// OUT that is a symbolic link: the file it points to is replaced and the link stays; an existing
-// OUT keeps its permission bits.
-TEST_F(VornEqTool, OutKeepsItsLinkAndItsPermissions)
-{
-    const auto real = folder.getChildFile("real.wav");
-    const auto link = folder.getChildFile("link.wav");
-    real.replaceWithText("previous render");
-    ::chmod(real.getFullPathName().toRawUTF8(), 0640);
-    ASSERT_EQ(::symlink("real.wav", link.getFullPathName().toRawUTF8()), 0);
-
-    const auto result = runTool({"render", input.getFullPathName(), link.getFullPathName()});
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    struct stat linkInfo
-    {
-    }, realInfo{};
-    ASSERT_EQ(::lstat(link.getFullPathName().toRawUTF8(), &linkInfo), 0);
-    ASSERT_EQ(::lstat(real.getFullPathName().toRawUTF8(), &realInfo), 0);
-    EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
-    EXPECT_EQ(realInfo.st_mode & 07777, 0640u);
-    EXPECT_EQ(readAudio(real).getNumChannels(), 2);
 }
 
 } // namespace

@@ -69,12 +69,9 @@ void drawFrames(juce::Graphics& g, const juce::Image& image, int frames, juce::R
 }
 } // namespace
 
-int runAssetsCommand(const juce::StringArray& args)
+int runAssetsCommand(const Invocation& invocation)
 {
-    const CommandLine line(args, {});
-    if (line.positional.size() != 1)
-        throw UsageError{"usage: vorn-eq assets OUT.png"};
-    OutputFile output(fileFromArgument(line.positional[0]), {"png"});
+    OutputFile output(fileFromArgument(invocation.output, "OUT"), {"png"});
 
     const auto images = vorn::editor::EditorImages::decode();
     const auto resources = vorn::editor::editorImageResources();

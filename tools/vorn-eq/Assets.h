@@ -5,5 +5,6 @@
 namespace vorn::eq
 {
 // vorn-eq assets OUT.png: a contact sheet of every decoded editor picture, one labelled cell each.
-int runAssetsCommand(const juce::StringArray& args);
+struct Invocation;
+int runAssetsCommand(const Invocation& invocation);
 } // namespace vorn::eq

@@ -1,9 +1,12 @@
 #include "AudioInput.h"
 
+#include <limits>
+
 #include "platform/Platform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sndfile.h>
 #include <vector>
 
@@ -74,7 +77,7 @@ juce::int64 headerClaimedFrames(juce::InputStream& in)
             const auto id = fourCC(in);
             const auto size = readLittle(in, 4);
             const auto body = in.getPosition();
-            if (id == "ds64")
+            if (id == "ds64" && size >= 16) // the RIFF size, then the data size
             {
                 readLittle(in, 8);
                 ds64DataBytes = readLittle(in, 8);
@@ -93,7 +96,11 @@ juce::int64 headerClaimedFrames(juce::InputStream& in)
                 !in.setPosition(body + (juce::int64) size + (juce::int64)(size & 1)))
                 break;
         }
-        return sawData && blockAlign > 0 ? (juce::int64)(dataBytes / blockAlign) : -1;
+        if (!sawData || blockAlign == 0)
+            return -1;
+        // A 64-bit size can claim more frames than a signed count holds: that is a claim of "too many".
+        return (juce::int64) std::min(dataBytes / blockAlign,
+                                      (juce::uint64) std::numeric_limits<juce::int64>::max());
     }
     if (kind == "FORM")
     {
@@ -319,8 +326,10 @@ juce::String InputAudio::endWarning() const
         return "input " + path + " is damaged after " + juce::String(readSoFar) + " frames (" + damage +
                "); rendered those";
     if (claimed >= 0 && claimed != readSoFar)
-        return "input " + path + ": its header claims " + juce::String(claimed) + " frames, the file holds " +
-               juce::String(readSoFar) + "; rendered those";
+        return "input " + path + ": its header claims " +
+               (claimed == std::numeric_limits<juce::int64>::max() ? juce::String("more than 2^63")
+                                                                   : juce::String(claimed)) +
+               " frames, the file holds " + juce::String(readSoFar) + "; rendered those";
     return {};
 }
 } // namespace vorn::eq

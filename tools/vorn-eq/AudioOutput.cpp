@@ -1,4 +1,5 @@
 #include "AudioOutput.h"
+#include "Options.h"
 
 #include <iostream>
 #include <sndfile.h>
@@ -128,6 +129,6 @@ void writeAudioFile(const juce::File& file, const juce::AudioBuffer<float>& audi
     AudioOutput writer(output, sampleRate, audio.getNumChannels());
     writer.write(audio, 0, audio.getNumSamples());
     if (const auto warning = writer.finish(); warning.isNotEmpty())
-        std::cerr << "vorn-eq: warning: " << warning << std::endl;
+        printWarning(warning);
 }
 } // namespace vorn::eq

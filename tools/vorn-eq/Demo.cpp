@@ -1,5 +1,6 @@
 #include "AudioOutput.h"
 #include "Options.h"
+#include "OutputFile.h"
 #include "Render.h"
 
 #include <iostream>
@@ -42,17 +43,9 @@ struct DemoRender
     const char* fileName;
     std::vector<std::pair<juce::String, juce::String>> sets;
 };
-} // namespace
 
-int runDemo(juce::StringArray args)
+void writeDemo(const juce::File& folder)
 {
-    const CommandLine line(args, {});
-    if (line.positional.size() != 1)
-        throw UsageError{"usage: vorn-eq demo DIR"};
-    const auto folder = fileFromArgument(line.positional[0]);
-    if (!folder.createDirectory())
-        throw UsageError{"cannot create " + folder.getFullPathName()};
-
     constexpr double sampleRate = 48000.0;
     const auto input = makeDemoSignal(sampleRate);
     const auto inputFile = folder.getChildFile("demo-input.wav");
@@ -76,6 +69,26 @@ int runDemo(juce::StringArray args)
         writeAudioFile(file, output, sampleRate);
         std::cout << "demo render:  " << file.getFullPathName() << "  (" << describeSettings(settings)
                   << ")\n";
+    }
+}
+} // namespace
+
+int runDemo(const Invocation& invocation)
+{
+    const auto folder = fileFromArgument(invocation.output, "DIR");
+    const auto madeHere = !folder.exists();
+    if (!folder.createDirectory())
+        throw UsageError{"cannot create " + folder.getFullPathName()};
+    try
+    {
+        writeDemo(folder);
+    }
+    catch (const UsageError&)
+    {
+        // A folder this run made holds only its files: a failed run (a full disk) leaves nothing.
+        if (madeHere)
+            folder.deleteRecursively();
+        throw;
     }
     return 0;
 }

@@ -188,31 +188,12 @@ std::vector<HarmonicLevels> measureHarmonics(const ProcessorSettings& settings, 
     return rows;
 }
 
-int runHarmonics(juce::StringArray args)
+int runHarmonics(const Invocation& invocation)
 {
-    const CommandLine line(args, {setOption,
-                                  presetOption,
-                                  userPresetOption,
-                                  oversamplingOption,
-                                  {"--out", OptionSpec::single},
-                                  rateOption,
-                                  {"--tone", OptionSpec::single}});
-    const auto settings = processorSettingsFrom(line);
-    const auto out = line.value("--out");
-    const auto toneText = line.value("--tone").value_or("1000");
-    if (!line.positional.isEmpty())
-        throw UsageError{"unexpected argument " + line.positional[0] +
-                         " (usage: vorn-eq harmonics --out FILE.csv|FILE.png [--set id=value]... "
-                         "[--preset NAME|INDEX] [--rate R] [--oversampling C] [--tone HZ])"};
-    if (!out.has_value())
-        throw UsageError{"harmonics needs --out FILE.csv or FILE.png"};
-    const auto rate = sampleRateFrom(line);
-    // Whole cycles in the measured quarter second: a multiple of 4 Hz.
-    const auto tone = parseWholeNumber(toneText, 20, (int) std::ceil(0.5 * rate) - 1);
-    if (!tone.has_value() || *tone % 4 != 0)
-        throw UsageError{"--tone expects a multiple of 4 Hz from 20 Hz to below half the rate, got '" +
-                         toneText + "'"};
-    OutputFile output(juce::File::getCurrentWorkingDirectory().getChildFile(*out), {"csv", "png"});
+    const auto& settings = invocation.settings;
+    const auto rate = invocation.sampleRate;
+    const auto tone = invocation.toneHz;
+    OutputFile output(fileFromArgument(invocation.output, "--out"), {"csv", "png"});
 
     {
         VornSchematicPluginAudioProcessor check;
@@ -224,10 +205,10 @@ int runHarmonics(juce::StringArray args)
     std::vector<double> levels;
     for (double db = -36.0; db <= 12.0 + 1e-9; db += 3.0)
         levels.push_back(db);
-    const auto rows = measureHarmonics(settings, rate, *tone, levels);
+    const auto rows = measureHarmonics(settings, rate, tone, levels);
 
     if (output.target().hasFileExtension("png"))
-        writePng(output, plot(rows, juce::String(*tone) + " Hz tone, " + describeSettings(settings) + ", " +
+        writePng(output, plot(rows, juce::String(tone) + " Hz tone, " + describeSettings(settings) + ", " +
                                         juce::String(rate / 1000.0, 1) + " kHz"));
     else
         writeText(output, csvText(rows));

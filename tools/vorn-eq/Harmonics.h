@@ -30,5 +30,6 @@ inline constexpr double harmonicsMeasureSeconds = 0.25;
 std::vector<HarmonicLevels> measureHarmonics(const ProcessorSettings& settings, double rate, double toneHz,
                                              const std::vector<double>& inputLevelsDbfs);
 
-int runHarmonics(juce::StringArray args);
+struct Invocation;
+int runHarmonics(const Invocation& invocation);
 } // namespace vorn::eq

@@ -41,6 +41,16 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
     // As cp and the shell's > refuse it: a protected file is the user's word, not an obstacle.
     if (status.kind == vorn::platform::FileKind::regular && status.writeProtected)
         throw UsageError{"cannot write " + path + ": it is write-protected"};
+    // The replacement is renamed over the target, which a sticky folder allows only the file's owner;
+    // writing into it in place instead would lose the guarantee that a failed run leaves it whole.
+    juce::File resolved;
+    if (status.kind == vorn::platform::FileKind::regular &&
+        vorn::platform::followLinks(target, resolved).wasOk() &&
+        vorn::platform::stickyFolderProtects(resolved))
+        throw UsageError{"cannot replace " + path +
+                         ": it belongs to another user and its folder is sticky (as /tmp is), so only its "
+                         "owner may replace it; vorn-eq writes a new file and renames it into place, and "
+                         "does not write into another user's file; choose another name"};
     if (input != juce::File() && vorn::platform::sameFile(input, target))
         throw UsageError{"output " + path + " is the input file; give another name"};
     checkExtension(target, extensions);
@@ -53,7 +63,9 @@ OutputFile::OutputFile(const juce::File& target, const juce::StringArray& extens
                          juce::String(limit) + ")"};
     if (const auto pathLimit = vorn::platform::maxPathBytes();
         (int) path.toUTF8().sizeInBytes() - 1 >= pathLimit)
-        throw UsageError{"output path is too long (at most " + juce::String(pathLimit - 1) + " bytes)"};
+        throw UsageError{"output path is too long (at most " + juce::String(pathLimit - 1) +
+                         " bytes): vorn-eq names files by their full path, which the system limits; work "
+                         "from a folder with a shorter path"};
     if (!folder.exists())
         throw UsageError{"cannot write " + path + ": its folder does not exist"};
     if (!folder.isDirectory())

@@ -1,5 +1,7 @@
 #include "Presets.h"
 
+#include "LookAlike.h"
+#include "Options.h"
 #include "Render.h"
 #include "platform/Platform.h"
 #include "presets/FactoryPresets.h"
@@ -14,6 +16,21 @@ namespace vorn::eq
 {
 namespace
 {
+juce::String userPresetCount(size_t count)
+{
+    return juce::String((int) count) + (count == 1 ? " user preset" : " user presets");
+}
+
+// Why two names that look alike are not the same, for the warning.
+juce::String lookAlikeReason(const juce::String& a, const juce::String& b)
+{
+    if (a.trim() == b.trim())
+        return "only by spaces around them";
+    if (a.trim().equalsIgnoreCase(b.trim()))
+        return "only in letter case";
+    return "only by invisible characters or Unicode normalisation, so they look the same";
+}
+
 int factoryIndexFor(const juce::String& nameOrIndex)
 {
     const auto text = nameOrIndex.trim();
@@ -47,21 +64,35 @@ bool applyFactoryPresetByNameOrIndex(VornSchematicPluginAudioProcessor& processo
 bool applyUserPresetByName(VornSchematicPluginAudioProcessor& processor, const juce::String& name,
                            juce::String& error)
 {
+    // The name exactly as given or as the file spells it first, so that a hand-edited " Lead " cannot
+    // shadow "Lead"; then letter case and surrounding spaces ignored.
+    // The store holds the file's list in its order, names trimmed; the file's own spellings come from
+    // reading it.
     const auto wanted = name.trim();
     const auto& presets = processor.getUserPresetStore().getPresets();
-    const auto found =
-        std::find_if(presets.begin(), presets.end(),
-                     [&wanted](const auto& preset) { return preset.name.equalsIgnoreCase(wanted); });
-    if (wanted.isEmpty() || found == presets.end())
+    const auto written = readUserPresetFile(processor.getUserPresetStore().getFile()).writtenNames;
+    const auto writtenName = [&](size_t i)
+    { return (int) i < written.size() ? written[(int) i] : presets[i].name; };
+    auto found = presets.size();
+    for (size_t i = 0; i < presets.size() && found == presets.size(); ++i)
+        if (writtenName(i) == name)
+            found = i;
+    for (size_t i = 0; i < presets.size() && found == presets.size(); ++i)
+        if (presets[i].name == name)
+            found = i;
+    for (size_t i = 0; i < presets.size() && found == presets.size(); ++i)
+        if (presets[i].name.equalsIgnoreCase(wanted))
+            found = i;
+    if (wanted.isEmpty() || found == presets.size())
     {
         const auto file = processor.getUserPresetStore().getFile();
         const auto problem = readUserPresetFile(file).problem;
         error = "unknown user preset '" + name + "' in " + file.getFullPathName() +
                 (problem.isNotEmpty() ? ", which cannot be used: " + problem
-                                      : " (" + juce::String((int) presets.size()) + " user presets)");
+                                      : " (" + userPresetCount(presets.size()) + ")");
         return false;
     }
-    processor.applyUserPreset((int) std::distance(presets.begin(), found));
+    processor.applyUserPreset((int) found);
     return true;
 }
 
@@ -71,52 +102,62 @@ void printFactoryPresets(std::ostream& out)
         out << std::setw(2) << i << "  " << factoryPresets[(size_t) i].name << '\n';
 }
 
-int runPresets(const juce::StringArray& args)
+int runPresets()
 {
-    if (!args.isEmpty())
-        throw UsageError{"usage: vorn-eq presets"};
     printFactoryPresets(std::cout);
 
     const auto file = VornSchematicPluginAudioProcessor().getUserPresetStore().getFile();
     const auto path = file.getFullPathName();
     const auto reading = readUserPresetFile(file);
     if (reading.problem.isNotEmpty())
-        std::cerr << "vorn-eq: warning: the user preset file " << path
-                  << " cannot be used: " << reading.problem << std::endl;
+        printWarning("the user preset file " + path + " cannot be used: " + reading.problem);
     if (reading.repair.isNotEmpty())
-        std::cerr << "vorn-eq: warning: the user preset file " << path << " was read with " << reading.repair
-                  << std::endl;
+        printWarning("the user preset file " + path + " was read with " + reading.repair);
     if (reading.keepBeforeWriting && vorn::platform::statusOf(file).writeProtected)
-        std::cerr
-            << "vorn-eq: the plug-in leaves it as it is: it is write-protected, so no user preset can be "
-               "saved until it is writable"
-            << std::endl;
+        printErrorLine("the plug-in leaves it as it is: it is write-protected, so no user preset can be "
+                       "saved until it is writable");
     else if (reading.keepBeforeWriting)
-        std::cerr << "vorn-eq: the plug-in keeps it as it is, renamed to "
-                  << userPresetBackupFileFor(file, juce::Time::getCurrentTime()).getFileName()
-                  << " beside it (date and time of the save), before it next saves a user preset"
-                  << std::endl;
+        printErrorLine("the plug-in keeps it as it is, renamed to " +
+                       userPresetBackupFileFor(file, juce::Time::getCurrentTime()).getFileName() +
+                       " beside it (date and time of the save), before it next saves a user preset");
     for (const auto& dropped : reading.droppedValues)
-        std::cerr << "vorn-eq: warning: " << path << ": " << dropped << std::endl;
+        printWarning(path + ": " + dropped);
 
-    // One pass: the first preset of each name, letter case ignored, is the one --user-preset picks.
+    // One pass: names a reader cannot tell apart are warned about once, naming the one --user-preset
+    // picks for the looser spelling (the first).
     const auto presets = reading.presets.value_or(std::vector<UserPreset>{});
-    std::unordered_map<juce::String, const UserPreset*> firstByName;
+    std::unordered_map<juce::String, const UserPreset*> firstByLook;
     std::unordered_set<juce::String> warned;
+    const auto writtenNameOf = [&](const UserPreset& preset)
+    {
+        const auto index = (int) (&preset - presets.data());
+        return index < reading.writtenNames.size() ? reading.writtenNames[index] : preset.name;
+    };
     for (const auto& preset : presets)
     {
-        const auto key = preset.name.toLowerCase();
-        const auto [first, inserted] = firstByName.try_emplace(key, &preset);
-        if (!inserted && first->second->name != preset.name && warned.insert(preset.name).second)
-            std::cerr << "vorn-eq: warning: user presets '" << first->second->name << "' and '" << preset.name
-                      << "' differ only in letter case; --user-preset picks '" << first->second->name
-                      << "', the first" << std::endl;
+        const auto written = writtenNameOf(preset);
+        const auto [first, inserted] = firstByLook.try_emplace(lookAlikeKey(written), &preset);
+        const auto firstWritten = writtenNameOf(*first->second);
+        if (!inserted && firstWritten != written && warned.insert(written).second)
+            printWarning("user presets '" + visibleName(firstWritten) + "' and '" + visibleName(written) +
+                         "' differ " + lookAlikeReason(firstWritten, written) +
+                         "; --user-preset takes the exact "
+                         "name first, and otherwise picks '" +
+                         visibleName(firstWritten) + "', the first");
     }
 
     std::cout << "\nUser presets in " << path << ":\n";
     for (const auto& preset : presets)
-        std::cout << "    " << preset.name << '\n';
-    std::cout << "(" << presets.size() << " user presets)\n";
+    {
+        // A name whose spelling the screen hides is listed as written, so look-alikes differ.
+        const auto written = writtenNameOf(preset);
+        const auto shown = visibleName(written);
+        std::cout << "    " << preset.name;
+        if (shown != preset.name)
+            std::cout << "  (written '" << shown << "')";
+        std::cout << '\n';
+    }
+    std::cout << "(" << userPresetCount(presets.size()) << ")\n";
     return 0;
 }
 } // namespace vorn::eq

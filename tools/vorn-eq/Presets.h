@@ -20,5 +20,5 @@ void printFactoryPresets(std::ostream& out);
 
 // vorn-eq presets: the factory presets, then the user presets; what is wrong with the user preset
 // file goes to stderr.
-int runPresets(const juce::StringArray& args);
+int runPresets();
 } // namespace vorn::eq

@@ -4,6 +4,7 @@
 #include "AudioOutput.h"
 #include "Options.h"
 #include "Presets.h"
+#include "editor/TypedValue.h"
 #include "platform/Platform.h"
 
 #include <cstring>
@@ -72,9 +73,11 @@ juce::String withoutUnit(const juce::String& text, const char* unit)
 
 // A step by index or by name (letter case and spaces ignored: "60hz", "DEEP", "on"); anything else is
 // refused rather than rounded to a neighbour.
-int parseStep(const juce::String& id, const juce::String& text,
-              const std::vector<std::pair<int, juce::String>>& steps, bool isSwitch)
+int parseStep(const ParameterInfo& info, const juce::String& text,
+              const std::vector<std::pair<int, juce::String>>& steps)
 {
+    const juce::String id = info.id;
+    const auto isSwitch = info.kind == ParameterKind::toggle;
     const auto wanted = withoutSpaces(text);
     const auto number = vorn::eq::parseNumber(text);
     for (const auto& [index, name] : steps)
@@ -82,6 +85,9 @@ int parseStep(const juce::String& id, const juce::String& text,
             return index;
     if (isSwitch && (wanted == "true" || wanted == "false"))
         return wanted == "true" ? 1 : 0;
+    // What the editor's typed entry takes names a step too ("10k", "10 kHz"), though only exactly.
+    if (const auto typed = vorn::editor::readTypedValue(info, text))
+        return (int) *typed;
     juce::StringArray accepted;
     for (const auto& [index, name] : steps)
         accepted.add(juce::String(index) + " (" + name + ")");
@@ -102,9 +108,15 @@ void setFromText(VornSchematicPluginAudioProcessor& processor, const juce::Strin
     if (id == idOf(Param::oversampling))
         value = parseOversamplingChoice(text);
     else if (const auto steps = stepsOf(*info, *parameter); !steps.empty())
-        value = parseStep(id, text, steps, info->kind == ParameterKind::toggle);
+        value = parseStep(*info, text, steps);
     else if (!parseNumber(withoutUnit(text, info->unit), value))
-        throw UsageError{"value '" + text + "' for " + id + " is not a number"};
+    {
+        // The editor's spellings too: "+6dB", "0,5", a typographic minus.
+        const auto typed = vorn::editor::readTypedValue(*info, text);
+        if (!typed)
+            throw UsageError{"value '" + text + "' for " + id + " is not a number"};
+        value = *typed;
+    }
 
     // The parameter holds a float, and its bounds are printed from floats: "0.55" is the bound 0.55f,
     // which as a double lies a little above 0.55.
@@ -258,23 +270,12 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
     return output;
 }
 
-int runRender(juce::StringArray args)
+int runRender(const Invocation& invocation)
 {
-    const CommandLine line(
-        args,
-        {setOption, presetOption, userPresetOption, oversamplingOption, {"--block", OptionSpec::single}});
-    const auto settings = processorSettingsFrom(line);
-    const auto blockText = line.value("--block").value_or("512");
-    const auto blockSize = parseWholeNumber(blockText, 1, 65536);
-    if (!blockSize)
-        throw UsageError{"--block expects a whole number of samples from 1 to 65536, got '" + blockText +
-                         "'"};
-    if (line.positional.size() != 2)
-        throw UsageError{"usage: vorn-eq render IN OUT [--set id=value]... [--preset NAME|INDEX] "
-                         "[--user-preset NAME] [--oversampling OFF|2x|4x|8x|16x] [--block N]"};
-
-    const juce::File inFile = fileFromArgument(line.positional[0]);
-    const juce::File outFile = fileFromArgument(line.positional[1]);
+    const auto& settings = invocation.settings;
+    const auto blockSize = invocation.blockSize;
+    const juce::File inFile = fileFromArgument(invocation.input, "IN");
+    const juce::File outFile = fileFromArgument(invocation.output, "OUT");
     InputAudio input(inFile);
     OutputFile output(outFile, writableAudioExtensions, inFile);
 
@@ -288,18 +289,16 @@ int runRender(juce::StringArray args)
     const auto expected = input.claimedFrames();
     const auto showProgress = vorn::platform::standardErrorIsTerminal() && expected > sampleRate * 5.0;
     processStream(
-        processor, numChannels, expected, sampleRate, *blockSize, untilQuiet,
+        processor, numChannels, expected, sampleRate, blockSize, untilQuiet,
         [&](juce::AudioBuffer<float>& block, juce::int64)
         { return input.read(block, 0, block.getNumSamples()); },
         [&](const juce::AudioBuffer<float>& block, int start, int length)
         { writer.write(block, start, length); },
         showProgress);
     const auto clipped = writer.finish();
-    for (const auto& warning : {input.endWarning(), input.nonFiniteWarning()})
+    for (const auto& warning : {input.endWarning(), input.nonFiniteWarning(), clipped})
         if (warning.isNotEmpty())
-            std::cerr << "vorn-eq: warning: " << warning << std::endl;
-    if (clipped.isNotEmpty())
-        std::cerr << "vorn-eq: warning: " << clipped << std::endl;
+            printWarning(warning);
     return 0;
 }
 

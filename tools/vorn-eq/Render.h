@@ -51,7 +51,8 @@ juce::AudioBuffer<float> processOffline(VornSchematicPluginAudioProcessor& proce
                                         const juce::AudioBuffer<float>& input, double sampleRate,
                                         int blockSize, int tailSamples, bool showProgress);
 
-int runRender(juce::StringArray args);
+struct Invocation;
+int runRender(const Invocation& invocation);
 int runParams();
-int runDemo(juce::StringArray args);
+int runDemo(const Invocation& invocation);
 } // namespace vorn::eq

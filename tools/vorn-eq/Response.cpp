@@ -119,24 +119,11 @@ juce::Image plot(const std::vector<Point>& points, const juce::String& title)
 
 } // namespace
 
-int runResponse(juce::StringArray args)
+int runResponse(const Invocation& invocation)
 {
-    const CommandLine line(args, {setOption,
-                                  presetOption,
-                                  userPresetOption,
-                                  oversamplingOption,
-                                  {"--out", OptionSpec::single},
-                                  rateOption});
-    const auto settings = processorSettingsFrom(line);
-    const auto out = line.value("--out");
-    if (!line.positional.isEmpty())
-        throw UsageError{"unexpected argument " + line.positional[0] +
-                         " (usage: vorn-eq response --out FILE [--set id=value]... "
-                         "[--preset NAME|INDEX] [--rate R] [--oversampling C])"};
-    if (!out.has_value())
-        throw UsageError{"response needs --out FILE.csv or FILE.png"};
-    const auto rate = sampleRateFrom(line);
-    OutputFile output(fileFromArgument(*out), {"csv", "png"});
+    const auto& settings = invocation.settings;
+    const auto rate = invocation.sampleRate;
+    OutputFile output(fileFromArgument(invocation.output, "--out"), {"csv", "png"});
 
     // Settle errors before the long run.
     {

@@ -16,5 +16,6 @@ measureImpulseResponse(const std::function<void(VornSchematicPluginAudioProcesso
 
 double magnitudeDbAt(const std::vector<float>& impulse, double hz, double rate);
 
-int runResponse(juce::StringArray args);
+struct Invocation;
+int runResponse(const Invocation& invocation);
 } // namespace vorn::eq

@@ -4,7 +4,8 @@
 
 namespace vorn::eq
 {
+struct Invocation;
 // vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX] [--levels IN,OUT]
 //                  [--heat H] [--missing-images]
-int runSnapshot(juce::StringArray args);
+int runSnapshot(const Invocation& invocation);
 } // namespace vorn::eq

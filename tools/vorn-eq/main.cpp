@@ -2,6 +2,7 @@
 
 #include "Assets.h"
 #include "Harmonics.h"
+#include "LayoutCommand.h"
 #include "Options.h"
 #include "Presets.h"
 #include "Render.h"
@@ -9,6 +10,10 @@
 #include "SnapshotCommand.h"
 #include "Version.h"
 
+#include "platform/Platform.h"
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -30,7 +35,10 @@ void printUsage(std::ostream& out)
            "  vorn-eq presets    list the factory and user presets\n"
            "  vorn-eq assets OUT.png   a contact sheet of the editor's pictures\n"
            "  vorn-eq snapshot OUT.png [--size WxH] [--set id=value]... [--preset NAME|INDEX]\n"
-           "                 [--levels IN,OUT] [--heat H] [--missing-images]   the editor as a picture\n"
+           "                 [--levels IN,OUT] [--heat H] [--scale S] [--missing-images]\n"
+           "                 the editor as a picture (S: screen pixels per unit, 2 for a 2x screen)\n"
+           "  vorn-eq layout [--size WxH]   where each control of the editor sits, in design units and\n"
+           "                 in pixels of a window of that size (default 1152x600)\n"
            "  vorn-eq demo DIR   render a generated demo signal through a few settings\n"
            "  vorn-eq --version | -V   print the version\n\n"
            "Sample rates (render's input, response's --rate): 8000 to 384000 Hz.\n"
@@ -52,6 +60,52 @@ std::string shownBytes(const char* text)
     }
     return shown;
 }
+
+// As coreutils do: output cut short by a full disk or a closed pipe is an error, not a success.
+int finishStandardOutput(int status)
+{
+    std::cout.flush();
+    const auto failed = !std::cout || std::ferror(stdout) != 0 || std::fflush(stdout) != 0;
+    const auto error = errno;
+    const auto closeFailed = std::fclose(stdout) != 0;
+    if (status == 0 && (failed || closeFailed))
+    {
+        vorn::eq::printErrorLine("write error on the standard output: " +
+                                 vorn::platform::describeError(failed ? error : errno));
+        return 1;
+    }
+    return status;
+}
+
+int run(const vorn::eq::Invocation& invocation)
+{
+    const auto& command = invocation.command;
+    if (command == "help")
+    {
+        printUsage(std::cout);
+        return 0;
+    }
+    if (command == "version")
+        return vorn::eq::runVersion();
+    if (command == "render")
+        return vorn::eq::runRender(invocation);
+    if (command == "response")
+        return vorn::eq::runResponse(invocation);
+    if (command == "harmonics")
+        return vorn::eq::runHarmonics(invocation);
+    if (command == "snapshot")
+        return vorn::eq::runSnapshot(invocation);
+    if (command == "params")
+        return vorn::eq::runParams();
+    if (command == "presets")
+        return vorn::eq::runPresets();
+    if (command == "assets")
+        return vorn::eq::runAssetsCommand(invocation);
+    if (command == "layout")
+        return vorn::eq::runLayout(invocation);
+    jassert(command == "demo");
+    return vorn::eq::runDemo(invocation);
+}
 } // namespace
 
 int main(int argc, char* argv[])
@@ -61,14 +115,15 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
     {
         // Paths are held as text, which cannot carry such a byte: it would name another file.
-        if (!juce::CharPointer_UTF8::isValidString(argv[i], (int) std::strlen(argv[i])))
+        const auto text = vorn::eq::argumentText(argv[i], std::strlen(argv[i]));
+        if (!text)
         {
-            std::cerr << "vorn-eq: '" << shownBytes(argv[i])
-                      << "' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only (rename the file)"
-                      << std::endl;
+            vorn::eq::printErrorLine("'" + juce::String(shownBytes(argv[i])) +
+                                     "' is not UTF-8 text; vorn-eq takes names and values in UTF-8 only "
+                                     "(rename the file)");
             return 1;
         }
-        args.add(juce::String::fromUTF8(argv[i]));
+        args.add(*text);
     }
 
     if (args.isEmpty())
@@ -76,49 +131,18 @@ int main(int argc, char* argv[])
         printUsage(std::cerr);
         return 1;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help")
-    {
-        printUsage(std::cout);
-        return 0;
-    }
-
-    if (args[0] == "--version" || args[0] == "-V")
-        return vorn::eq::runVersion();
-
-    const auto command = args[0];
-    args.remove(0);
     try
     {
-        if (command == "render")
-            return vorn::eq::runRender(args);
-        if (command == "response")
-            return vorn::eq::runResponse(args);
-        if (command == "params")
-        {
-            if (!vorn::eq::CommandLine(args, {}).positional.isEmpty())
-                throw vorn::eq::UsageError{"usage: vorn-eq params"};
-            return vorn::eq::runParams();
-        }
-        if (command == "presets")
-            return vorn::eq::runPresets(vorn::eq::CommandLine(args, {}).positional);
-        if (command == "assets")
-            return vorn::eq::runAssetsCommand(args);
-        if (command == "snapshot")
-            return vorn::eq::runSnapshot(args);
-        if (command == "harmonics")
-            return vorn::eq::runHarmonics(args);
-        if (command == "demo")
-            return vorn::eq::runDemo(args);
-        throw vorn::eq::UsageError{"unknown command '" + command + "' (try vorn-eq --help)"};
+        return finishStandardOutput(run(vorn::eq::parseInvocation(args)));
     }
     catch (const vorn::eq::HelpRequested&)
     {
         printUsage(std::cout);
-        return 0;
+        return finishStandardOutput(0);
     }
     catch (const vorn::eq::UsageError& error)
     {
-        std::cerr << "vorn-eq: " << error.message << std::endl;
+        vorn::eq::printErrorLine(error.message);
         return 1;
     }
 }

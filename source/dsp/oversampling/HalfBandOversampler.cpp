@@ -1,5 +1,7 @@
 #include "dsp/oversampling/HalfBandOversampler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(VORN_FORCE_PORTABLE_LANES)
@@ -12,115 +14,14 @@ namespace tubeeq
 {
 inline namespace VORN_LANES_NAMESPACE
 {
-#if VORN_HAVE_AVX2_HALF_BAND
-extern const HalfBandKernels avx2HalfBandKernels;   // HalfBandOversamplerAvx2.cpp
-extern const HalfBandKernels avx512HalfBandKernels; // HalfBandOversamplerAvx512.cpp
-#endif
-
 namespace
 {
-// sum(i) = Σ_j (x[i − j] + x[i − span + j]) · taps[j] for i in [0, count), x[−span] the oldest
-// sample needed. Each output is summed in j order from zero, as JUCE's loop sums it, so the result is
-// the same to the bit; four outputs share a vector and four vectors run at once to hide the adds'
-// latency. finish4 receives the sums at i … i + 3, finish1 a single one.
-template <typename Finish4, typename Finish1>
-VORN_INLINE void foldedSums(const float* x, int count, const HalfBandTaps& taps, Finish4&& finish4,
-                              Finish1&& finish1) noexcept
-{
-    const auto numTaps = taps.count();
-    const auto* pairTaps = taps.pairs.data();
-    const auto* broadcastTaps = taps.broadcast.data();
-    const auto* oldest = x - taps.span();
-    int i = 0;
-    for (; i + 16 <= count; i += 16)
-    {
-        Float4 s0, s1, s2, s3;
-        for (int j = 0; j < numTaps; ++j)
-        {
-            const auto c = Float4::load(broadcastTaps + 4 * j);
-            const auto* near = x + i - j;
-            const auto* far = oldest + i + j;
-            s0 = s0 + (Float4::load(near) + Float4::load(far)) * c;
-            s1 = s1 + (Float4::load(near + 4) + Float4::load(far + 4)) * c;
-            s2 = s2 + (Float4::load(near + 8) + Float4::load(far + 8)) * c;
-            s3 = s3 + (Float4::load(near + 12) + Float4::load(far + 12)) * c;
-        }
-        finish4(i, s0);
-        finish4(i + 4, s1);
-        finish4(i + 8, s2);
-        finish4(i + 12, s3);
-    }
-    for (; i + 4 <= count; i += 4)
-    {
-        Float4 s;
-        for (int j = 0; j < numTaps; ++j)
-            s = s + (Float4::load(x + i - j) + Float4::load(oldest + i + j)) *
-                        Float4::load(broadcastTaps + 4 * j);
-        finish4(i, s);
-    }
-    for (; i < count; ++i)
-    {
-        float s = 0.0f;
-        for (int j = 0; j < numTaps; ++j)
-            s += (x[i - j] + oldest[i + j]) * pairTaps[j];
-        finish1(i, s);
-    }
-}
-
 // Keeps the newest `length` samples at the front for the next block.
 void keepHistory(std::vector<float>& buffer, int length, int numNewSamples) noexcept
 {
     std::memmove(buffer.data(), buffer.data() + numNewSamples, sizeof(float) * (size_t) length);
 }
-
-void upsampleSums(const float* x, int numSamples, const HalfBandTaps& taps, float* output) noexcept
-{
-    // The odd phase is the centre tap alone: the input half a filter length ago.
-    const auto* centreInput = x - taps.span() / 2;
-    const auto centre = taps.centre;
-    const auto centre4 = Float4::broadcast(centre);
-    foldedSums(
-        x, numSamples, taps,
-        [&](int i, Float4 even)
-        { storeInterleaved(even, Float4::load(centreInput + i) * centre4, output + 2 * i); },
-        [&](int i, float even)
-        {
-            output[2 * i] = even;
-            output[2 * i + 1] = centreInput[i] * centre;
-        });
-}
-
-void downsampleSums(const float* even, const float* centreInput, int numSamples, const HalfBandTaps& taps,
-                    float* output) noexcept
-{
-    const auto centre = taps.centre;
-    const auto centre4 = Float4::broadcast(centre);
-    foldedSums(
-        even, numSamples, taps,
-        [&](int n, Float4 sum) { (sum + Float4::load(centreInput + n) * centre4).store(output + n); },
-        [&](int n, float sum) { output[n] = sum + centreInput[n] * centre; });
-}
-
-constexpr HalfBandKernels laneKernels{upsampleSums, downsampleSums};
 } // namespace
-
-HalfBandTaps HalfBandTaps::design(float normalisedTransitionWidth, float stopbandDb)
-{
-    const auto fir = juce::dsp::FilterDesign<float>::designFIRLowpassHalfBandEquirippleMethod(
-        normalisedTransitionWidth, stopbandDb);
-    const auto* h = fir->getRawCoefficients();
-    const auto length = (int) fir->getFilterOrder() + 1;
-    jassert(length % 4 == 3);
-
-    HalfBandTaps taps;
-    taps.order = length - 1;
-    for (int k = 0; k < length / 2; k += 2)
-        taps.pairs.push_back(h[k]);
-    taps.centre = h[length / 2];
-    for (auto tap : taps.pairs)
-        taps.broadcast.insert(taps.broadcast.end(), 4, tap);
-    return taps;
-}
 
 // The input is stored doubled, as JUCE's stage does, so that the sums round the same way.
 void HalfBandOversampler::Stage::upsample(const HalfBandKernels& kernels, int channel, const float* input,
@@ -131,7 +32,7 @@ void HalfBandOversampler::Stage::upsample(const HalfBandKernels& kernels, int ch
     auto* x = history.data() + span;
     for (int i = 0; i < numSamples; ++i)
         x[i] = 2.0f * input[i];
-    kernels.upsample(x, numSamples, up, output);
+    kernels.upsample(x, numSamples, up.filter(), output);
     keepHistory(history, span, numSamples);
 }
 
@@ -157,7 +58,7 @@ void HalfBandOversampler::Stage::downsample(const HalfBandKernels& kernels, int 
         odd[i] = input[2 * i + 1];
     }
 
-    kernels.downsample(even, odd - oddSpan, numSamples, down, output);
+    kernels.downsample(even, odd - oddSpan, numSamples, down.filter(), output);
     keepHistory(state.downEven, span, numSamples);
     keepHistory(state.downOdd, oddSpan, numSamples);
 }
@@ -186,16 +87,16 @@ void HalfBandOversampler::FractionalDelay::process(int channel, float* samples, 
     previousOutput[(size_t) channel] = y1;
 }
 
-void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, int channelCount,
+void HalfBandOversampler::prepare(const std::vector<HalfBandStageTaps>& filters, int channelCount,
                                   int maxSamples)
 {
-    prepare(specs, channelCount, maxSamples, preferredInstructionSet());
+    prepare(filters, channelCount, maxSamples, preferredInstructionSet());
 }
 
-void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, int channelCount,
+void HalfBandOversampler::prepare(const std::vector<HalfBandStageTaps>& filters, int channelCount,
                                   int maxSamples, InstructionSet wanted)
 {
-    kernels = &laneKernels;
+    kernels = &portableHalfBandKernels;
     instructionSet = InstructionSet::portable;
 #if VORN_HAVE_AVX2_HALF_BAND
     if (wanted == InstructionSet::avx512 && avx512Available())
@@ -209,7 +110,7 @@ void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, i
         instructionSet = InstructionSet::avx2;
     }
 #else
-    juce::ignoreUnused(wanted);
+    (void) wanted;
 #endif
     numChannels = std::max(1, channelCount);
     maxBlockSize = std::max(1, maxSamples);
@@ -218,11 +119,11 @@ void HalfBandOversampler::prepare(const std::vector<HalfBandStageSpec>& specs, i
     // The group delays in host samples, summed in float in JUCE's order.
     float uncompensated = 0.0f;
     int factor = 1;
-    for (const auto& spec : specs)
+    for (const auto& filter : filters)
     {
         Stage stage;
-        stage.up = HalfBandTaps::design(spec.transitionWidthUp, spec.stopbandDbUp);
-        stage.down = HalfBandTaps::design(spec.transitionWidthDown, spec.stopbandDbDown);
+        stage.up = filter.up;
+        stage.down = filter.down;
         const auto samplesIn = maxBlockSize * factor;
         stage.channels.resize((size_t) numChannels);
         for (auto& channel : stage.channels)
@@ -287,18 +188,17 @@ void HalfBandOversampler::resetChannel(int channel) noexcept
     fractionalDelay.previousOutput[(size_t) channel] = 0.0f;
 }
 
-juce::dsp::AudioBlock<float>
-HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& input) noexcept
+HalfBandOversampler::Block HalfBandOversampler::processSamplesUp(const float* const* input, int inputChannels,
+                                                                 int numSamples) noexcept
 {
     if (!isPrepared())
         return {};
-    const auto numSamples = (int) input.getNumSamples();
-    const auto channels = std::min((int) input.getNumChannels(), numChannels);
-    jassert(numSamples <= maxBlockSize);
+    const auto channels = std::min(inputChannels, numChannels);
+    assert(numSamples <= maxBlockSize);
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto* source = input.getChannelPointer((size_t) ch);
+        const auto* source = input[ch];
         auto length = numSamples;
         for (int s = 0; s < (int) stages.size(); ++s)
         {
@@ -308,20 +208,20 @@ HalfBandOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& 
             length *= 2;
         }
     }
-    return {topChannels.data(), (size_t) channels, (size_t) numSamples * (size_t) getOversamplingFactor()};
+    return {topChannels.data(), channels, numSamples * getOversamplingFactor()};
 }
 
-void HalfBandOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& output) noexcept
+void HalfBandOversampler::processSamplesDown(float* const* output, int outputChannels,
+                                             int numSamples) noexcept
 {
     if (!isPrepared())
         return;
-    const auto numSamples = (int) output.getNumSamples();
-    const auto channels = std::min((int) output.getNumChannels(), numChannels);
-    jassert(numSamples <= maxBlockSize);
+    const auto channels = std::min(outputChannels, numChannels);
+    assert(numSamples <= maxBlockSize);
 
     for (int ch = 0; ch < channels; ++ch)
     {
-        auto* result = output.getChannelPointer((size_t) ch);
+        auto* result = output[ch];
         for (int s = (int) stages.size() - 1; s >= 0; --s)
         {
             auto* destination = s == 0 ? result : levelPointer(s, ch);

@@ -2,59 +2,58 @@
 
 #include "dsp/Lanes.h"
 #include "dsp/StereoModel.h"
+#include "dsp/oversampling/HalfBandKernels.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <cassert>
 #include <vector>
 
 namespace tubeeq
 {
-inline namespace VORN_LANES_NAMESPACE
-{
-// The design of one 2x stage: normalised transition widths and stopband levels (dB) of the
-// upsampling and the downsampling filter.
-struct HalfBandStageSpec
-{
-    float transitionWidthUp, stopbandDbUp, transitionWidthDown, stopbandDbDown;
-};
-
-// A half-band equiripple low-pass as JUCE designs it. Its odd taps are zero but for the centre (1/2),
-// so only the even taps are kept, each folded with its mirror image.
+// A half-band equiripple low-pass (designed elsewhere: the plug-in asks JUCE's filter design for it).
+// Its odd taps are zero but for the centre (1/2), so only the even taps are kept, each folded with
+// its mirror image.
 struct HalfBandTaps
 {
-    std::vector<float> pairs;     // h[0], h[2], …, h[span - 1]: the taps of the even phase
-    std::vector<float> broadcast; // each of pairs four times, for Float4 loads
-    float centre = 0.5f;          // h[span]
-    int order = 0;                // filter length − 1; a multiple of 4 plus 2
+    std::vector<float> pairs; // h[0], h[2], …, h[span - 1]: the taps of the even phase
+    float centre = 0.5f;      // h[span]
+    int order = 0;            // filter length − 1; a multiple of 4 plus 2
 
-    static HalfBandTaps design(float normalisedTransitionWidth, float stopbandDb);
+    // From the whole filter, h[0 … length − 1]; length is a multiple of 4 plus 3.
+    static HalfBandTaps fromFilter(const float* h, int length)
+    {
+        assert(length % 4 == 3);
+        HalfBandTaps taps;
+        taps.order = length - 1;
+        for (int k = 0; k < length / 2; k += 2)
+            taps.pairs.push_back(h[k]);
+        taps.centre = h[length / 2];
+        return taps;
+    }
     // Distance in samples of one phase between the newest and the oldest input of a folded pair.
     int span() const noexcept { return order / 2; }
     int count() const noexcept { return (int) pairs.size(); }
+    HalfBandFilter filter() const noexcept { return {pairs.data(), count(), span(), centre}; }
 };
 
-// The filters' inner loops, built for every x86-64 (SSE2, or the portable lanes elsewhere) and again
-// for AVX2 and for AVX-512, without FMA: all sum every output in the same order, so they agree to
-// the bit.
-struct HalfBandKernels
+// The upsampling and the downsampling filter of one 2x stage.
+struct HalfBandStageTaps
 {
-    // output[2i] = the folded sum at x + i, output[2i + 1] = x[i − span / 2] · centre.
-    void (*upsample)(const float* x, int numSamples, const HalfBandTaps& taps, float* output) noexcept;
-    // output[n] = the folded sum at even + n, plus centreInput[n] · centre.
-    void (*downsample)(const float* even, const float* centreInput, int numSamples, const HalfBandTaps& taps,
-                       float* output) noexcept;
+    HalfBandTaps up, down;
 };
 
-// Oversampling by a power of two with a cascade of 2x half-band FIR stages: the same filters, sums,
-// latency and integer-latency compensation as juce::dsp::Oversampling<float> with
+inline namespace VORN_LANES_NAMESPACE
+{
+// Oversampling by a power of two with a cascade of 2x half-band FIR stages: given JUCE's filters, the
+// same sums, latency and integer-latency compensation as juce::dsp::Oversampling<float> with
 // filterHalfBandFIREquiripple stages, computed polyphase (the zero taps skipped, the even phase
-// folded), four outputs per vector and from contiguous histories. Each channel has its own state,
+// folded), a vector of outputs at a time and from contiguous histories. Each channel has its own state,
 // so one channel can start over while the others play on.
 class HalfBandOversampler
 {
 public:
-    // Designs the filters and sizes every buffer; not for the audio thread.
-    void prepare(const std::vector<HalfBandStageSpec>& stages, int numChannels, int maxBlockSize);
-    void prepare(const std::vector<HalfBandStageSpec>& stages, int numChannels, int maxBlockSize,
+    // Takes the filters and sizes every buffer; not for the audio thread.
+    void prepare(const std::vector<HalfBandStageTaps>& stages, int numChannels, int maxBlockSize);
+    void prepare(const std::vector<HalfBandStageTaps>& stages, int numChannels, int maxBlockSize,
                  InstructionSet wanted);
     void reset() noexcept;
     void resetChannel(int channel) noexcept;
@@ -67,10 +66,18 @@ public:
     // The build of the inner loops that prepare chose.
     InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
-    // Upsamples up to maxBlockSize samples of the block's channels; the result stays valid until the
-    // next call and is where processSamplesDown reads from. Empty before prepare.
-    juce::dsp::AudioBlock<float> processSamplesUp(const juce::dsp::AudioBlock<const float>& input) noexcept;
-    void processSamplesDown(juce::dsp::AudioBlock<float>& output) noexcept;
+    // Oversampled channels, each numSamples long.
+    struct Block
+    {
+        float* const* channels = nullptr;
+        int numChannels = 0, numSamples = 0;
+    };
+
+    // Upsamples up to maxBlockSize samples of the channels; the result stays valid until the next
+    // call and is where processSamplesDown reads from. Empty before prepare.
+    Block processSamplesUp(const float* const* input, int numChannels, int numSamples) noexcept;
+    // Downsamples what the last processSamplesUp returned (after the model ran on it) into output.
+    void processSamplesDown(float* const* output, int numChannels, int numSamples) noexcept;
 
 private:
     struct ChannelHistory

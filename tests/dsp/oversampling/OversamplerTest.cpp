@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 #include "dsp/oversampling/HalfBandOversampler.h"
+#include "plugin/HalfBandAdapter.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ std::unique_ptr<juce::dsp::Oversampling<float>> juceOversampler(int choice, int 
 HalfBandOversampler halfBandOversampler(int choice, int numChannels, int maxBlockSize)
 {
     HalfBandOversampler oversampler;
-    oversampler.prepare(OversamplerBank::stagesFor(choice), numChannels, maxBlockSize);
+    oversampler.prepare(OversamplerBank::designedStagesFor(choice), numChannels, maxBlockSize);
     return oversampler;
 }
 
@@ -72,7 +73,7 @@ TEST_P(OversamplerAgainstJuce, SameFactorLatencyAndSamplesBothWays)
         juce::dsp::AudioBlock<float> expectedBlock(expected), actualBlock(actual);
 
         auto expectedUp = reference->processSamplesUp(expectedBlock);
-        auto actualUp = oversampler.processSamplesUp(actualBlock);
+        auto actualUp = upsampleBlock(oversampler, actualBlock);
         ASSERT_EQ(actualUp.getNumSamples(), expectedUp.getNumSamples());
         ASSERT_EQ(actualUp.getNumChannels(), (size_t) c.numChannels);
         worstUp =
@@ -82,7 +83,7 @@ TEST_P(OversamplerAgainstJuce, SameFactorLatencyAndSamplesBothWays)
         shape(expectedUp);
         shape(actualUp);
         reference->processSamplesDown(expectedBlock);
-        oversampler.processSamplesDown(actualBlock);
+        downsampleBlock(oversampler, actualBlock);
         worstDown = std::max(worstDown, largestDifference(actualBlock, expectedBlock));
     }
     EXPECT_LE(worstUp, 2e-7f) << c.name;
@@ -108,7 +109,7 @@ TEST_P(OversamplerInstructionSets, FastLoopsGiveThePortableOnesBitForBit)
     if (!tubeeq::avx2Available())
         GTEST_SKIP() << "this processor lacks AVX2: only the portable loops run here";
     const auto c = GetParam();
-    const auto stages = OversamplerBank::stagesFor(c.choice);
+    const auto stages = OversamplerBank::designedStagesFor(c.choice);
     for (auto set : {tubeeq::InstructionSet::avx2, tubeeq::InstructionSet::avx512})
     {
         if (set == tubeeq::InstructionSet::avx512 && !tubeeq::avx512Available())
@@ -135,8 +136,8 @@ TEST_P(OversamplerInstructionSets, FastLoopsGiveThePortableOnesBitForBit)
             auto expected = input, actual = input;
             juce::dsp::AudioBlock<float> expectedBlock(expected), actualBlock(actual);
 
-            auto expectedUp = portable.processSamplesUp(expectedBlock);
-            auto actualUp = fast.processSamplesUp(actualBlock);
+            auto expectedUp = upsampleBlock(portable, expectedBlock);
+            auto actualUp = upsampleBlock(fast, actualBlock);
             ASSERT_EQ(actualUp.getNumSamples(), expectedUp.getNumSamples());
             for (size_t ch = 0; ch < (size_t) c.numChannels; ++ch)
                 for (size_t i = 0; i < actualUp.getNumSamples(); ++i)
@@ -145,8 +146,8 @@ TEST_P(OversamplerInstructionSets, FastLoopsGiveThePortableOnesBitForBit)
 
             shape(expectedUp);
             shape(actualUp);
-            portable.processSamplesDown(expectedBlock);
-            fast.processSamplesDown(actualBlock);
+            downsampleBlock(portable, expectedBlock);
+            downsampleBlock(fast, actualBlock);
             for (int ch = 0; ch < c.numChannels; ++ch)
                 for (int i = 0; i < length; ++i)
                     ASSERT_EQ(actual.getSample(ch, i), expected.getSample(ch, i))
@@ -181,14 +182,14 @@ TEST(Oversampler, ResettingOneChannelLeavesTheOtherUndisturbed)
             oversampler.resetChannel(0);
 
         juce::dsp::AudioBlock<float> block1(audio), block2(expected), block3(freshAudio);
-        oversampler.processSamplesUp(block1);
-        oversampler.processSamplesDown(block1);
-        undisturbed.processSamplesUp(block2);
-        undisturbed.processSamplesDown(block2);
+        upsampleBlock(oversampler, block1);
+        downsampleBlock(oversampler, block1);
+        upsampleBlock(undisturbed, block2);
+        downsampleBlock(undisturbed, block2);
         if (n >= 3)
         {
-            fresh.processSamplesUp(block3);
-            fresh.processSamplesDown(block3);
+            upsampleBlock(fresh, block3);
+            downsampleBlock(fresh, block3);
         }
 
         for (int i = 0; i < block; ++i)
@@ -241,8 +242,8 @@ TEST(Oversampler, ProcessingBeforePrepareLeavesTheAudioAlone)
     HalfBandOversampler oversampler;
     auto audio = makeNoise(2, 32, 0.5f), input = audio;
     juce::dsp::AudioBlock<float> block(audio);
-    EXPECT_EQ(oversampler.processSamplesUp(block).getNumSamples(), 0u);
-    oversampler.processSamplesDown(block);
+    EXPECT_EQ(upsampleBlock(oversampler, block).getNumSamples(), 0u);
+    downsampleBlock(oversampler, block);
     EXPECT_EQ(largestDifference(block, juce::dsp::AudioBlock<float>(input)), 0.0f);
 }
 } // namespace

@@ -1,0 +1,188 @@
+// The editor's scale: the desktop's Xft.dpi (fractional scales included), the user's choice kept beside
+// the user presets, the host's scale winning over both; sizes kept within the screen; 2x snapshots.
+
+#include "PresetTestHelpers.h"
+#include "editor/EditorScale.h"
+#include "editor/EditorSettings.h"
+#include "editor/PluginEditor.h"
+#include "editor/Snapshot.h"
+#include "platform/DesktopScale.h"
+
+#include <gtest/gtest.h>
+
+void ignoreXErrors(); // host/XErrors.cpp
+
+namespace
+{
+using Editor = VornSchematicPluginAudioProcessorEditor;
+using vorn::editor::ScaleSources;
+
+TEST(DesktopScale, ReadsXftDpiIncludingFractionalScales)
+{
+    using vorn::platform::textScaleFromResources;
+    EXPECT_EQ(textScaleFromResources("Xft.dpi:\t192\n"), 2.0f);
+    EXPECT_EQ(textScaleFromResources("Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n"), 1.5f);
+    EXPECT_EQ(textScaleFromResources("Xft.dpi: 120"), 1.25f);
+    EXPECT_EQ(textScaleFromResources("Xft.dpi:\t96\n"), 1.0f);
+    EXPECT_EQ(textScaleFromResources("Xcursor.size:\t24\n"), std::nullopt);
+    EXPECT_EQ(textScaleFromResources("Xft.dpi:\t0\n"), std::nullopt);
+    EXPECT_EQ(textScaleFromResources("Xft.dpi:\tlarge\n"), std::nullopt);
+    EXPECT_EQ(textScaleFromResources(nullptr), std::nullopt);
+}
+
+struct ScaleRow
+{
+    const char* name;
+    ScaleSources sources;
+    float scale;
+};
+
+void PrintTo(const ScaleRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EditorScaleChoice : public testing::TestWithParam<ScaleRow>
+{
+};
+
+TEST_P(EditorScaleChoice, TakesTheHostsThenTheUsersThenTheDesktops)
+{
+    EXPECT_FLOAT_EQ(vorn::editor::editorScaleFor(GetParam().sources), GetParam().scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, EditorScaleChoice,
+    testing::Values(ScaleRow{"NothingSet", {}, 1.0f},
+                    ScaleRow{"XftDpiAloneAtOneAndAHalf", {{}, {}, 1.5f, 1.0f}, 1.5f},
+                    ScaleRow{"XftDpiTheFrameworkAppliesAlready", {{}, {}, 2.0f, 2.0f}, 1.0f},
+                    ScaleRow{"UserChoiceOverTheDesktop", {{}, 1.25f, 2.0f, 1.0f}, 1.25f},
+                    ScaleRow{"UserChoiceOnADisplayTheFrameworkScales", {{}, 3.0f, {}, 2.0f}, 1.5f},
+                    ScaleRow{"HostWinsOverBoth", {1.75f, 1.25f, 2.0f, 1.0f}, 1.75f},
+                    ScaleRow{"AbsurdHostScaleIsBounded", {40.0f, {}, {}, 1.0f}, 4.0f}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(EditorSizes, AreKeptWithinTheScreensWorkArea)
+{
+    using vorn::editor::scaleThatFits;
+    using vorn::editor::sizeThatFits;
+    // 2560 x 1600 at 2x, a 40-unit panel: L does not fit and becomes the largest size that does.
+    const juce::Point<int> area{2560, 1560};
+    EXPECT_EQ(sizeThatFits({1536, 800}, 2.0f, area), juce::Point<int>(1280, 667));
+    EXPECT_EQ(sizeThatFits({1152, 600}, 2.0f, area), juce::Point<int>(1152, 600));
+    EXPECT_EQ(sizeThatFits({1536, 800}, 1.0f, area), juce::Point<int>(1536, 800));
+    // A saved size larger than the screen is made to fit, keeping the aspect.
+    const auto fitted = sizeThatFits({1536, 800}, 1.5f, {1900, 1000});
+    EXPECT_LE(fitted.x * 1.5f, 1900.5f);
+    EXPECT_LE(fitted.y * 1.5f, 1000.5f);
+    EXPECT_NEAR((double) fitted.x / fitted.y, 1.92, 0.01);
+    // Where even S does not fit, the scale gives way.
+    EXPECT_FLOAT_EQ(scaleThatFits(2.0f, {1366, 728}), 1366.0f / 960.0f);
+    EXPECT_FLOAT_EQ(scaleThatFits(1.25f, area), 1.25f);
+}
+
+TEST(EditorSettingsFile, KeepsTheUsersScaleBesideTheUserPresets)
+{
+    vorn::test::presets::PresetFolder folder;
+    VornSchematicPluginAudioProcessor processor;
+    const auto file = vorn::editor::editorSettingsFileBeside(processor.getUserPresetStore().getFile());
+    EXPECT_EQ(file.getParentDirectory(), processor.getUserPresetStore().getFile().getParentDirectory());
+    EXPECT_EQ(vorn::editor::readEditorSettings(file), vorn::editor::EditorSettings{});
+
+    ASSERT_TRUE(vorn::editor::writeEditorSettings(file, {1.5f}).wasOk());
+    EXPECT_EQ(vorn::editor::readEditorSettings(file).scale, 1.5f);
+    ASSERT_TRUE(vorn::editor::writeEditorSettings(file, {}).wasOk());
+    EXPECT_EQ(vorn::editor::readEditorSettings(file).scale, std::nullopt);
+
+    for (const auto* text : {"not xml", "<VORN_EDITOR_SETTINGS scale=\"12\"/>", "<OTHER scale=\"2\"/>"})
+    {
+        ASSERT_TRUE(file.replaceWithText(text));
+        EXPECT_EQ(vorn::editor::readEditorSettings(file).scale, std::nullopt) << text;
+    }
+}
+
+// On a screen the editor takes the user's choice from the file, and the host's scale wins over it.
+TEST(EditorScaleOnScreen, FollowsTheUsersChoiceUntilTheHostGivesOne)
+{
+    ignoreXErrors();
+    vorn::test::presets::PresetFolder folder;
+    VornSchematicPluginAudioProcessor processor;
+    ASSERT_TRUE(vorn::editor::writeEditorSettings(
+                    vorn::editor::editorSettingsFileBeside(processor.getUserPresetStore().getFile()), {1.25f})
+                    .wasOk());
+    Editor editor(processor);
+    editor.setSize(960, 500);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.parentHierarchyChanged();
+    // The virtual screen may be small: the scale gives way where S would not fit on it.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    const auto fitting = [&area](float scale) {
+        return vorn::editor::scaleThatFits(scale, {area.getWidth(), area.getHeight()});
+    };
+    EXPECT_FLOAT_EQ(editor.getAppliedScale(), fitting(1.25f));
+    EXPECT_FLOAT_EQ(editor.getTransform().mat00, fitting(1.25f));
+    EXPECT_LE((float) editor.getWidth() * editor.getAppliedScale(), (float) area.getWidth() + 0.5f);
+
+    editor.chooseScale(1.5f);
+    EXPECT_FLOAT_EQ(editor.getAppliedScale(), fitting(1.5f));
+
+    editor.setScaleFactor(1.0f); // the host's
+    editor.chooseScale(2.0f);
+    EXPECT_FLOAT_EQ(editor.getAppliedScale(), 1.0f);
+    editor.removeFromDesktop();
+}
+
+TEST(EditorSnapshot, TakesAScale)
+{
+    vorn::test::presets::PresetFolder folder;
+    VornSchematicPluginAudioProcessor processor;
+    vorn::editor::SnapshotOptions options;
+    options.width = 960;
+    options.height = 500;
+    const auto once = vorn::editor::renderEditorSnapshot(processor, options);
+    options.scale = 2.0f;
+    const auto twice = vorn::editor::renderEditorSnapshot(processor, options);
+    ASSERT_EQ(twice.getWidth(), 1920);
+    ASSERT_EQ(twice.getHeight(), 1000);
+    // The same picture, only finer: halved again it is close to the 1x one everywhere.
+    const auto halved = twice.rescaled(960, 500, juce::Graphics::highResamplingQuality);
+    double difference = 0.0;
+    for (int y = 0; y < 500; y += 4)
+        for (int x = 0; x < 960; x += 4)
+            difference +=
+                std::abs(halved.getPixelAt(x, y).getBrightness() - once.getPixelAt(x, y).getBrightness());
+    EXPECT_LT(difference / (240.0 * 125.0), 0.03);
+}
+} // namespace
+
+namespace
+{
+// On a screen of two pixels per unit the plates come from the twice-as-fine pictures; at 1x nothing
+// changes for their being there.
+TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
+{
+    vorn::test::presets::PresetFolder folder;
+    VornSchematicPluginAudioProcessor processor;
+    Editor editor(processor);
+    editor.setSize(1536, 800);
+    editor.timerCallback();
+    const auto picture = [&editor](float scale)
+    { return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale); };
+    const auto atOnce = picture(1.0f), atTwice = picture(2.0f);
+    editor.pictures().realisticFaceplateTop2x = {};
+    editor.pictures().realisticBottomPanel2x = {};
+    const auto atOnceWithout = picture(1.0f), atTwiceWithout = picture(2.0f);
+
+    const auto differing = [](const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); y += 2)
+            for (int x = 0; x < a.getWidth(); x += 2)
+                count += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(differing(atOnce, atOnceWithout), 0);
+    EXPECT_GT(differing(atTwice, atTwiceWithout), 10000);
+}
+} // namespace
