@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: builds the plug-in (VST3, LV2, Standalone) with link-time optimisation, installs it
 # into the user's plug-in folders, packages the same build as a Debian package and a .tar.gz in
-# dist/ (checked with lintian), and runs the vorn-eq renderer on a generated demo.
+# dist/ (checked with lintian), cross-builds the Windows VST3 and Standalone into an installer and a .zip in
+# dist/ beside them, and runs the vorn-eq renderer on a generated demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,6 +30,19 @@ cp "$deb" "$tarball" dist/
 # Errors fail the job; the warnings kept are listed and explained in README ("The package").
 lintian --fail-on error "dist/$(basename "$deb")"
 
+# Windows: the installer and the zip, from a cross build of its own (no tests), where MinGW and NSIS are.
+windows_packages=()
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v makensis >/dev/null; then
+    VORN_WINDOWS_BUILD=build-windows-release bash scripts/build-windows.sh -DVORN_TESTS=OFF -DVORN_BENCH=OFF
+    rm -f dist/vorn-passive-tube-eq_*_windows-*
+    for file in build-windows-release/package/*-setup.exe build-windows-release/package/*.zip; do
+        cp "$file" dist/
+        windows_packages+=("dist/$(basename "$file")")
+    done
+else
+    echo "Windows packages skipped: the MinGW compiler or NSIS is missing (scripts/setup.sh installs them)"
+fi
+
 echo
 echo "Installed:"
 echo "  VST3        $HOME/.vst3/VornPassiveTubeEQ.vst3"
@@ -38,5 +52,8 @@ echo "  vorn-eq     $HOME/.local/bin/vorn-eq"
 echo "Packaged:"
 echo "  dist/$(basename "$deb")"
 echo "  dist/$(basename "$tarball")"
+for file in "${windows_packages[@]}"; do
+    echo "  $file"
+done
 echo
 "$build/tools/vorn-eq/vorn-eq" demo out/demo

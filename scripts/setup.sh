@@ -16,6 +16,18 @@ default_packages=(
   python3-pil python3-numpy
   g++-aarch64-linux-gnu qemu-user
 )
+# The Windows build (scripts/build-windows.sh) and its tests under Wine, and the installer; VORN_NO_WINDOWS=1
+# leaves them out of a Linux-only machine.
+windows_packages=(
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev libstb-dev
+  wine wine64 nsis zip unzip
+)
+if [ "${VORN_NO_WINDOWS:-0}" != 1 ]; then
+  default_packages+=("${windows_packages[@]}")
+  # expat's C sources for the Windows build come from npm (cmake/WindowsExpat.cmake); a Node.js that
+  # brings its own npm needs no Debian one.
+  command -v npm >/dev/null || default_packages+=(npm)
+fi
 if [ $# -gt 0 ]; then
   packages=("$@")
 else

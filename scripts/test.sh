@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the formatting of our sources, builds everything (plug-in formats, tool, tests, benchmarks)
 # with warnings in our own code as errors, and runs all tests, the host tests on the built binaries
-# included, and the tests that need no host in a Debug build with JUCE's assertions on. Anything that may
-# open a window runs on a virtual display. The Release tests run in parallel (ctest -j, see
+# included, and the tests that need no host in a Debug build with JUCE's assertions on; then the Windows
+# build and its tests under Wine (scripts/test-windows.sh; skipped where MinGW or Wine is missing). Anything
+# that may open a window runs on a virtual display. The Release tests run in parallel (ctest -j, see
 # cmake/TestLabels.cmake for the labels and locks that make that safe) while the Debug build compiles.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,3 +34,6 @@ cat "$debug_log"
 rm -f "$debug_log"
 [ "$release" -eq 0 ] || { echo "FAIL: the Release tests"; exit 1; }
 [ "$debug" -eq 0 ] || { echo "FAIL: the Debug tests"; exit 1; }
+
+# The Windows VST3 and Standalone, cross-built, tested under Wine and compared with the Linux build above.
+bash scripts/test-windows.sh "$build"

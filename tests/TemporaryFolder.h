@@ -2,6 +2,12 @@
 
 #include <cstdlib>
 #include <juce_core/juce_core.h>
+#include <stdexcept>
+#if defined(_WIN32)
+#include <cerrno>
+#include <direct.h>
+#include <random>
+#endif
 
 namespace vorn::test
 {
@@ -13,6 +19,24 @@ class TemporaryFolder
 public:
     explicit TemporaryFolder(const juce::String& prefix = "vorn-test")
     {
+#if defined(_WIN32)
+        // No mkdtemp: _wmkdir fails on a folder that exists, so a random name is tried until one is ours.
+        const auto base = juce::File::getSpecialLocation(juce::File::tempDirectory);
+        std::random_device device;
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            const auto candidate =
+                base.getChildFile(prefix + "-" + juce::String::toHexString((int) device()));
+            if (::_wmkdir(candidate.getFullPathName().toWideCharPointer()) == 0)
+            {
+                folder = candidate;
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        throw std::runtime_error("cannot make a temporary folder in " + base.getFullPathName().toStdString());
+#else
         auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
                            .getChildFile(prefix + "-XXXXXX")
                            .getFullPathName()
@@ -20,14 +44,24 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make a temporary folder from " + pattern);
         folder = juce::File(pattern);
+#endif
     }
-    ~TemporaryFolder() { folder.deleteRecursively(); }
+    ~TemporaryFolder()
+    {
+        folder.deleteRecursively();
+    }
 
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
-    const juce::File& get() const { return folder; }
-    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
+    const juce::File& get() const
+    {
+        return folder;
+    }
+    juce::File file(const juce::String& name) const
+    {
+        return folder.getChildFile(name);
+    }
 
 private:
     juce::File folder;

@@ -11,6 +11,20 @@
 #include <string>
 #include <sys/stat.h>
 
+#if defined(_WIN32)
+#include <cstdlib>
+// POSIX's names for the Windows C runtime's calls, which change the process's environment as well (where
+// JUCE reads it).
+inline int setenv(const char* name, const char* value, int)
+{
+    return _putenv_s(name, value);
+}
+inline int unsetenv(const char* name)
+{
+    return _putenv_s(name, "");
+}
+#endif
+
 namespace vorn::test
 {
 using ::setParameter;
@@ -46,11 +60,16 @@ inline std::map<juce::String, std::string> folderContents(const juce::File& fold
          juce::RangedDirectoryIterator(folder, recursive, "*", juce::File::findFilesAndDirectories))
     {
         juce::MemoryBlock bytes;
+#if defined(_WIN32)
+        if (entry.getFile().existsAsFile()) // no FIFOs on Windows
+            entry.getFile().loadFileAsData(bytes);
+#else
         struct stat info
         {
         };
         if (::lstat(entry.getFile().getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode))
             entry.getFile().loadFileAsData(bytes);
+#endif
         files[entry.getFile().getRelativePathFrom(folder)] =
             bytes.isEmpty() ? std::string()
                             : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());

@@ -6,11 +6,14 @@
 
 // The one place for operating-system calls: what the files a user owns need (facts about a path, atomic
 // replacement, a lock across processes) and vorn-eq's stop signals. Everything else in the product stays
-// on the framework. Posix.cpp implements it for Linux (and any POSIX system); a Windows or macOS
-// implementation must keep every guarantee stated here, function by function.
+// on the framework. Posix.cpp implements it for Linux (and any POSIX system), Windows.cpp for Windows (wide
+// characters throughout, so long and non-ASCII paths work); each keeps every guarantee stated here, function
+// by function, and where Windows cannot, the comment says what it does instead ("Windows:").
 namespace vorn::platform
 {
 // The system's text for an error number as the end of a sentence: "no space left on device".
+// Windows: the numbers in FileStatus::error are Win32 error codes (GetLastError), described by the system's
+// own messages ("access is denied"); other callers' errno values are described as errno values.
 juce::String describeError(int errorNumber);
 
 enum class FileKind
@@ -39,6 +42,7 @@ FileStatus statusOf(const juce::File& file);
 bool sameFile(const juce::File& a, const juce::File& b);
 
 // The longest file name (in bytes) the folder's file system takes, and the longest path.
+// Windows: in UTF-16 units, as its file systems count them; the longest path is that of the wide APIs.
 int maxNameBytes(const juce::File& folder);
 int maxPathBytes();
 
@@ -63,7 +67,7 @@ juce::Result moveAside(const juce::File& file, const juce::File& newName);
 juce::Result followLinks(const juce::File& path, juce::File& resolved);
 
 // The working folder's name is text the framework can hold (UTF-8 on Linux); relative paths resolve
-// against a garbled name otherwise.
+// against a garbled name otherwise. Windows: names are UTF-16, always text.
 bool currentFolderNameIsText();
 // Why the working folder's full name cannot be had ("file name too long" beyond PATH_MAX, or the
 // folder was removed); empty when it can.
@@ -81,6 +85,10 @@ bool standardErrorIsTerminal();
 //   is on (removeTemporariesOnStop), a stop signal leaves nothing behind either, and a kill or power cut
 //   leaves at most an unnamed file that the file system reclaims (where it supports one: Linux's
 //   O_TMPFILE; elsewhere a hidden ".vorn-XXXXXXXX.tmp" beside the target).
+// Windows: the new file is always the named ".vorn-XXXXXXXX.tmp"; commit() flushes it (FlushFileBuffers) and
+// moves it over the target with MoveFileExW (MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); "the
+// permission bits" are the target's access-control list and read-only attribute; vorn-eq's stop handling
+// covers Ctrl+C, Ctrl+Break and closing the console window.
 class ReplacementFile
 {
 public:
@@ -112,7 +120,11 @@ private:
     juce::Result giveHiddenName();
 
     juce::File target;
+#if defined(_WIN32)
+    void* handle = nullptr; // a HANDLE
+#else
     int handle = -1;
+#endif
     bool unnamed = false;
     std::string namedPath;
     const char* previouslyRegistered = nullptr;
@@ -122,6 +134,8 @@ private:
 // An exclusive lock on a folder, across processes and within this one. Guarantees: another lock of the
 // same folder is refused until this one dies, also when taken in this process; the lock goes with the
 // process when it dies; a folder that cannot be locked is reported, never taken as locked.
+// Windows: a folder cannot be locked itself, so the lock (LockFileEx) is on a file ".vorn-lock" in it,
+// which stays there.
 class FolderLock
 {
 public:
@@ -137,7 +151,11 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
+#if defined(_WIN32)
+    void* handle = nullptr; // a HANDLE
+#else
     int handle = -1;
+#endif
     bool locked = false;
     juce::String problem;
 };
@@ -146,5 +164,7 @@ private:
 // terminate, hang-up or quit request removes the hidden file of any ReplacementFile being written and
 // then ends the process as that signal would; and a write beyond the process's file-size limit fails
 // with an error (EFBIG) instead of killing the process, so that it takes the ordinary failure path.
+// Windows: the stop requests are the console's (Ctrl+C, Ctrl+Break, closing the window, logging off, shutting
+// down); Windows has no file-size limit of a process.
 void removeTemporariesOnStop();
 } // namespace vorn::platform

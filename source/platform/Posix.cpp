@@ -1,4 +1,5 @@
-// The platform calls for Linux and other POSIX systems.
+// The platform calls for Linux and other POSIX systems. What is Linux's own (O_TMPFILE, /proc/self/fd,
+// AT_EMPTY_PATH) is behind checks, with the portable path beside it, so the file builds on macOS too.
 
 #include "platform/Platform.h"
 
@@ -56,6 +57,16 @@ struct StopsHeldBack
 
     sigset_t previous{};
 };
+
+// macOS's fsync leaves the bytes in the drive's cache; F_FULLFSYNC is its way to reach the disk.
+int syncToDisk(int fd)
+{
+#if defined(F_FULLFSYNC)
+    if (::fcntl(fd, F_FULLFSYNC) == 0)
+        return 0;
+#endif
+    return ::fsync(fd);
+}
 
 std::string pathOf(const juce::File& file)
 {
@@ -243,7 +254,8 @@ juce::Result ReplacementFile::create(bool keepPermissionsOfTarget)
     if (keepPermissionsOfTarget && ::stat(targetPath.c_str(), &existing) != 0)
         keepPermissionsOfTarget = false;
 
-    // Unnamed, where the file system allows it: a kill or power cut then leaves nothing behind.
+        // Unnamed, where the file system allows it: a kill or power cut then leaves nothing behind.
+#if defined(O_TMPFILE)
     if (unnamedFilesAllowed)
     {
         handle = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -252,6 +264,7 @@ juce::Result ReplacementFile::create(bool keepPermissionsOfTarget)
         else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return juce::Result::fail(describeError(errno));
     }
+#endif
     if (handle < 0)
     {
         const StopsHeldBack heldBack;
@@ -327,6 +340,9 @@ juce::int64 ReplacementFile::readAt(juce::int64 offset, void* destination, juce:
 // stays one atomic step (linking straight onto an existing target is refused).
 juce::Result ReplacementFile::giveHiddenName()
 {
+#if !defined(O_TMPFILE)
+    return juce::Result::fail("this system has no unnamed files"); // never reached: create() names them all
+#else
     const auto folder = folderOf(pathOf(target));
     const auto procPath = "/proc/self/fd/" + std::to_string(handle);
     for (int attempt = 0; attempt < 100; ++attempt)
@@ -351,6 +367,7 @@ juce::Result ReplacementFile::giveHiddenName()
             return juce::Result::fail(describeError(errno));
     }
     return juce::Result::fail("no free temporary name beside it");
+#endif
 }
 
 juce::Result ReplacementFile::commit(juce::int64 expectedLength)
@@ -361,7 +378,7 @@ juce::Result ReplacementFile::commit(juce::int64 expectedLength)
     struct stat written
     {
     };
-    if (::fsync(handle) != 0 || ::fstat(handle, &written) != 0)
+    if (syncToDisk(handle) != 0 || ::fstat(handle, &written) != 0)
         result = juce::Result::fail(describeError(errno));
     else if (static_cast<juce::int64>(written.st_size) != expectedLength)
         result = juce::Result::fail("only " + juce::String(static_cast<juce::int64>(written.st_size)) +

@@ -144,6 +144,13 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 //==============================================================================
 juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
 {
+#if defined(_WIN32)
+    // %APPDATA%, the roaming application data every Windows program keeps its settings in.
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Vorn Plugins")
+        .getChildFile("Vorn Passive Tube EQ")
+        .getChildFile("User Presets.xml");
+#else
     // A configuration folder or home that is empty or relative is not one: the framework would take
     // HOME="" for the root folder and look under /.config.
     const auto xdg = juce::SystemStats::getEnvironmentVariable("XDG_CONFIG_HOME", {});
@@ -155,6 +162,7 @@ juce::File VornSchematicPluginAudioProcessor::defaultUserPresetsFile()
     return config.getChildFile("Vorn Plugins")
         .getChildFile("Vorn Passive Tube EQ")
         .getChildFile("User Presets.xml");
+#endif
 }
 
 juce::File VornSchematicPluginAudioProcessor::resolveUserPresetsFile()

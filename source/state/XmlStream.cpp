@@ -3,8 +3,10 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 
 namespace vorn::state
 {
@@ -157,6 +159,21 @@ XmlReading readXml(std::string_view utf8, const XmlVisitor& visitor)
     if (parser == nullptr)
         return {XmlRefusal::notWellFormed, "out of memory"};
     Reader reader{parser.get(), visitor};
+    // Our own salt for expat's hash tables: the one the Windows build's expat makes for itself loads
+    // ADVAPI32.DLL by a bare name, which a planted DLL beside the host could answer.
+    unsigned long salt = 0;
+    try
+    {
+        std::random_device device;
+        salt = ((unsigned long) device() << 16) ^ (unsigned long) device();
+    }
+    catch (const std::exception&)
+    {
+    }
+    if (salt == 0)
+        salt = (unsigned long) reinterpret_cast<std::uintptr_t>(&reader) | 1u;
+    XML_SetHashSalt(parser.get(), salt);
+
     XML_SetUserData(parser.get(), &reader);
     XML_SetElementHandler(parser.get(), elementStarts, elementEnds);
     XML_SetProcessingInstructionHandler(parser.get(), instruction);

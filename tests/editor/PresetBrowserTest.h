@@ -9,7 +9,9 @@
 #include "editor/PresetBrowser.h"
 #include "presets/FactoryPresets.h"
 
+#if !defined(_WIN32)
 #include <dlfcn.h>
+#endif
 #include <gtest/gtest.h>
 #include <numeric>
 #include <thread>
@@ -80,6 +82,9 @@ inline std::vector<std::string> concat(std::vector<std::string> head, const std:
 // error, and a virtual display without a window manager lacks some atoms the framework asks about.
 inline void ignoreXErrorsAsHostsDo()
 {
+#if defined(_WIN32)
+    // No X on Windows: nothing to quiet.
+#else
     [[maybe_unused]] static const bool installed = []
     {
         using ErrorHandler = int (*)(void* display, void* event);
@@ -92,6 +97,7 @@ inline void ignoreXErrorsAsHostsDo()
         setErrorHandler([](void*, void*) { return 0; });
         return true;
     }();
+#endif
 }
 
 // Runs what the clicks, keys and closed windows posted: menus and windows open and close, and their
