@@ -151,6 +151,14 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
+    // The problem when another holder outlasts the wait, in the same words on every platform.
+    static juce::String heldElsewhereFor(int timeoutMilliseconds)
+    {
+        return "another program kept it locked for more than " +
+               (timeoutMilliseconds % 1000 == 0 ? juce::String(timeoutMilliseconds / 1000) + " seconds"
+                                                : juce::String(timeoutMilliseconds) + " milliseconds");
+    }
+
 #if defined(_WIN32)
     void* handle = nullptr; // a HANDLE
 #else

@@ -445,9 +445,7 @@ FolderLock::FolderLock(const juce::File& folder, int timeoutMilliseconds)
         }
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
-            problem = "another program kept it locked for more than " +
-                      (timeoutMilliseconds % 1000 == 0 ? juce::String(timeoutMilliseconds / 1000) + " seconds"
-                                                       : juce::String(timeoutMilliseconds) + " milliseconds");
+            problem = heldElsewhereFor(timeoutMilliseconds);
             return;
         }
         juce::Thread::sleep(2);

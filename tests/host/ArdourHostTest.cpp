@@ -2,6 +2,7 @@
 // saved, reopened and exported, and the export compared with vorn-eq's render of the same input.
 // ardour_session.lua does the steps inside Ardour; this program checks what comes out.
 
+#include "WavFiles.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -122,18 +123,7 @@ std::map<juce::String, float> shownValues(const juce::String& output, const juce
     return values;
 }
 
-juce::AudioBuffer<float> readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    juce::AudioBuffer<float> buffer;
-    if (auto reader = std::unique_ptr<juce::AudioFormatReader>(
-            wav.createReaderFor(file.createInputStream().release(), true)))
-    {
-        buffer.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    }
-    return buffer;
-}
+using vorn::test::readWav;
 
 // The lag within ±maxLag at which b best matches a (positive: b is late).
 int bestLag(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int maxLag)

@@ -2,6 +2,7 @@
 // display: it must list the plug-in as a working effect, apply it to generated noise, and export what
 // vorn-eq renders from the same noise. Skips where Audacity is not installed.
 
+#include "WavFiles.h"
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -19,18 +20,7 @@ namespace
 constexpr auto audacityPath = "/usr/bin/audacity";
 constexpr auto scriptModule = "/usr/lib/audacity/modules/mod-script-pipe.so";
 
-juce::AudioBuffer<float> readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    juce::AudioBuffer<float> buffer;
-    if (auto reader = std::unique_ptr<juce::AudioFormatReader>(
-            wav.createReaderFor(file.createInputStream().release(), true)))
-    {
-        buffer.setSize((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    }
-    return buffer;
-}
+using vorn::test::readWav;
 
 // Audacity in the background, its output in a log file (a pipe nobody reads would stall it).
 class Audacity
