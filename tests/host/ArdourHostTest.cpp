@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -250,7 +251,7 @@ protected:
 
     juce::File session() const { return work.getChildFile("session"); }
 
-    // A new session with a track of recorded noise, exported as it is: the dry signal to render from.
+    // A new session with a track of recorded noise: the recording is the dry signal to render from.
     void recordDrySession(juce::File& dry)
     {
         if (juce::String(GetParam().format.name) == "VST3")
@@ -270,9 +271,13 @@ protected:
         }
         ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
         recordedOutput = recorded.output;
+        // Rendered from the recording itself: Ardour 7.3's export now and then adds stray samples to
+        // the silence before the region, which a second export does not repeat.
+        const auto track = recordedTrack();
+        ASSERT_EQ(track.getNumChannels(), GetParam().channels) << "no recording of the track's channels";
+        ASSERT_GT(track.getMagnitude(0, track.getNumSamples()), 0.01f) << "the dry track is silent";
         dry = work.getChildFile("dry.wav");
-        const auto dryExport = exportTo(dry);
-        ASSERT_EQ(dryExport.exitCode, 0) << dryExport.output;
+        ASSERT_TRUE(writeWav(dry, track));
     }
 
     void expectShown(const std::map<juce::String, float>& values, bool setValues, const juce::String& when)
@@ -288,21 +293,28 @@ protected:
         }
     }
 
-    // The recording as the session plays it: silence up to the region, then the recorded file.
+    // The recording as the session plays it: silence up to the region, then the recorded files, one
+    // a channel ("%L" before "%R").
     juce::AudioBuffer<float> recordedTrack()
     {
         int regionStart = -1;
         for (const auto& line : juce::StringArray::fromLines(recordedOutput))
             if (line.startsWith("REGION_START "))
                 regionStart = line.fromFirstOccurrenceOf(" ", false, false).getIntValue();
-        const auto takes = session().findChildFiles(juce::File::findFiles, true, "*.wav");
-        if (regionStart < 0 || takes.size() != 1)
+        auto takes = session().findChildFiles(juce::File::findFiles, true, "*.wav");
+        takes.sort();
+        if (regionStart < 0 || takes.isEmpty() || takes.size() > 2)
             return {};
-        const auto take = readWav(takes[0]);
-        juce::AudioBuffer<float> track(take.getNumChannels(), regionStart + take.getNumSamples());
+        std::vector<juce::AudioBuffer<float>> channels;
+        for (const auto& file : takes)
+            if (channels.emplace_back(readWav(file)).getNumChannels() != 1 ||
+                channels.back().getNumSamples() != channels.front().getNumSamples())
+                return {};
+        juce::AudioBuffer<float> track((int) channels.size(), regionStart + channels[0].getNumSamples());
         track.clear();
-        for (int ch = 0; ch < take.getNumChannels(); ++ch)
-            track.copyFrom(ch, regionStart, take, ch, 0, take.getNumSamples());
+        for (int ch = 0; ch < track.getNumChannels(); ++ch)
+            track.copyFrom(ch, regionStart, channels[(size_t) ch], 0, 0,
+                           channels[(size_t) ch].getNumSamples());
         return track;
     }
 
@@ -432,13 +444,6 @@ TEST_P(ArdourMonoTrack, PlaysTheChannelAcrossReopeningAndExportsWhatVornEqRender
 {
     juce::File dry;
     ASSERT_NO_FATAL_FAILURE(recordDrySession(dry));
-    // vorn-eq renders the mono file the track plays.
-    const auto dryMono = recordedTrack();
-    ASSERT_EQ(dryMono.getNumChannels(), 1) << "no mono recording in the session";
-    ASSERT_GT(dryMono.getMagnitude(0, 0, dryMono.getNumSamples()), 0.01f) << "the dry track is silent";
-    const auto dryMonoFile = work.getChildFile("dry-mono.wav");
-    ASSERT_TRUE(writeWav(dryMonoFile, dryMono));
-
     const auto inserted = step("insert");
     ASSERT_EQ(inserted.exitCode, 0) << inserted.output;
     const auto reopened = step("reopen");
@@ -449,7 +454,7 @@ TEST_P(ArdourMonoTrack, PlaysTheChannelAcrossReopeningAndExportsWhatVornEqRender
     const auto wetExport = exportTo(wet);
     ASSERT_EQ(wetExport.exitCode, 0) << wetExport.output;
 
-    const auto rendered = run(renderCommand(dryMonoFile, work.getChildFile("rendered.wav")));
+    const auto rendered = run(renderCommand(dry, work.getChildFile("rendered.wav")));
     ASSERT_EQ(rendered.exitCode, 0) << rendered.output;
 
     const auto exportedBoth = readWav(wet);
