@@ -93,6 +93,20 @@ float lerp(float a, float b, float t) noexcept
     return a + (b - a) * t;
 }
 
+ChannelSettings filtersBetween(const ChannelSettings& from, const ChannelSettings& to, float t) noexcept
+{
+    if (t >= 1.0f)
+        return to;
+    auto at = to;
+    at.lowBoost = lerp(from.lowBoost, to.lowBoost, t);
+    at.lowAtten = lerp(from.lowAtten, to.lowAtten, t);
+    at.highBoost = lerp(from.highBoost, to.highBoost, t);
+    at.bandwidth = lerp(from.bandwidth, to.bandwidth, t);
+    at.highQ = lerp(from.highQ, to.highQ, t);
+    at.highAtten = lerp(from.highAtten, to.highAtten, t);
+    return at;
+}
+
 HighNetworkShape highNetworkShape(const ChannelSettings& s) noexcept
 {
     HighNetworkShape shape;

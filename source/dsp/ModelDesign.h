@@ -47,6 +47,9 @@ float lerp(float a, float b, float t) noexcept;
 // passes pi and lose their shape close to it; at host rates of 44.1 kHz and up nothing reaches it.
 float designLimitHz(double sampleRate) noexcept;
 HighNetworkShape highNetworkShape(const ChannelSettings& settings) noexcept;
+// The settings a share t of the way through a glide: the filters' continuous values between from's and
+// to's, everything else to's. Exactly to at t = 1.
+ChannelSettings filtersBetween(const ChannelSettings& from, const ChannelSettings& to, float t) noexcept;
 // Designs of the ten network biquads (0-5 low section, 6-9 high section) at a model rate.
 std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSettings& settings,
                                                                  double sampleRate);
