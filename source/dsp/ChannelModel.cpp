@@ -75,7 +75,8 @@ template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
     if (shapeGlide.isRunning())
     {
         shapeGlide.stop();
-        designFilters(settings);
+        segmentEndLeft = -1;
+        setFilters(designFilters(settings, fs));
     }
     playedSinceReset = false;
     visitStates([](auto& state) { state = {}; }, *this);
@@ -188,9 +189,7 @@ template <typename Lanes> ChannelSettings BasicChannelModel<Lanes>::glidingShape
     return filtersBetween(shapeGlideFrom, settings, shapeGlide.progress());
 }
 
-// The values at the end of each step hold over the step. The filters are designed at the values
-// themselves rather than by blending coefficients, so that each step is a filter of the model,
-// stable wherever the model's designs are.
+// The values at the end of each step hold over the step.
 template <typename Lanes> int BasicChannelModel<Lanes>::advanceGlide(int maxSamples) noexcept
 {
     const auto trims = trimGlide.isRunning(), shape = shapeGlide.isRunning();
@@ -198,7 +197,17 @@ template <typename Lanes> int BasicChannelModel<Lanes>::advanceGlide(int maxSamp
     if (trims)
         step = std::min(step, trimGlide.nextStep(trimGlideStep));
     if (shape)
-        step = std::min(step, shapeGlide.nextStep(shapeGlideStep));
+    {
+        if (segmentEndLeft < 0)
+        {
+            segmentStart = filters;
+            segmentStartLeft = shapeGlide.left;
+            segmentEndLeft = std::max(0, shapeGlide.left - shapeDesignSpan);
+            segmentEnd = designFilters(
+                filtersBetween(shapeGlideFrom, settings, shapeGlide.progressAt(segmentEndLeft)), fs);
+        }
+        step = std::min({step, shapeGlideStep, shapeGlide.left - segmentEndLeft});
+    }
     if (trims)
     {
         trimGlide.advance(step);
@@ -206,11 +215,25 @@ template <typename Lanes> int BasicChannelModel<Lanes>::advanceGlide(int maxSamp
                    glidingDb(glideFromOutputDb, settings.outputDb));
     }
     if (shape)
-    {
-        shapeGlide.advance(step);
-        designFilters(glidingShape());
-    }
+        blendFilters(step);
     return step;
+}
+
+// Designing the filters costs more than a short step runs, so they are designed a segment apart and
+// blended in between; each blend is as stable as the two designs (see blendDesigns). The last step of
+// a segment runs its end design exactly, so a glide ends on the target's own coefficients.
+template <typename Lanes> void BasicChannelModel<Lanes>::blendFilters(int step) noexcept
+{
+    shapeGlide.advance(step);
+    if (shapeGlide.left <= segmentEndLeft)
+    {
+        setFilters(segmentEnd);
+        segmentEndLeft = -1;
+        return;
+    }
+    const auto t =
+        (double) (segmentStartLeft - shapeGlide.left) / (double) (segmentStartLeft - segmentEndLeft);
+    setFilters(blendDesigns(segmentStart, segmentEnd, t));
 }
 
 template <typename Lanes> void BasicChannelModel<Lanes>::applyShape() noexcept
@@ -222,20 +245,19 @@ template <typename Lanes> void BasicChannelModel<Lanes>::applyShape() noexcept
     inputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
     outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
     couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, couplingHz));
-    designFilters(glidingShape());
+    segmentEndLeft = -1;
+    setFilters(designFilters(glidingShape(), fs));
 }
 
-template <typename Lanes> void BasicChannelModel<Lanes>::designFilters(const ChannelSettings& at) noexcept
+template <typename Lanes> void BasicChannelModel<Lanes>::setFilters(const FilterDesigns& designs) noexcept
 {
-    const auto designs = designNetwork(at, fs);
+    filters = designs;
     for (size_t i = 0; i < network.size(); ++i)
-        network[i].setCoefficients(designs[i]);
-
-    const auto cut = designHighCut(at, fs);
+        network[i].setCoefficients(designs.network[i]);
     for (auto& stage : highCut)
-        stage.setCoefficient(cut.coefficient);
-    highCutStages = cut.stageCount;
-    highCutBlend = cut.blend;
+        stage.setCoefficient(designs.highCut.coefficient);
+    highCutStages = designs.highCut.stageCount;
+    highCutBlend = designs.highCut.blend;
 }
 
 template <typename Lanes> void BasicChannelModel<Lanes>::applyTrims(float inputDb, float outputDb) noexcept

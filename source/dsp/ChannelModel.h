@@ -37,8 +37,10 @@ public:
     // A glide moves the trims a step per this many samples: short enough to sound smooth, long
     // enough that the chain's per-chunk overhead stays small while it runs.
     static constexpr int trimGlideStep = 8;
-    // While only the filters' settings glide, they are designed anew per this many samples.
+    // While only the filters' settings glide, their coefficients move on per this many samples,
+    // blended between designs at the gliding settings that far apart.
     static constexpr int shapeGlideStep = 32;
+    static constexpr int shapeDesignSpan = 256;
 
     void prepare(double sampleRate);
     // Clears the running state and settles it where silence leaves it with the settings last
@@ -123,8 +125,9 @@ private:
     // Everything the settings set except what the trims drive: the switched parts as the settings
     // say, the network and the high cut where a running glide has got to.
     void applyShape() noexcept;
-    // The network and the high cut, designed at these settings.
-    void designFilters(const ChannelSettings& at) noexcept;
+    // The network's and the high cut's coefficients.
+    void setFilters(const FilterDesigns& designs) noexcept;
+    void blendFilters(int step) noexcept;
     // The settings with the filters' continuous values where a running glide has got to.
     ChannelSettings glidingShape() const noexcept;
     // The gains and drives of the two trims.
@@ -139,6 +142,10 @@ private:
     GlideClock trimGlide, shapeGlide;
     float glideFromInputDb = 0.0f, glideFromOutputDb = 0.0f;
     ChannelSettings shapeGlideFrom;
+    // What the filters run, and the designs a glide blends between, from the filters as they were when
+    // the glide had segmentStartLeft samples left to segmentEnd at segmentEndLeft (-1: none yet).
+    FilterDesigns filters, segmentStart, segmentEnd;
+    int segmentStartLeft = 0, segmentEndLeft = -1;
     bool playedSinceReset = false;
     bool wideLoops = false;
 

@@ -14,7 +14,12 @@ struct GlideClock
 
     bool isRunning() const noexcept { return left > 0 || waitsForBlock; }
     // The share of the glide done, 0...1; exactly 1 once it has ended.
-    float progress() const noexcept { return left <= 0 ? 1.0f : 1.0f - (float) left / (float) length; }
+    float progress() const noexcept { return progressAt(left); }
+    // The same when samplesLeft samples are left.
+    float progressAt(int samplesLeft) const noexcept
+    {
+        return samplesLeft <= 0 ? 1.0f : 1.0f - (float) samplesLeft / (float) length;
+    }
 
     // Starts at progress 0; the next block sets how long it runs.
     void start() noexcept

@@ -180,6 +180,26 @@ HighCutDesign designHighCut(const ChannelSettings& s, double fs)
     return {onePoleLowPassCoefficient(fs, static_cast<double>(cornerHz)), shape.stageCount, shape.cutAmount};
 }
 
+FilterDesigns designFilters(const ChannelSettings& settings, double sampleRate)
+{
+    return {designNetwork(settings, sampleRate), designHighCut(settings, sampleRate)};
+}
+
+FilterDesigns blendDesigns(const FilterDesigns& a, const FilterDesigns& b, double t) noexcept
+{
+    const auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    FilterDesigns d;
+    for (size_t i = 0; i < d.network.size(); ++i)
+    {
+        const auto &x = a.network[i], &y = b.network[i];
+        d.network[i] = {mix(x.b0, y.b0), mix(x.b1, y.b1), mix(x.b2, y.b2), mix(x.a1, y.a1), mix(x.a2, y.a2)};
+    }
+    d.highCut.coefficient = (float) mix(a.highCut.coefficient, b.highCut.coefficient);
+    d.highCut.blend = (float) mix(a.highCut.blend, b.highCut.blend);
+    d.highCut.stageCount = b.highCut.stageCount;
+    return d;
+}
+
 BiquadCoefficients designFixedShelf(double sampleRate)
 {
     return designHighShelf(sampleRate, std::min(TubeFit::shelfHz, designLimitHz(sampleRate)),

@@ -1,6 +1,6 @@
-// A glide designs the filters at every step on the way from the old settings to the new ones. Each of
-// those designs must be stable, for the widest moves the knobs allow and at every model rate, and the
-// chain run through the glide must keep a finite state.
+// A glide designs the filters at points on the way from the old settings to the new ones and blends
+// their coefficients in between. Each of those filters must be stable, for the widest moves the knobs allow
+// and at every model rate, and the chain run through the glide must keep a finite state.
 
 #include "CaseName.h"
 #include "dsp/ModelDesign.h"
@@ -84,17 +84,21 @@ TEST_P(GlideStability, EveryStepOfAnExtremeMoveIsAStableFilter)
     for (const auto& [from, to] : {std::pair{move.from, move.to}, std::pair{move.to, move.from}})
         for (int step = 0; step <= steps; ++step)
         {
+            // Designed at the gliding settings, and blended from one end's coefficients to the other's.
             const auto t = (float) step / (float) steps;
-            const auto at = tubeeq::filtersBetween(from, to, t);
-            const auto designs = tubeeq::designNetwork(at, rate);
-            for (size_t i = 0; i < designs.size(); ++i)
+            for (const auto& designs : {tubeeq::designFilters(tubeeq::filtersBetween(from, to, t), rate),
+                                        tubeeq::blendDesigns(tubeeq::designFilters(from, rate),
+                                                             tubeeq::designFilters(to, rate), t)})
             {
-                const auto& d = designs[i];
-                ASSERT_TRUE(std::abs(d.a2) < 1.0 && std::abs(d.a1) < 1.0 + d.a2)
-                    << "biquad " << i << " at t = " << t << ": a1 " << d.a1 << ", a2 " << d.a2;
+                for (size_t i = 0; i < designs.network.size(); ++i)
+                {
+                    const auto& d = designs.network[i];
+                    ASSERT_TRUE(std::abs(d.a2) < 1.0 && std::abs(d.a1) < 1.0 + d.a2)
+                        << "biquad " << i << " at t = " << t << ": a1 " << d.a1 << ", a2 " << d.a2;
+                }
+                const auto cut = designs.highCut.coefficient;
+                ASSERT_TRUE(cut >= 0.0f && cut < 1.0f) << "t = " << t;
             }
-            const auto cut = tubeeq::designHighCut(at, rate);
-            ASSERT_TRUE(cut.coefficient >= 0.0f && cut.coefficient < 1.0f) << "t = " << t;
         }
 }
 
