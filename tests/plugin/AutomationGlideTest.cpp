@@ -117,6 +117,40 @@ TEST_P(AutomationGlide, FollowsTheHostsValuesWithoutAStepAtAnyBlockSize)
     EXPECT_LT(residual, -50.0);
 }
 
+// When the level, in 1 ms windows, first passes halfway (in dB) between where it starts and ends.
+double halfwaySeconds(const juce::AudioBuffer<float>& audio)
+{
+    const auto window = samplesOf(0.001);
+    const auto levelAt = [&](int start)
+    { return juce::Decibels::gainToDecibels(audio.getRMSLevel(0, start, window)); };
+    const auto first = samplesOf(moveStartSeconds - 0.05), last = audio.getNumSamples() - window;
+    const auto halfway = 0.5f * (levelAt(first) + levelAt(last));
+    for (int start = first; start < last; start += window)
+        if (levelAt(start) > halfway)
+            return (start + window / 2) / sampleRate;
+    return -1.0;
+}
+
+// JUCE's VST3 wrapper applies the block's last automation value from the block's start; a host that
+// evaluates the automation at the block's start (Ardour with an LV2) hands over that value instead.
+// Gliding across the block from the value before, the first is on time and the second one block late;
+// stepping at the block's start, they were half a block early and half a block late on average.
+TEST(AutomationTiming, TheBlocksEndValueGlidesOnTimeAndTheStartValueOneBlockLate)
+{
+    constexpr int block = 2048;
+    const AutomationCase move{"high_boost", 8000.0, 1.0, block};
+    const auto ideal =
+        halfwaySeconds(render(move, 1, [&](int sample) { return automationAt(move, sample); }));
+    const auto endValue =
+        halfwaySeconds(render(move, block, [&](int sample) { return automationAt(move, sample); }));
+    const auto startValue = halfwaySeconds(
+        render(move, block, [&](int sample) { return automationAt(move, ((sample - 1) / block) * block); }));
+    std::cout << "halfway: per sample " << ideal << " s, block's end value " << endValue - ideal
+              << " s off, block's start value " << startValue - ideal << " s off\n";
+    EXPECT_NEAR(endValue, ideal, 0.002);
+    EXPECT_NEAR(startValue - ideal, block / sampleRate, 0.003);
+}
+
 INSTANTIATE_TEST_SUITE_P(Processor, AutomationGlide,
                          ::testing::ValuesIn(
                              []
