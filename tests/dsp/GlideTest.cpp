@@ -146,3 +146,67 @@ INSTANTIATE_TEST_SUITE_P(Dsp, GlideStability,
                                                          " at " + std::to_string((int) row.param.modelRate));
                          });
 } // namespace
+
+namespace
+{
+// A selector or switch moved on its own starts no glide: the model given it to glide to plays exactly
+// as one given it at once.
+struct SwitchCase
+{
+    const char* name;
+    void (*change)(ChannelSettings&);
+};
+
+class SwitchedSettings : public ::testing::TestWithParam<SwitchCase>
+{
+};
+
+TEST_P(SwitchedSettings, ChangeAtOnce)
+{
+    ChannelSettings busy;
+    busy.lowBoost = 6.0f, busy.lowAtten = 3.0f, busy.highBoost = 8.0f, busy.highAtten = 4.0f;
+    busy.highAttenSlope = 1, busy.inputDb = 4.0f;
+    auto switched = busy;
+    GetParam().change(switched);
+
+    tubeeq::StereoModel gliding, atOnce;
+    for (auto* model : {&gliding, &atOnce})
+    {
+        model->applySettings(busy);
+        model->prepare(88200.0);
+    }
+    unsigned state = 5u;
+    for (int block = 0; block < 4; ++block)
+    {
+        if (block == 2)
+        {
+            gliding.glideToSettings(switched);
+            atOnce.applySettings(switched);
+            EXPECT_FALSE(gliding.isGliding());
+        }
+        std::vector<float> left(1000), right(1000);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            left[i] = 0.5f * ((float) (state >> 8) / 16777216.0f - 0.5f);
+            right[i] = -left[i];
+        }
+        auto l2 = left, r2 = right;
+        float* a[2] = {left.data(), right.data()};
+        float* b[2] = {l2.data(), r2.data()};
+        gliding.processBlock(a, 2, (int) left.size());
+        atOnce.processBlock(b, 2, (int) l2.size());
+        ASSERT_EQ(left, l2) << "block " << block;
+        ASSERT_EQ(right, r2) << "block " << block;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dsp, SwitchedSettings,
+    ::testing::Values(SwitchCase{"low freq", [](auto& s) { s.lowFreqIndex = 0; }},
+                      SwitchCase{"high freq", [](auto& s) { s.highFreqIndex = 6; }},
+                      SwitchCase{"high atten freq", [](auto& s) { s.highAttenFreqIndex = 0; }},
+                      SwitchCase{"high cut slope", [](auto& s) { s.highAttenSlope = 3; }},
+                      SwitchCase{"LF extension", [](auto& s) { s.lfExtension = false; }}),
+    [](const auto& row) { return vorn::test::caseName(row.param.name); });
+} // namespace
