@@ -82,6 +82,31 @@ void processBlockAt(benchmark::State& state)
     state.SetLabel(labelOf(choice));
 }
 
+// A block during which the filters' settings glide: high boost and low boost move a little before
+// every block, as under a host's automation, so the whole block runs the glide (the network designed
+// anew every 32 model samples). processBlockAt at the same choice is the block with fixed settings.
+void settingGlideAt(benchmark::State& state)
+{
+    const auto choice = (int) state.range(0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    VornSchematicPluginAudioProcessor processor;
+    setUp(processor, choice);
+    const auto input = noiseBlock();
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    int blocks = 0;
+    for (auto _ : state)
+    {
+        const auto up = blocks++ % 2 == 0;
+        setParameter(processor, "high_boost", up ? 7.0f : 6.0f);
+        setParameter(processor, "low_boost", up ? 6.0f : 5.0f);
+        refill(buffer, input);
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.SetLabel(std::string(labelOf(choice)) + ", high and low boost moving");
+}
+
 // A block while an oversampling change fades: the old path and the new one both run. The choice
 // swaps between 4x and the argument every 8 blocks, inside the fade (0.12 s, 11 blocks), so every
 // block runs both paths; the models' preparation for each change is in the figure too.
@@ -196,17 +221,19 @@ public:
         const auto blockMicroseconds = 1.0e6 * blockSize / sampleRate;
         std::printf("\nMedian CPU time per %d-sample stereo block at %.0f Hz (%.1f us of audio)\n", blockSize,
                     sampleRate, blockMicroseconds);
-        std::printf("%-5s %14s %10s %8s %10s %9s %16s %10s\n", "", "processBlock", "floor", "ratio",
-                    "% of core", "x realtime", "our round trip", "vs floor");
+        std::printf("%-5s %14s %10s %8s %10s %9s %16s %10s %14s %8s\n", "", "processBlock", "floor", "ratio",
+                    "% of core", "x realtime", "our round trip", "vs floor", "while gliding", "ratio");
         for (int choice = 0; choice < numChoices; ++choice)
         {
             const auto label = labelOf(choice);
             const auto processBlock = find("processBlockAt", choice);
             const auto floor = find("juceRoundTripAt", choice);
             const auto ours = find("halfBandRoundTripAt", choice);
-            std::printf("%-5s %11.1f us %7.1f us %8.2f %9.2f %% %9.1f x %13.1f us %10.2f\n", label,
-                        processBlock, floor, processBlock / floor, 100.0 * processBlock / blockMicroseconds,
-                        blockMicroseconds / processBlock, ours, ours / floor);
+            const auto gliding = find("settingGlideAt", choice);
+            std::printf("%-5s %11.1f us %7.1f us %8.2f %9.2f %% %9.1f x %13.1f us %10.2f %11.1f us %8.2f\n",
+                        label, processBlock, floor, processBlock / floor,
+                        100.0 * processBlock / blockMicroseconds, blockMicroseconds / processBlock, ours,
+                        ours / floor, gliding, gliding / processBlock);
         }
 #if VORN_BENCH_PEERS
         const auto tape = find("peerAt", 0);
@@ -235,6 +262,7 @@ private:
 } // namespace
 
 BENCHMARK(processBlockAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(settingGlideAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(oversamplingFadeAt)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(juceRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(halfBandRoundTripAt)->DenseRange(0, numChoices - 1)->Unit(benchmark::kMicrosecond);

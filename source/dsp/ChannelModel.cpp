@@ -34,7 +34,7 @@ template <typename Lanes> void BasicChannelModel<Lanes>::prepare(double sampleRa
         stage->bias = F(fit.bias);
         stage->gain = F(fit.gain);
     }
-    glideLength = std::max(1, (int) std::lround(trimGlideSeconds * fs));
+    trimGlideSamples = std::max(1, (int) std::lround(trimGlideSeconds * fs));
     applySettings(settings);
     reset();
 }
@@ -70,8 +70,14 @@ void BasicChannelModel<Lanes>::visitStates(Visit&& visit, Same&... models) noexc
 
 template <typename Lanes> void BasicChannelModel<Lanes>::reset() noexcept
 {
-    glideSamplesLeft = 0;
+    trimGlide.stop();
     applyTrims(settings.inputDb, settings.outputDb);
+    if (shapeGlide.isRunning())
+    {
+        shapeGlide.stop();
+        segmentEndLeft = -1;
+        setFilters(designFilters(settings, fs));
+    }
     playedSinceReset = false;
     visitStates([](auto& state) { state = {}; }, *this);
     settleToSilence();
@@ -118,27 +124,54 @@ template <typename Lanes> void BasicChannelModel<Lanes>::resetLane(int lane) noe
 template <typename Lanes>
 void BasicChannelModel<Lanes>::applySettings(const ChannelSettings& newSettings) noexcept
 {
-    applyShape(newSettings);
-    glideSamplesLeft = 0;
+    settings = newSettings;
+    trimGlide.stop();
+    shapeGlide.stop();
+    applyShape();
     applyTrims(settings.inputDb, settings.outputDb);
 }
 
+namespace
+{
+bool filterValuesDiffer(const ChannelSettings& a, const ChannelSettings& b) noexcept
+{
+    return a.lowBoost != b.lowBoost || a.lowAtten != b.lowAtten || a.highBoost != b.highBoost ||
+           a.bandwidth != b.bandwidth || a.highQ != b.highQ || a.highAtten != b.highAtten;
+}
+} // namespace
+
+// Each glide starts from where the one running has got to, so that a new value in the middle of one
+// turns it without a step.
 template <typename Lanes>
 void BasicChannelModel<Lanes>::glideToSettings(const ChannelSettings& newSettings) noexcept
 {
     const auto fromInputDb = glidingDb(glideFromInputDb, settings.inputDb);
     const auto fromOutputDb = glidingDb(glideFromOutputDb, settings.outputDb);
+    const auto fromShape = glidingShape();
     const auto trimsMoved =
         newSettings.inputDb != settings.inputDb || newSettings.outputDb != settings.outputDb;
-    applyShape(newSettings);
+    const auto filtersMoved = filterValuesDiffer(newSettings, settings);
+    settings = newSettings;
     if (!playedSinceReset)
-        glideSamplesLeft = 0;
-    else if (trimsMoved)
     {
-        glideFromInputDb = fromInputDb;
-        glideFromOutputDb = fromOutputDb;
-        glideSamplesLeft = glideLength;
+        trimGlide.stop();
+        shapeGlide.stop();
     }
+    else
+    {
+        if (trimsMoved)
+        {
+            glideFromInputDb = fromInputDb;
+            glideFromOutputDb = fromOutputDb;
+            trimGlide.start();
+        }
+        if (filtersMoved)
+        {
+            shapeGlideFrom = fromShape;
+            shapeGlide.start();
+        }
+    }
+    applyShape();
     applyTrims(glidingDb(glideFromInputDb, settings.inputDb),
                glidingDb(glideFromOutputDb, settings.outputDb));
 }
@@ -146,25 +179,65 @@ void BasicChannelModel<Lanes>::glideToSettings(const ChannelSettings& newSetting
 // Where a running glide has got to; exactly the target once it has ended.
 template <typename Lanes> float BasicChannelModel<Lanes>::glidingDb(float fromDb, float toDb) const noexcept
 {
-    if (glideSamplesLeft <= 0)
+    if (!trimGlide.isRunning())
         return toDb;
-    return lerp(fromDb, toDb, 1.0f - (float) glideSamplesLeft / (float) glideLength);
+    return lerp(fromDb, toDb, trimGlide.progress());
 }
 
+template <typename Lanes> ChannelSettings BasicChannelModel<Lanes>::glidingShape() const noexcept
+{
+    return filtersBetween(shapeGlideFrom, settings, shapeGlide.progress());
+}
+
+// The values at the end of each step hold over the step.
 template <typename Lanes> int BasicChannelModel<Lanes>::advanceGlide(int maxSamples) noexcept
 {
-    const auto step = std::min({maxSamples, trimGlideStep, glideSamplesLeft});
-    glideSamplesLeft -= step;
-    applyTrims(glidingDb(glideFromInputDb, settings.inputDb),
-               glidingDb(glideFromOutputDb, settings.outputDb));
+    const auto trims = trimGlide.isRunning(), shape = shapeGlide.isRunning();
+    auto step = maxSamples;
+    if (trims)
+        step = std::min(step, trimGlide.nextStep(trimGlideStep));
+    if (shape)
+    {
+        if (segmentEndLeft < 0)
+        {
+            segmentStart = filters;
+            segmentStartLeft = shapeGlide.left;
+            segmentEndLeft = std::max(0, shapeGlide.left - shapeDesignSpan);
+            segmentEnd = designFilters(
+                filtersBetween(shapeGlideFrom, settings, shapeGlide.progressAt(segmentEndLeft)), fs);
+        }
+        step = std::min({step, shapeGlideStep, shapeGlide.left - segmentEndLeft});
+    }
+    if (trims)
+    {
+        trimGlide.advance(step);
+        applyTrims(glidingDb(glideFromInputDb, settings.inputDb),
+                   glidingDb(glideFromOutputDb, settings.outputDb));
+    }
+    if (shape)
+        blendFilters(step);
     return step;
 }
 
-template <typename Lanes>
-void BasicChannelModel<Lanes>::applyShape(const ChannelSettings& newSettings) noexcept
+// Designing the filters costs more than a short step runs, so they are designed a segment apart and
+// blended in between; each blend is as stable as the two designs (see blendDesigns). The last step of
+// a segment runs its end design exactly, so a glide ends on the target's own coefficients.
+template <typename Lanes> void BasicChannelModel<Lanes>::blendFilters(int step) noexcept
 {
-    settings = newSettings;
+    shapeGlide.advance(step);
+    if (shapeGlide.left <= segmentEndLeft)
+    {
+        setFilters(segmentEnd);
+        segmentEndLeft = -1;
+        return;
+    }
+    const auto t =
+        (double) (segmentStartLeft - shapeGlide.left) / (double) (segmentStartLeft - segmentEndLeft);
+    setFilters(blendDesigns(segmentStart, segmentEnd, t));
+}
 
+template <typename Lanes> void BasicChannelModel<Lanes>::applyShape() noexcept
+{
     const float transformerHz =
         settings.lfExtension ? TransformerFit::highPassHz : TransformerFit::highPassHzWithoutExtension;
     const float couplingHz =
@@ -172,16 +245,19 @@ void BasicChannelModel<Lanes>::applyShape(const ChannelSettings& newSettings) no
     inputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
     outputTransformer.highPass.setCoefficient(onePoleHighPassCoefficient(fs, transformerHz));
     couplingHighPass.setCoefficient(onePoleHighPassCoefficient(fs, couplingHz));
+    segmentEndLeft = -1;
+    setFilters(designFilters(glidingShape(), fs));
+}
 
-    const auto designs = designNetwork(settings, fs);
+template <typename Lanes> void BasicChannelModel<Lanes>::setFilters(const FilterDesigns& designs) noexcept
+{
+    filters = designs;
     for (size_t i = 0; i < network.size(); ++i)
-        network[i].setCoefficients(designs[i]);
-
-    const auto cut = designHighCut(settings, fs);
+        network[i].setCoefficients(designs.network[i]);
     for (auto& stage : highCut)
-        stage.setCoefficient(cut.coefficient);
-    highCutStages = cut.stageCount;
-    highCutBlend = cut.blend;
+        stage.setCoefficient(designs.highCut.coefficient);
+    highCutStages = designs.highCut.stageCount;
+    highCutBlend = designs.highCut.blend;
 }
 
 template <typename Lanes> void BasicChannelModel<Lanes>::applyTrims(float inputDb, float outputDb) noexcept
@@ -736,12 +812,14 @@ typename BasicChannelModel<Lanes>::F
 BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, int numSamples) noexcept
 {
     playedSinceReset = true;
+    trimGlide.beginBlock(numSamples, trimGlideSamples);
+    shapeGlide.beginBlock(numSamples, 0);
     F heatMax{};
     F chunk[chunkSize];
     for (int start = 0; start < numSamples;)
     {
         auto n = std::min(chunkSize, numSamples - start);
-        if (glideSamplesLeft > 0)
+        if (isGliding())
             n = advanceGlide(n);
         loadChunk(chunk, channels, numChannels, start, n);
         heatMax = largerLanes(heatMax, processChunk(chunk, n));

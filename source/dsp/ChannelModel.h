@@ -3,6 +3,7 @@
 #include "dsp/ChannelSettings.h"
 #include "dsp/FastTanh.h"
 #include "dsp/Filters.h"
+#include "dsp/GlideClock.h"
 #include "dsp/ModelDesign.h"
 #include "dsp/Tables.h"
 
@@ -30,11 +31,16 @@ public:
 
     BasicChannelModel() noexcept { applySettings(settings); }
 
-    // A jump of either trim moves the gain this long, the same at every rate and block size.
+    // A jump of either trim moves the gain at least this long, the same at every rate; a longer
+    // block moves it across the whole block.
     static constexpr double trimGlideSeconds = 0.02;
     // A glide moves the trims a step per this many samples: short enough to sound smooth, long
     // enough that the chain's per-chunk overhead stays small while it runs.
     static constexpr int trimGlideStep = 8;
+    // While only the filters' settings glide, their coefficients move on per this many samples,
+    // blended between designs at the gliding settings that far apart.
+    static constexpr int shapeGlideStep = 32;
+    static constexpr int shapeDesignSpan = 256;
 
     void prepare(double sampleRate);
     // Clears the running state and settles it where silence leaves it with the settings last
@@ -42,11 +48,12 @@ public:
     void reset() noexcept;
     // Everything at once, the trims included.
     void applySettings(const ChannelSettings& newSettings) noexcept;
-    // The same, except that the trims glide from where they are to the new values over
-    // trimGlideSeconds of processBlock, so that a jump does not click. Before the first block
-    // since the last reset there is nothing to click against, and they change at once.
+    // The same, except that the continuous settings glide from where they are to the new values
+    // across the next processBlock (the trims over trimGlideSeconds at least), so that no block
+    // size makes a step; the selectors and switches change at once. Before the first block since
+    // the last reset there is nothing to click against, and everything changes at once.
     void glideToSettings(const ChannelSettings& newSettings) noexcept;
-    bool isGliding() const noexcept { return glideSamplesLeft > 0; }
+    bool isGliding() const noexcept { return trimGlide.isRunning() || shapeGlide.isRunning(); }
     F processSample(F x) noexcept;
     // Same as processSample over a block in place (one channel pointer per lane in use; a pair model
     // given one channel runs lane 1 on silence); returns each lane's largest heat in the block.
@@ -115,18 +122,30 @@ private:
     template <typename Visit, typename... Same>
     static void visitStates(Visit&& visit, Same&... models) noexcept;
     void settleToSilence() noexcept;
-    // Everything the settings set except what the trims drive.
-    void applyShape(const ChannelSettings& newSettings) noexcept;
+    // Everything the settings set except what the trims drive: the switched parts as the settings
+    // say, the network and the high cut where a running glide has got to.
+    void applyShape() noexcept;
+    // The network's and the high cut's coefficients.
+    void setFilters(const FilterDesigns& designs) noexcept;
+    void blendFilters(int step) noexcept;
+    // The settings with the filters' continuous values where a running glide has got to.
+    ChannelSettings glidingShape() const noexcept;
     // The gains and drives of the two trims.
     void applyTrims(float inputDb, float outputDb) noexcept;
-    // Moves a running glide on by up to maxSamples and returns how many samples the new trims hold.
+    // Moves the running glides on by up to maxSamples and returns how many samples the new values hold.
     int advanceGlide(int maxSamples) noexcept;
     float glidingDb(float fromDb, float toDb) const noexcept;
 
     ChannelSettings settings;
     double fs = 44100.0;
-    int glideLength = 1, glideSamplesLeft = 0;
+    int trimGlideSamples = 1;
+    GlideClock trimGlide, shapeGlide;
     float glideFromInputDb = 0.0f, glideFromOutputDb = 0.0f;
+    ChannelSettings shapeGlideFrom;
+    // What the filters run, and the designs a glide blends between, from the filters as they were when
+    // the glide had segmentStartLeft samples left to segmentEnd at segmentEndLeft (-1: none yet).
+    FilterDesigns filters, segmentStart, segmentEnd;
+    int segmentStartLeft = 0, segmentEndLeft = -1;
     bool playedSinceReset = false;
     bool wideLoops = false;
 

@@ -93,6 +93,20 @@ float lerp(float a, float b, float t) noexcept
     return a + (b - a) * t;
 }
 
+ChannelSettings filtersBetween(const ChannelSettings& from, const ChannelSettings& to, float t) noexcept
+{
+    if (t >= 1.0f)
+        return to;
+    auto at = to;
+    at.lowBoost = lerp(from.lowBoost, to.lowBoost, t);
+    at.lowAtten = lerp(from.lowAtten, to.lowAtten, t);
+    at.highBoost = lerp(from.highBoost, to.highBoost, t);
+    at.bandwidth = lerp(from.bandwidth, to.bandwidth, t);
+    at.highQ = lerp(from.highQ, to.highQ, t);
+    at.highAtten = lerp(from.highAtten, to.highAtten, t);
+    return at;
+}
+
 HighNetworkShape highNetworkShape(const ChannelSettings& s) noexcept
 {
     HighNetworkShape shape;
@@ -164,6 +178,26 @@ HighCutDesign designHighCut(const ChannelSettings& s, double fs)
     const float cornerHz = std::min(
         lerp(1.0f, HighNetworkFit::cascadeCornerAtFullCut, shape.cutAmount) * cutHz, designLimitHz(fs));
     return {onePoleLowPassCoefficient(fs, static_cast<double>(cornerHz)), shape.stageCount, shape.cutAmount};
+}
+
+FilterDesigns designFilters(const ChannelSettings& settings, double sampleRate)
+{
+    return {designNetwork(settings, sampleRate), designHighCut(settings, sampleRate)};
+}
+
+FilterDesigns blendDesigns(const FilterDesigns& a, const FilterDesigns& b, double t) noexcept
+{
+    const auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    FilterDesigns d;
+    for (size_t i = 0; i < d.network.size(); ++i)
+    {
+        const auto &x = a.network[i], &y = b.network[i];
+        d.network[i] = {mix(x.b0, y.b0), mix(x.b1, y.b1), mix(x.b2, y.b2), mix(x.a1, y.a1), mix(x.a2, y.a2)};
+    }
+    d.highCut.coefficient = (float) mix(a.highCut.coefficient, b.highCut.coefficient);
+    d.highCut.blend = (float) mix(a.highCut.blend, b.highCut.blend);
+    d.highCut.stageCount = b.highCut.stageCount;
+    return d;
 }
 
 BiquadCoefficients designFixedShelf(double sampleRate)

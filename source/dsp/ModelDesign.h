@@ -38,6 +38,13 @@ struct TrimDesign
     float tube1K = 1.0f, tube1Mix = 0.06f, tube2K = 1.0f, tube2Mix = 0.06f;
 };
 
+// The network's and the high cut's designs together: what the filters' settings set.
+struct FilterDesigns
+{
+    std::array<BiquadCoefficients, networkBiquadCount> network;
+    HighCutDesign highCut;
+};
+
 // How hard the settings alone drive the unit, 0...1: the share of the tube-heat reading that does not
 // come from the audio itself.
 float drivePresence(const ChannelSettings& settings) noexcept;
@@ -47,10 +54,18 @@ float lerp(float a, float b, float t) noexcept;
 // passes pi and lose their shape close to it; at host rates of 44.1 kHz and up nothing reaches it.
 float designLimitHz(double sampleRate) noexcept;
 HighNetworkShape highNetworkShape(const ChannelSettings& settings) noexcept;
+// The settings a share t of the way through a glide: the filters' continuous values between from's and
+// to's, everything else to's. Exactly to at t = 1.
+ChannelSettings filtersBetween(const ChannelSettings& from, const ChannelSettings& to, float t) noexcept;
 // Designs of the ten network biquads (0-5 low section, 6-9 high section) at a model rate.
 std::array<BiquadCoefficients, networkBiquadCount> designNetwork(const ChannelSettings& settings,
                                                                  double sampleRate);
 HighCutDesign designHighCut(const ChannelSettings& settings, double sampleRate);
+FilterDesigns designFilters(const ChannelSettings& settings, double sampleRate);
+// The coefficients a share t of the way from a's to b's, with b's stage count. Stable wherever a and b
+// are: a biquad's stable (a1, a2) make a triangle, and the line between two points of it stays inside;
+// a one-pole's coefficient stays between the two.
+FilterDesigns blendDesigns(const FilterDesigns& a, const FilterDesigns& b, double t) noexcept;
 BiquadCoefficients designFixedShelf(double sampleRate);
 TrimDesign designTrims(float inputDb, float outputDb) noexcept;
 float tubeMix(float k) noexcept;

@@ -1,8 +1,8 @@
 // Every build of the channel model this processor runs against the portable one, in the DSP
 // library alone. The AVX2 build, with and without its AVX-512 loops, works on runs of samples in its
 // own order (its network pipeline fills and drains at each end of a run, its wide loops leave a
-// remainder), so runs of every length matter: a host's odd block sizes, and the short runs a trim
-// glide makes. Every build gets the same blocks and must agree with the portable one to the bit.
+// remainder), so runs of every length matter: a host's odd block sizes, and the short runs a glide
+// makes. Every build gets the same blocks and must agree with the portable one to the bit.
 
 #include "HalfBandTestTaps.h"
 #include "dsp/StereoModel.h"
@@ -33,6 +33,10 @@ TEST(InstructionSetBlocks, FastBuildsMatchThePortableOneOnRaggedBlocksAndGlides)
     busy.highQ = 1.6f, busy.highAtten = 6.0f, busy.highAttenSlope = 2, busy.outputDb = -2.0f;
     auto louder = busy;
     louder.inputDb = 3.0f, louder.outputDb = 4.0f, louder.highAttenSlope = 0;
+    // The filters glide across a block, in runs of 32 with coefficients that change between runs.
+    auto brighter = louder;
+    brighter.highBoost = 13.0f, brighter.bandwidth = 1.0f, brighter.lowAtten = 0.5f,
+    brighter.highAtten = 2.0f;
 
     const std::vector<int> blocks{1,  2,  3,  5,   8,   9,   10,  11, 12, 13,
                                   17, 31, 64, 255, 256, 257, 300, 7,  1,  513};
@@ -44,13 +48,15 @@ TEST(InstructionSetBlocks, FastBuildsMatchThePortableOneOnRaggedBlocksAndGlides)
         EXPECT_EQ(model.getInstructionSet(), set);
         std::vector<float> left, right;
         unsigned state = 99u;
-        // The blocks three times over; in the second a glide (about 1,900 samples in runs of 8) starts
-        // at the fourth block.
+        // The blocks three times over; in the second a glide of the trims (about 1,900 samples in runs
+        // of 8) starts at the fourth block, and in the third the filters glide across three blocks.
         for (int round = 0; round < 3; ++round)
             for (size_t b = 0; b < blocks.size(); ++b)
             {
                 if (round == 1 && b == 3)
                     model.glideToSettings(louder);
+                if (round == 2 && (b == 12 || b == 15 || b == 19))
+                    model.glideToSettings(b == 15 ? louder : brighter);
                 std::vector<float> l((size_t) blocks[b]), r((size_t) blocks[b]);
                 for (size_t i = 0; i < l.size(); ++i)
                 {

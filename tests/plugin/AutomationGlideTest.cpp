@@ -1,0 +1,174 @@
+// Automation through the real processor: a host that moves a setting between blocks hands over one
+// value per block, and the sound must follow the line through those values without a step at any
+// block size. The reference is the same processor given the same line a value per sample, so that
+// what is left over is only what the block size costs (the host's corners between blocks are the
+// host's, not the processor's, and are the same in both).
+
+#include "CaseName.h"
+#include "TestHelpers.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace
+{
+using vorn::test::caseName;
+
+constexpr double sampleRate = 44100.0;
+constexpr double moveStartSeconds = 0.3;
+constexpr float moveToDb = 10.0f;
+
+struct AutomationCase
+{
+    const char* id;
+    double toneHz;
+    double moveSeconds;
+    int block;
+
+    friend void PrintTo(const AutomationCase& c, std::ostream* out)
+    {
+        *out << c.id << " over " << c.moveSeconds << " s in blocks of " << c.block;
+    }
+};
+
+int samplesOf(double seconds)
+{
+    return (int) std::lround(seconds * sampleRate);
+}
+
+// The host's automation: 0 until the move starts, then a straight line up to moveToDb.
+float automationAt(const AutomationCase& c, int sample)
+{
+    const auto t = (sample - samplesOf(moveStartSeconds)) / (c.moveSeconds * sampleRate);
+    return moveToDb * (float) std::clamp(t, 0.0, 1.0);
+}
+
+// A −10 dBFS sine through the processor in host blocks of renderBlock, each block given valueAt(its
+// last sample + 1) before it runs, as a host hands over the block's end value.
+template <typename ValueAt>
+juce::AudioBuffer<float> render(const AutomationCase& c, int renderBlock, ValueAt&& valueAt)
+{
+    VornSchematicPluginAudioProcessor processor;
+    processor.prepareToPlay(sampleRate, 2048);
+    const auto length = samplesOf(moveStartSeconds + c.moveSeconds + 0.15);
+    juce::AudioBuffer<float> audio(2, length);
+    const auto amplitude = juce::Decibels::decibelsToGain(-10.0f);
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample(ch, i,
+                            amplitude * (float) std::sin(2.0 * juce::MathConstants<double>::pi * c.toneHz *
+                                                         i / sampleRate));
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += renderBlock)
+    {
+        const auto n = std::min(renderBlock, length - start);
+        setParameter(processor, c.id, valueAt(start + n));
+        juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), 2, start, n);
+        processor.processBlock(block, midi);
+    }
+    return audio;
+}
+
+// The difference over the move and a little after it, in dB under the reference's level there.
+double residualDb(const juce::AudioBuffer<float>& rendered, const juce::AudioBuffer<float>& reference,
+                  const AutomationCase& c)
+{
+    const auto from = samplesOf(moveStartSeconds - 0.01);
+    const auto to = std::min(reference.getNumSamples(), samplesOf(moveStartSeconds + c.moveSeconds + 0.1));
+    double difference = 0.0, level = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < to; ++i)
+        {
+            const double r = reference.getSample(ch, i);
+            difference += juce::square(rendered.getSample(ch, i) - r);
+            level += r * r;
+        }
+    return 10.0 * std::log10(std::max(difference, 1.0e-30) / level);
+}
+
+class AutomationGlide : public ::testing::TestWithParam<AutomationCase>
+{
+};
+
+TEST_P(AutomationGlide, FollowsTheHostsValuesWithoutAStepAtAnyBlockSize)
+{
+    const auto c = GetParam();
+    // What the host hands over at each block's end, and the line through those values per sample.
+    const auto atBlockEnd = [&](int sample) { return automationAt(c, (sample / c.block) * c.block); };
+    const auto alongTheLine = [&](int sample)
+    {
+        const auto blockStart = ((sample - 1) / c.block) * c.block;
+        const auto t = (float) (sample - blockStart) / (float) c.block;
+        return juce::jmap(t, automationAt(c, blockStart), automationAt(c, blockStart + c.block));
+    };
+    const auto reference = render(c, 1, alongTheLine);
+    const auto residual = residualDb(render(c, c.block, atBlockEnd), reference, c);
+    // The floor: the same line handed over every 16 samples, where a step would be far too small to hear.
+    constexpr int fineBlock = 16;
+    const auto fineValues = [&](int sample) { return alongTheLine((sample / fineBlock) * fineBlock); };
+    const auto floor = residualDb(render(c, fineBlock, fineValues), reference, c);
+    std::cout << c.id << ", " << c.moveSeconds * 1000.0 << " ms move, blocks of " << c.block << ": residual "
+              << residual << " dB, floor " << floor << " dB\n";
+    // The parameter holds values on a 0.01 dB grid, so the per-sample line itself is off by up to
+    // 0.005 dB: about -70 dB in all, which no render can beat.
+    constexpr double gridFloor = -70.0;
+    EXPECT_LT(residual, std::max(floor, gridFloor) + 6.0);
+    EXPECT_LT(residual, -50.0);
+}
+
+// When the level, in 1 ms windows, first passes halfway (in dB) between where it starts and ends.
+double halfwaySeconds(const juce::AudioBuffer<float>& audio)
+{
+    const auto window = samplesOf(0.001);
+    const auto levelAt = [&](int start)
+    { return juce::Decibels::gainToDecibels(audio.getRMSLevel(0, start, window)); };
+    const auto first = samplesOf(moveStartSeconds - 0.05), last = audio.getNumSamples() - window;
+    const auto halfway = 0.5f * (levelAt(first) + levelAt(last));
+    for (int start = first; start < last; start += window)
+        if (levelAt(start) > halfway)
+            return (start + window / 2) / sampleRate;
+    return -1.0;
+}
+
+// JUCE's VST3 wrapper applies the block's last automation value from the block's start; a host that
+// evaluates the automation at the block's start (Ardour with an LV2) hands over that value instead.
+// Gliding across the block from the value before, the first is on time and the second one block late;
+// stepping at the block's start, they were half a block early and half a block late on average.
+TEST(AutomationTiming, TheBlocksEndValueGlidesOnTimeAndTheStartValueOneBlockLate)
+{
+    constexpr int block = 2048;
+    const AutomationCase move{"high_boost", 8000.0, 1.0, block};
+    const auto ideal =
+        halfwaySeconds(render(move, 1, [&](int sample) { return automationAt(move, sample); }));
+    const auto endValue =
+        halfwaySeconds(render(move, block, [&](int sample) { return automationAt(move, sample); }));
+    const auto startValue = halfwaySeconds(
+        render(move, block, [&](int sample) { return automationAt(move, ((sample - 1) / block) * block); }));
+    std::cout << "halfway: per sample " << ideal << " s, block's end value " << endValue - ideal
+              << " s off, block's start value " << startValue - ideal << " s off\n";
+    EXPECT_NEAR(endValue, ideal, 0.002);
+    EXPECT_NEAR(startValue - ideal, block / sampleRate, 0.003);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processor, AutomationGlide,
+                         ::testing::ValuesIn(
+                             []
+                             {
+                                 std::vector<AutomationCase> rows;
+                                 for (const auto seconds : {0.05, 1.0})
+                                     for (const int block : {64, 1024, 2048})
+                                     {
+                                         rows.push_back({"high_boost", 8000.0, seconds, block});
+                                         rows.push_back({"low_boost", 60.0, seconds, block});
+                                     }
+                                 return rows;
+                             }()),
+                         [](const auto& row)
+                         {
+                             const auto& p = row.param;
+                             return caseName(std::string(p.id) + " " +
+                                             std::to_string((int) std::lround(p.moveSeconds * 1000.0)) +
+                                             " ms in blocks of " + std::to_string(p.block));
+                         });
+} // namespace
