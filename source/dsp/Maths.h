@@ -1,0 +1,25 @@
+#pragma once
+
+// The elementary functions of the coefficient designs, one implementation for every platform.
+// Each C library rounds exp, sin, cos and powf its own way in the last bit, and the renders hang on
+// those bits; these give the GNU C Library's results (2.36, on a processor with FMA, as the Linux
+// build has always used) with nothing but IEEE additions, multiplications and fused multiply-adds
+// that are computed exactly in software, so MinGW, glibc and any processor design the same
+// coefficients. MathsTest pins their bits.
+//
+// Ported from the GNU C Library (sin and cos: IBM's Accurate Mathematical Library; exp and powf: Arm's
+// optimized-routines), LGPL-2.1-or-later; see packaging/copyright.
+
+namespace tubeeq::maths
+{
+// |x| < 105414350; beyond that the result is deterministic but not glibc's.
+double sin(double x) noexcept;
+double cos(double x) noexcept;
+double exp(double x) noexcept;
+// x > 0 and finite.
+float pow(float x, float y) noexcept;
+
+// a * b + c rounded once, to nearest, as the FMA instruction does; in software, so that every
+// processor and C library gives the same bits.
+double fusedMultiplyAdd(double a, double b, double c) noexcept;
+} // namespace tubeeq::maths
