@@ -4,8 +4,8 @@
 // Each C library rounds exp, sin, cos and powf its own way in the last bit, and the renders hang on
 // those bits; these give the GNU C Library's results (2.36, on a processor with FMA, as the Linux
 // build has always used) with nothing but IEEE additions, multiplications and fused multiply-adds
-// that are computed exactly in software, so MinGW, glibc and any processor design the same
-// coefficients. MathsTest pins their bits.
+// (the processor's, or exact ones in software where it has none), so MinGW, glibc and any processor
+// design the same coefficients. MathsTest pins their bits.
 //
 // Ported from the GNU C Library (sin and cos: IBM's Accurate Mathematical Library; exp and powf: Arm's
 // optimized-routines), LGPL-2.1-or-later; see packaging/copyright.
@@ -22,4 +22,23 @@ float pow(float x, float y) noexcept;
 // a * b + c rounded once, to nearest, as the FMA instruction does; in software, so that every
 // processor and C library gives the same bits.
 double fusedMultiplyAdd(double a, double b, double c) noexcept;
+
+// The same functions with fusedMultiplyAdd, which those above use where the processor has no FMA
+// instruction (on x86-64, the processor's are in processor::); the same bits, an order of magnitude
+// slower. Here for the tests.
+namespace software
+{
+double sin(double x) noexcept;
+double cos(double x) noexcept;
+double exp(double x) noexcept;
+float pow(float x, float y) noexcept;
+} // namespace software
+
+namespace processor
+{
+double sin(double x) noexcept;
+double cos(double x) noexcept;
+double exp(double x) noexcept;
+float pow(float x, float y) noexcept;
+} // namespace processor
 } // namespace tubeeq::maths

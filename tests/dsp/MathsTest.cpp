@@ -37,39 +37,55 @@ struct DoubleFunction
     const std::vector<vorn::test::DoubleBits>& expected;
 };
 
-std::vector<DoubleFunction> doubleFunctions()
+// The functions the designs call (the processor's FMA where there is one) and the software ones.
+struct Implementation
 {
-    return {{"sin", &maths::sin, vorn::test::glibcSin},
-            {"cos", &maths::cos, vorn::test::glibcCos},
-            {"exp", &maths::exp, vorn::test::glibcExp}};
-}
+    const char* name;
+    double (*sin)(double) noexcept;
+    double (*cos)(double) noexcept;
+    double (*exp)(double) noexcept;
+    float (*pow)(float, float) noexcept;
+};
+
+const Implementation implementations[] = {
+    {"designs'", &maths::sin, &maths::cos, &maths::exp, &maths::pow},
+    {"software", &maths::software::sin, &maths::software::cos, &maths::software::exp, &maths::software::pow}};
 
 TEST(Maths, GivesGlibcsBitsForTheDesignsInputsAndItsHardCases)
 {
-    for (const auto& f : doubleFunctions())
+    for (const auto& implementation : implementations)
     {
-        ASSERT_GT(f.expected.size(), 100u) << f.name;
-        int wrong = 0;
-        for (const auto& row : f.expected)
+        SCOPED_TRACE(implementation.name);
+        const DoubleFunction functions[] = {{"sin", implementation.sin, vorn::test::glibcSin},
+                                            {"cos", implementation.cos, vorn::test::glibcCos},
+                                            {"exp", implementation.exp, vorn::test::glibcExp}};
+        for (const auto& f : functions)
         {
-            const double x = std::bit_cast<double>(row.input);
-            const auto got = bitsOf(f.ours(x));
-            if (got != row.expected && ++wrong <= 5)
-                ADD_FAILURE() << f.name << "(" << std::hexfloat << x << ") = " << std::bit_cast<double>(got)
-                              << ", glibc " << std::bit_cast<double>(row.expected);
+            ASSERT_GT(f.expected.size(), 100u) << f.name;
+            int wrong = 0;
+            for (const auto& row : f.expected)
+            {
+                const double x = std::bit_cast<double>(row.input);
+                const auto got = bitsOf(f.ours(x));
+                if (got != row.expected && ++wrong <= 5)
+                    ADD_FAILURE() << f.name << "(" << std::hexfloat << x
+                                  << ") = " << std::bit_cast<double>(got) << ", glibc "
+                                  << std::bit_cast<double>(row.expected);
+            }
+            EXPECT_EQ(wrong, 0) << f.name;
         }
-        EXPECT_EQ(wrong, 0) << f.name;
+        int wrong = 0;
+        for (const auto& row : vorn::test::glibcPowf)
+        {
+            const float x = std::bit_cast<float>(row.base), y = std::bit_cast<float>(row.exponent);
+            const auto got = bitsOf(implementation.pow(x, y));
+            if (got != row.expected && ++wrong <= 5)
+                ADD_FAILURE() << "pow(" << std::hexfloat << x << ", " << y
+                              << ") = " << std::bit_cast<float>(got) << ", glibc "
+                              << std::bit_cast<float>(row.expected);
+        }
+        EXPECT_EQ(wrong, 0) << "pow";
     }
-    int wrong = 0;
-    for (const auto& row : vorn::test::glibcPowf)
-    {
-        const float x = std::bit_cast<float>(row.base), y = std::bit_cast<float>(row.exponent);
-        const auto got = bitsOf(maths::pow(x, y));
-        if (got != row.expected && ++wrong <= 5)
-            ADD_FAILURE() << "pow(" << std::hexfloat << x << ", " << y << ") = " << std::bit_cast<float>(got)
-                          << ", glibc " << std::bit_cast<float>(row.expected);
-    }
-    EXPECT_EQ(wrong, 0) << "pow";
 }
 
 TEST(Maths, FusedMultiplyAddRoundsOnce)
