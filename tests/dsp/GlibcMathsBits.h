@@ -1,6 +1,6 @@
 #pragma once
 
-// Written by Maths.DISABLED_WriteGlibcBits (MathsTest.cpp) from glibc 2.36 on x86-64 with FMA:
+// Written by vorn-write-glibc-maths-bits (WriteGlibcMathsBits.cpp) from glibc 2.36 on x86-64 with FMA:
 // inputs and the bits glibc gives for them. Regenerate only to add cases.
 
 #include <cstdint>
