@@ -53,11 +53,12 @@ struct SoftwareFusedMultiplyAdd
 using Software = Kernels<SoftwareFusedMultiplyAdd>;
 
 #if defined(__x86_64__)
-bool processorHasFma() noexcept
+// Read once, as the library loads, so that no call on the audio thread waits on a first-use guard.
+const bool processorHasFma = []
 {
-    static const bool has = __builtin_cpu_supports("fma");
-    return has;
-}
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") != 0;
+}();
 #endif
 } // namespace
 
@@ -167,22 +168,22 @@ float pow(float x, float y) noexcept
 // The processor's FMA where it has one (MathsFma.cpp); the same bits, an order of magnitude sooner.
 double sin(double x) noexcept
 {
-    return processorHasFma() ? processor::sin(x) : Software::sin(x);
+    return processorHasFma ? processor::sin(x) : Software::sin(x);
 }
 
 double cos(double x) noexcept
 {
-    return processorHasFma() ? processor::cos(x) : Software::cos(x);
+    return processorHasFma ? processor::cos(x) : Software::cos(x);
 }
 
 double exp(double x) noexcept
 {
-    return processorHasFma() ? processor::exp(x) : Software::exp(x);
+    return processorHasFma ? processor::exp(x) : Software::exp(x);
 }
 
 float pow(float x, float y) noexcept
 {
-    return processorHasFma() ? processor::pow(x, y) : Software::pow(x, y);
+    return processorHasFma ? processor::pow(x, y) : Software::pow(x, y);
 }
 #elif !defined(__aarch64__)
 double sin(double x) noexcept

@@ -24,8 +24,7 @@ float pow(float x, float y) noexcept;
 double fusedMultiplyAdd(double a, double b, double c) noexcept;
 
 // The same functions with fusedMultiplyAdd, which those above use where the processor has no FMA
-// instruction (on x86-64, the processor's are in processor::); the same bits, an order of magnitude
-// slower. Here for the tests.
+// instruction; the same bits, an order of magnitude slower. Here for the tests.
 namespace software
 {
 double sin(double x) noexcept;
@@ -34,6 +33,8 @@ double exp(double x) noexcept;
 float pow(float x, float y) noexcept;
 } // namespace software
 
+// x86-64 only, and only on a processor with FMA: those with the processor's, which the functions
+// above use wherever it has one (every aarch64 processor does).
 namespace processor
 {
 double sin(double x) noexcept;

@@ -117,23 +117,27 @@ TEST(Maths, MatchesTheCLibraryOverTheDesignsRanges)
 {
     if (!runsGlibcsFmaBuild())
         GTEST_SKIP() << "the C library here is not x86-64 glibc's FMA build";
-    std::mt19937_64 random(20270105);
-    std::uniform_real_distribution<double> angle(0.0, 0.45 * 6.283185307179586),
-        decay(-0.45 * 6.283185307179586, 0.0);
-    long wrong = 0;
-    for (int i = 0; i < 500'000; ++i)
+    for (const auto& implementation : implementations)
     {
-        const double w = angle(random), d = decay(random);
-        wrong += bitsOf(maths::sin(w)) != bitsOf(std::sin(w));
-        wrong += bitsOf(maths::cos(w)) != bitsOf(std::cos(w));
-        wrong += bitsOf(maths::exp(d)) != bitsOf(std::exp(d));
+        SCOPED_TRACE(implementation.name);
+        std::mt19937_64 random(20270105);
+        std::uniform_real_distribution<double> angle(0.0, 0.45 * 6.283185307179586),
+            decay(-0.45 * 6.283185307179586, 0.0);
+        long wrong = 0;
+        for (int i = 0; i < 300'000; ++i)
+        {
+            const double w = angle(random), d = decay(random);
+            wrong += bitsOf(implementation.sin(w)) != bitsOf(std::sin(w));
+            wrong += bitsOf(implementation.cos(w)) != bitsOf(std::cos(w));
+            wrong += bitsOf(implementation.exp(d)) != bitsOf(std::exp(d));
+        }
+        EXPECT_EQ(wrong, 0);
+        // The gains' range of exponents, in steps of a few hundred ulps.
+        long wrongPowers = 0;
+        for (std::uint32_t bits = 0; bits <= bitsOf(6.0f); bits += 997)
+            for (const float y : {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)})
+                wrongPowers += bitsOf(implementation.pow(10.0f, y)) != bitsOf(std::pow(10.0f, y));
+        EXPECT_EQ(wrongPowers, 0);
     }
-    EXPECT_EQ(wrong, 0);
-    // Every float exponent of the gains' range, in steps of a few ulps.
-    long wrongPowers = 0;
-    for (std::uint32_t bits = 0; bits <= bitsOf(6.0f); bits += 397)
-        for (const float y : {std::bit_cast<float>(bits), -std::bit_cast<float>(bits)})
-            wrongPowers += bitsOf(maths::pow(10.0f, y)) != bitsOf(std::pow(10.0f, y));
-    EXPECT_EQ(wrongPowers, 0);
 }
 } // namespace
