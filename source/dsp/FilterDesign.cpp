@@ -1,5 +1,7 @@
 #include "dsp/FilterDesign.h"
 
+#include "dsp/Maths.h"
+
 #include <cmath>
 
 namespace tubeeq
@@ -18,8 +20,8 @@ struct CookbookTerms
 CookbookTerms cookbookTerms(double sampleRate, float frequencyHz, float gainDb, double q)
 {
     const double w0 = twoPi * static_cast<double>(frequencyHz) / sampleRate;
-    const float a = std::pow(10.0f, gainDb / 40.0f);
-    return {std::cos(w0), std::sin(w0) / (2.0 * q), a, std::sqrt(a)};
+    const float a = maths::pow(10.0f, gainDb / 40.0f);
+    return {maths::cos(w0), maths::sin(w0) / (2.0 * q), a, std::sqrt(a)};
 }
 
 BiquadCoefficients normalise(double b0, double b1, double b2, double a0, double a1, double a2)
@@ -68,6 +70,6 @@ float onePoleHighPassCoefficient(double sampleRate, double cornerHz)
 
 float onePoleLowPassCoefficient(double sampleRate, double cornerHz)
 {
-    return static_cast<float>(std::exp(-twoPi * cornerHz / sampleRate));
+    return static_cast<float>(maths::exp(-twoPi * cornerHz / sampleRate));
 }
 } // namespace tubeeq

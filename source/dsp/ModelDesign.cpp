@@ -1,10 +1,10 @@
 #include "dsp/ModelDesign.h"
 
+#include "dsp/Maths.h"
 #include "dsp/ModelFit.h"
 #include "dsp/Tables.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace tubeeq
 {
@@ -18,7 +18,7 @@ template <size_t N> float lookUp(const std::array<float, N>& table, int index) n
 // A gain of 0 dB (or below -100 dB) in the trims' sense.
 float trimGain(float db) noexcept
 {
-    return db <= -100.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
+    return db <= -100.0f ? 0.0f : maths::pow(10.0f, db / 20.0f);
 }
 
 // How far a knob is along its travel, 0...1.

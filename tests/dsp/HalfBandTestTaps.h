@@ -1,14 +1,15 @@
 #pragma once
 
+#include "dsp/Maths.h"
 #include "dsp/oversampling/HalfBandOversampler.h"
 
-#include <cmath>
 #include <vector>
 
 namespace vorn::test
 {
 // A Hann-windowed half-band low-pass of length 4k + 3: every other tap zero but the centre (1/2).
-// Not JUCE's equiripple design, which the DSP library does not hold, but a filter of the same shape.
+// Not JUCE's equiripple design, which the DSP library does not hold, but a filter of the same shape;
+// with the library's own sin and cos, so that the taps have the same bits on every platform.
 inline std::vector<float> windowedHalfBand(int length)
 {
     constexpr double pi = 3.14159265358979323846;
@@ -17,10 +18,10 @@ inline std::vector<float> windowedHalfBand(int length)
     for (int n = 0; n < length; ++n)
     {
         const int k = n - centre;
-        const double window = 0.5 + 0.5 * std::cos(pi * k / (centre + 1));
+        const double window = 0.5 + 0.5 * tubeeq::maths::cos(pi * k / (centre + 1));
         h[(size_t) n] = k == 0       ? 0.5f
                         : k % 2 == 0 ? 0.0f
-                                     : (float) (std::sin(pi * k / 2.0) / (pi * k) * window);
+                                     : (float) (tubeeq::maths::sin(pi * k / 2.0) / (pi * k) * window);
     }
     return h;
 }

@@ -2,6 +2,9 @@
 #include "dsp/oversampling/HalfBandOversampler.h"
 #include "plugin/HalfBandAdapter.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 using namespace vorn::test;
@@ -245,5 +248,28 @@ TEST(Oversampler, ProcessingBeforePrepareLeavesTheAudioAlone)
     EXPECT_EQ(upsampleBlock(oversampler, block).getNumSamples(), 0u);
     downsampleBlock(oversampler, block);
     EXPECT_EQ(largestDifference(block, juce::dsp::AudioBlock<float>(input)), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// JUCE designs the taps with the C library's cos, pow and acos, which differ between glibc and MinGW
+// in the last bit for some inputs; rounded to float, the taps still agree, and this pins that they
+// do (Windows.Tests runs it under Wine): any other bits would change every oversampled render.
+TEST(Oversampler, DesignedTapsHaveTheSameBitsOnEveryPlatform)
+{
+    constexpr std::array<std::uint64_t, OversamplerBank::numChoices> expected{
+        0xa262894665688d07ull, 0xa262894665688d07ull, 0x6224da23a062c986ull, 0x23fa8ad31ebc2344ull,
+        0x488fa6a7e20268e4ull};
+    for (int choice = 0; choice < OversamplerBank::numChoices; ++choice)
+    {
+        std::uint64_t hash = 1469598103934665603ull;
+        for (const auto& stage : OversamplerBank::designedStagesFor(choice))
+            for (const auto* taps : {&stage.up, &stage.down})
+                for (const float t : taps->pairs)
+                    hash = (hash ^ std::bit_cast<std::uint32_t>(t)) * 1099511628211ull;
+        EXPECT_EQ(hash, expected[(size_t) choice])
+            << OversamplerBank::choices[(size_t) choice].label << std::hex << ": got " << hash;
+    }
 }
 } // namespace
