@@ -7,9 +7,9 @@
 // lanes used where SSE2 is missing (in the compiler's vectors: NEON's on an ARM processor).
 //
 // VORN_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
-// in another inline namespace, so both kinds can be linked into one program and compared.
-// VORN_AVX2_LANES (ChannelModelAvx2.cpp, built for AVX2 and FMA) keeps the SSE2 lanes and widens
-// work that is independent from sample to sample to four double lanes (DoubleQuad).
+// in another inline namespace, so both kinds can be linked into one program and compared. Either
+// kind's pair is four floats, the channels in the first two: the layout the model's loops take
+// (ChannelLoops.h).
 
 #include <algorithm>
 #include <array>
@@ -17,18 +17,12 @@
 #include <cstddef>
 #include <utility>
 
-#if defined(VORN_AVX2_LANES)
-#define VORN_SSE2_LANES 1
-#define VORN_LANES_NAMESPACE avx2
-#include <immintrin.h>
-#elif !defined(VORN_FORCE_PORTABLE_LANES) &&                                                                 \
+#if !defined(VORN_FORCE_PORTABLE_LANES) &&                                                                   \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define VORN_AVX2_LANES 0
 #define VORN_SSE2_LANES 1
 #define VORN_LANES_NAMESPACE sse2
 #include <emmintrin.h>
 #else
-#define VORN_AVX2_LANES 0
 #define VORN_SSE2_LANES 0
 #define VORN_LANES_NAMESPACE portable
 #endif
@@ -101,8 +95,6 @@ template <typename T> void replaceLane(T& value, T replacement, int) noexcept
 
 #if VORN_SSE2_LANES
 
-// The operators are free functions rather than friends defined in the class: GCC gives such a friend
-// none of the target of a pragma around it, which ChannelModelAvx2.cpp relies on.
 struct FloatPair
 {
     __m128 v; // lanes 0 and 1 carry the channels; 2 and 3 are unused
@@ -276,63 +268,18 @@ inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcep
     odd = Float4(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-#if VORN_AVX2_LANES
-
-// Two stereo pairs side by side in double precision: lanes 0-1 hold one pair, 2-3 the other. Work
-// that is independent from pair to pair (the tanh of a lockstep) runs here at half the instructions,
-// each lane through the same IEEE operations as a DoublePair's.
-struct DoubleQuad
-{
-    __m256d v;
-
-    DoubleQuad() noexcept : v(_mm256_setzero_pd()) {}
-    DoubleQuad(double x) noexcept : v(_mm256_set1_pd(x)) {}
-    explicit DoubleQuad(__m256d x) noexcept : v(x) {}
-};
-
-inline DoubleQuad operator+(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_add_pd(a.v, b.v));
-}
-inline DoubleQuad operator-(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_sub_pd(a.v, b.v));
-}
-inline DoubleQuad operator*(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_mul_pd(a.v, b.v));
-}
-inline DoubleQuad operator/(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_div_pd(a.v, b.v));
-}
-
-inline DoubleQuad toDoubleQuad(FloatPair low, FloatPair high) noexcept
-{
-    return DoubleQuad(_mm256_cvtps_pd(_mm_movelh_ps(low.v, high.v)));
-}
-
-// The two pairs rounded to float, their unused lanes cleared as toFloat(DoublePair) leaves them.
-inline void toFloatPairs(DoubleQuad x, FloatPair& low, FloatPair& high) noexcept
-{
-    const auto f = _mm256_cvtpd_ps(x.v), zero = _mm_setzero_ps();
-    low = FloatPair(_mm_movelh_ps(f, zero));
-    high = FloatPair(_mm_movehl_ps(zero, f));
-}
-
-#endif
-
 #else // portable lanes: one IEEE operation per lane, in the compiler's vectors where it has them
 
 // GCC and clang hold a pair in a vector of their own (NEON's on an ARM processor) and run each
-// operation on both lanes at once; elsewhere the lanes are plain arrays.
+// operation on both lanes at once; elsewhere the lanes are plain arrays. A float pair has four lanes,
+// the last two unused, as the SSE2 pair has.
 #if defined(__GNUC__) || defined(__clang__)
 #define VORN_VECTOR_LANES 1
-using FloatLanes = float __attribute__((vector_size(2 * sizeof(float))));
+using FloatLanes = float __attribute__((vector_size(4 * sizeof(float))));
 using DoubleLanes = double __attribute__((vector_size(2 * sizeof(double))));
 #else
 #define VORN_VECTOR_LANES 0
-using FloatLanes = float[2];
+using FloatLanes = float[4];
 using DoubleLanes = double[2];
 #endif
 
@@ -352,13 +299,13 @@ template <typename Lanes, typename Op> VORN_INLINE Lanes eachLane(Lanes a, Lanes
 }
 } // namespace detail
 
-struct FloatPair
+struct alignas(16) FloatPair
 {
-    static constexpr int size = 2;
+    static constexpr int size = 4;
     FloatLanes v;
 
-    FloatPair() noexcept : v{0.0f, 0.0f} {}
-    FloatPair(float x) noexcept : v{x, x} {}
+    FloatPair() noexcept : v{0.0f, 0.0f, 0.0f, 0.0f} {}
+    FloatPair(float x) noexcept : v{x, x, 0.0f, 0.0f} {}
     static FloatPair fromLanes(float left, float right) noexcept
     {
         FloatPair r;
@@ -385,7 +332,13 @@ struct FloatPair
     {
         return detail::eachLane(a, b, [](auto x, auto y) { return x / y; });
     }
-    friend FloatPair operator-(FloatPair a) noexcept { return fromLanes(-a.v[0], -a.v[1]); }
+    friend FloatPair operator-(FloatPair a) noexcept
+    {
+        auto r = a;
+        r.v[0] = -a.v[0];
+        r.v[1] = -a.v[1];
+        return r;
+    }
 };
 
 struct DoublePair
@@ -419,8 +372,11 @@ struct DoublePair
 inline FloatPair toFloat(DoublePair x) noexcept
 {
 #if VORN_VECTOR_LANES
+    using Two = float __attribute__((vector_size(2 * sizeof(float))));
+    const auto two = __builtin_convertvector(x.v, Two);
     FloatPair r;
-    r.v = __builtin_convertvector(x.v, FloatLanes);
+    r.v = __builtin_shufflevector(two, two, 0, 1, 2, 3);
+    r.v[2] = r.v[3] = 0.0f;
     return r;
 #else
     return FloatPair::fromLanes(static_cast<float>(x.v[0]), static_cast<float>(x.v[1]));
@@ -430,7 +386,7 @@ inline DoublePair toDouble(FloatPair x) noexcept
 {
     DoublePair r;
 #if VORN_VECTOR_LANES
-    r.v = __builtin_convertvector(x.v, DoubleLanes);
+    r.v = __builtin_convertvector(__builtin_shufflevector(x.v, x.v, 0, 1), DoubleLanes);
 #else
     r.v[0] = x.v[0];
     r.v[1] = x.v[1];
@@ -465,7 +421,7 @@ inline FloatPair finiteOrZero(FloatPair y) noexcept
 {
 #if VORN_VECTOR_LANES
     FloatPair kept;
-    kept.v = y.v - y.v == 0.0f ? y.v : FloatLanes{0.0f, 0.0f};
+    kept.v = y.v - y.v == 0.0f ? y.v : FloatLanes{0.0f, 0.0f, 0.0f, 0.0f};
     return kept;
 #else
     return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
@@ -529,61 +485,6 @@ inline bool laneIsFinite(FloatPair value, int lane) noexcept
 inline bool laneIsFinite(DoublePair value, int lane) noexcept
 {
     return std::isfinite(value.lane(lane));
-}
-
-// N independent values of T run through the same operations in lockstep. A long chain of arithmetic
-// (a rational tanh) then issues N independent instructions at each step instead of one, so the
-// processor keeps its units busy instead of waiting on each result. Each element gets exactly the
-// operations it would get alone.
-template <typename T, std::size_t N> struct Lockstep
-{
-    std::array<T, N> v;
-
-    VORN_INLINE explicit Lockstep(const std::array<T, N>& values) noexcept : v(values) {}
-    VORN_INLINE Lockstep(double x) noexcept : v(filled(x, std::make_index_sequence<N>())) {}
-
-    // Built element by element rather than assigned into a default-constructed array, which at low
-    // optimisation levels clears the whole array in memory first.
-    template <typename Op>
-    VORN_INLINE static Lockstep each(const Lockstep& a, const Lockstep& b, Op op) noexcept
-    {
-        return eachOf(a, b, op, std::make_index_sequence<N>());
-    }
-
-private:
-    template <std::size_t... I>
-    VORN_INLINE static std::array<T, N> filled(double x, std::index_sequence<I...>) noexcept
-    {
-        return {((void) I, T(x))...};
-    }
-    template <typename Op, std::size_t... I>
-    VORN_INLINE static Lockstep eachOf(const Lockstep& a, const Lockstep& b, Op op,
-                                       std::index_sequence<I...>) noexcept
-    {
-        return Lockstep(std::array<T, N>{op(a.v[I], b.v[I])...});
-    }
-};
-
-// Not friends, for the same reason as DoubleQuad's operators.
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator+(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x + y; });
-}
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator-(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x - y; });
-}
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator*(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x * y; });
-}
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator/(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x / y; });
 }
 
 template <typename F> F clampTo(F x, F low, F high) noexcept
