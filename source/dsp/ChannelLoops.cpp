@@ -96,14 +96,22 @@ template <int N> VORN_INLINE Pairs<N> pairsOf(const Pair* q) noexcept
         return concat(pairsOf<N / 2>(q), pairsOf<N / 2>(q + N / 2), std::make_integer_sequence<int, N>());
 }
 
-// N consecutive samples' pairs in one vector, and back.
+// N consecutive samples' pairs in one vector, and back (the unused lanes cleared): one load or store
+// of the whole run and one shuffle.
+template <int N, int... I>
+VORN_INLINE Pairs<N> gather(const Floats* s, std::integer_sequence<int, I...>) noexcept
+{
+    Vector<float, 4 * N> run;
+    __builtin_memcpy(&run, s, sizeof run);
+    return __builtin_shufflevector(run, run, (I / 2 * 4 + I % 2)...);
+}
+
 template <int N> VORN_INLINE Pairs<N> gather(const Floats* s) noexcept
 {
-    Pair q[Size(N)];
-    VORN_UNROLL
-    for (int k = 0; k < N; ++k)
-        q[k] = get(s[k]);
-    return pairsOf<N>(q);
+    if constexpr (N == 1)
+        return get(s[0]);
+    else
+        return gather<N>(s, std::make_integer_sequence<int, 2 * N>());
 }
 
 // N pairs to doubles and back. GCC 12 widens four or eight floats in two halves, and rounds two
@@ -148,19 +156,29 @@ template <int K, int N> VORN_INLINE Pair pairAt(Pairs<N> x) noexcept
 {
     if constexpr (N == 1)
         return x;
-    else
+    else if constexpr (N == 2)
         return __builtin_shufflevector(x, x, 2 * K, 2 * K + 1, 2 * K, 2 * K + 1);
+    else
+    {
+        // The half it is in first: shuffles within one 128-bit lane are the cheap ones.
+        constexpr int h = 4 * (K / 2);
+        return pairAt<K % 2, 2>(__builtin_shufflevector(x, x, h, h + 1, h + 2, h + 3));
+    }
 }
 
-template <int N, int... K>
-VORN_INLINE void scatter(Pairs<N> x, Floats* s, std::integer_sequence<int, K...>) noexcept
+template <int N, int... I>
+VORN_INLINE void scatter(Pairs<N> x, Floats* s, std::integer_sequence<int, I...>) noexcept
 {
-    (put(s[K], pairAt<K, N>(x)), ...);
+    const auto run = __builtin_shufflevector(x, Pairs<N>{}, (I % 4 < 2 ? I / 4 * 2 + I % 4 : 2 * N)...);
+    __builtin_memcpy(s, &run, sizeof run);
 }
 
 template <int N> VORN_INLINE void scatter(Pairs<N> x, Floats* s) noexcept
 {
-    scatter<N>(x, s, std::make_integer_sequence<int, N>());
+    if constexpr (N == 1)
+        put(s[0], x);
+    else
+        scatter<N>(x, s, std::make_integer_sequence<int, 4 * N>());
 }
 
 // std::min(a, b) and std::max(a, b), NaNs and signed zeros included: b < a ? b : a and a < b ? b : a.
@@ -523,6 +541,16 @@ template <int Q, int P, int Lag> struct SkewedBiquads
         }
     }
 
+    // Each lane's lag behind quarter 0.
+    static VORN_INLINE Mask lags() noexcept
+    {
+        Mask m;
+        VORN_UNROLL
+        for (int q = 0; q < Q; ++q)
+            m[2 * q] = m[2 * q + 1] = q * Lag;
+        return m;
+    }
+
     template <bool Edge, int... K>
     static VORN_INLINE void storeResults(Pairs<Q> rounded, Floats* s, int t, int n,
                                          std::integer_sequence<int, K...>) noexcept
@@ -549,10 +577,8 @@ template <int Q, int P, int Lag> struct SkewedBiquads
             const auto y = b1[j] * x1[j] + b2[j] * x2[j] - a2[j] * y2[j] + b0[j] * x - a1[j] * y1[j];
             if constexpr (Edge)
             {
-                Mask moves;
-                VORN_UNROLL
-                for (int q = 0; q < Q; ++q)
-                    moves[2 * q] = moves[2 * q + 1] = inRun(t - j - q * Lag, n) ? -1 : 0;
+                const auto sample = (t - j) - lags();
+                const Mask moves = sample >= 0 && sample < n;
                 x2[j] = moves ? x1[j] : x2[j];
                 x1[j] = moves ? x : x1[j];
                 y2[j] = moves ? y1[j] : y2[j];
