@@ -560,10 +560,30 @@ template <int Q, int P, int Lag> struct SkewedBiquads
          ...);
     }
 
+    // With one pair to a vector (sixteen registers, in the portable build) each biquad takes its
+    // sample from the chunk and puts its result back, rather than hand it on in a register.
+    template <bool Edge> VORN_INLINE void stepThroughChunk(Floats* s, int t, int n) noexcept
+    {
+        VORN_UNROLL
+        for (int j = 0; j < P; ++j)
+            if (!Edge || inRun(t - j, n))
+            {
+                const auto x = widen<1>(get(s[t - j]));
+                const auto y = b1[j] * x1[j] + b2[j] * x2[j] - a2[j] * y2[j] + b0[j] * x - a1[j] * y1[j];
+                x2[j] = x1[j];
+                x1[j] = x;
+                y2[j] = y1[j];
+                y1[j] = y;
+                put(s[t - j], narrow<1>(finiteOrZero(y)));
+            }
+    }
+
     // Step t: biquad j + qP takes sample t − j − q·Lag. At the ends of the chunk only the biquads
     // that have a sample move.
     template <bool Edge> VORN_INLINE void step(Floats* s, int t, int n) noexcept
     {
+        if constexpr (Q == 1)
+            return stepThroughChunk<Edge>(s, t, n);
         Pair taken[Size(Q)];
         VORN_UNROLL
         for (int q = 0; q < Q; ++q)
