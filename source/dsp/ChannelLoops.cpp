@@ -14,8 +14,8 @@
 #include <immintrin.h>
 #endif
 
-// Built with VORN_PROFILE_STAGES, each stage loop stays a function of its own, so a profiler can
-// tell the stages apart.
+// Each stage loop is a function of its own: the compiler allocates registers better so than across the
+// whole chain inlined into one, and a profiler tells the stages apart.
 #define VORN_STAGE __attribute__((noinline))
 #define VORN_INLINE inline __attribute__((always_inline))
 

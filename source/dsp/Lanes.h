@@ -1,10 +1,9 @@
 #pragma once
 
-// Sample types for the channel model and the oversampler. The model is written once against these
-// operations and runs either one channel (float/double) or a stereo pair in two lanes
-// (FloatPair/DoublePair). Every lane operation is the same IEEE operation as its scalar
-// counterpart, so a lane gives the same result as the scalar code, with SSE2 or with the portable
-// lanes used where SSE2 is missing (in the compiler's vectors: NEON's on an ARM processor).
+// Sample types for the channel model's states and settings and for the oversampler: a stereo pair in
+// two lanes (FloatPair/DoublePair). The model's loops run on these states through ChannelLoops.h.
+// Every lane operation is the same IEEE operation as its scalar counterpart, with SSE2 or with the
+// portable lanes used where SSE2 is missing (in the compiler's vectors: NEON's on an ARM processor).
 //
 // VORN_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
 // in another inline namespace, so both kinds can be linked into one program and compared. Either
@@ -33,66 +32,10 @@
 #define VORN_INLINE inline
 #endif
 
-// Loops over the samples of a lockstep must unroll fully at every optimisation level, or their
-// values go through memory.
-#if defined(__clang__)
-#define VORN_UNROLL _Pragma("clang loop unroll(full)")
-#elif defined(__GNUC__)
-#define VORN_UNROLL _Pragma("GCC unroll 16")
-#else
-#define VORN_UNROLL
-#endif
-
 namespace tubeeq
 {
 inline namespace VORN_LANES_NAMESPACE
 {
-inline float toFloat(double x) noexcept
-{
-    return static_cast<float>(x);
-}
-inline double toDouble(float x) noexcept
-{
-    return static_cast<double>(x);
-}
-inline float absolute(float x) noexcept
-{
-    return std::fabs(x);
-}
-inline float minimum(float a, float b) noexcept
-{
-    return std::min(a, b);
-}
-inline float maximum(float a, float b) noexcept
-{
-    return std::max(a, b);
-}
-// A non-finite value leaves a stage as 0, so one bad sample cannot spread down the chain.
-inline float finiteOrZero(double y) noexcept
-{
-    return std::isfinite(y) ? static_cast<float>(y) : 0.0f;
-}
-inline float finiteOrZero(float y) noexcept
-{
-    return std::isfinite(y) ? y : 0.0f;
-}
-inline bool laneIsFinite(float value, int) noexcept
-{
-    return std::isfinite(value);
-}
-inline bool laneIsFinite(double value, int) noexcept
-{
-    return std::isfinite(value);
-}
-template <typename T> void clearLane(T& value, int) noexcept
-{
-    value = {};
-}
-template <typename T> void replaceLane(T& value, T replacement, int) noexcept
-{
-    value = replacement;
-}
-
 #if VORN_SSE2_LANES
 
 struct FloatPair
@@ -177,10 +120,6 @@ inline DoublePair toDouble(FloatPair x) noexcept
 {
     return DoublePair(_mm_cvtps_pd(x.v));
 }
-inline FloatPair absolute(FloatPair x) noexcept
-{
-    return FloatPair(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v));
-}
 
 // Same NaN and signed-zero behaviour as std::min(a, b) / std::max(a, b), which return b only when
 // b < a (a < b) holds: minps and maxps return their second operand unless the comparison holds.
@@ -192,19 +131,6 @@ inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
 {
     return FloatPair(_mm_max_ps(b.v, a.v));
-}
-
-// x - x is 0 exactly when x is finite.
-inline FloatPair finiteOrZero(DoublePair y) noexcept
-{
-    const auto finite = _mm_cmpeq_pd(_mm_sub_pd(y.v, y.v), _mm_setzero_pd());
-    return toFloat(DoublePair(_mm_and_pd(finite, y.v)));
-}
-
-inline FloatPair finiteOrZero(FloatPair y) noexcept
-{
-    const auto finite = _mm_cmpeq_ps(_mm_sub_ps(y.v, y.v), _mm_setzero_ps());
-    return FloatPair(_mm_and_ps(finite, y.v));
 }
 
 // Largest of each lane; a NaN in a is passed over.
@@ -225,18 +151,6 @@ inline void storePair(FloatPair x, float* left, float* right) noexcept
         _mm_store_ss(right, _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-inline void clearLane(FloatPair& value, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
-                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
-    value.v = _mm_and_ps(value.v, keep);
-}
-inline void clearLane(DoublePair& value, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
-                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
-    value.v = _mm_and_pd(value.v, keep);
-}
 inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
 {
     const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
@@ -393,10 +307,6 @@ inline DoublePair toDouble(FloatPair x) noexcept
 #endif
     return r;
 }
-inline FloatPair absolute(FloatPair x) noexcept
-{
-    return FloatPair::fromLanes(std::fabs(x.v[0]), std::fabs(x.v[1]));
-}
 // std::min(x, y) and std::max(x, y), NaNs and signed zeros included, written so a vector runs them.
 inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 {
@@ -405,27 +315,6 @@ inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
 {
     return detail::eachLane(a, b, [](auto x, auto y) { return x < y ? y : x; });
-}
-// x - x is 0 exactly when x is finite.
-inline FloatPair finiteOrZero(DoublePair y) noexcept
-{
-#if VORN_VECTOR_LANES
-    DoublePair kept;
-    kept.v = y.v - y.v == 0.0 ? y.v : DoubleLanes{0.0, 0.0};
-    return toFloat(kept);
-#else
-    return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
-#endif
-}
-inline FloatPair finiteOrZero(FloatPair y) noexcept
-{
-#if VORN_VECTOR_LANES
-    FloatPair kept;
-    kept.v = y.v - y.v == 0.0f ? y.v : FloatLanes{0.0f, 0.0f, 0.0f, 0.0f};
-    return kept;
-#else
-    return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
-#endif
 }
 inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept
 {
@@ -440,14 +329,6 @@ inline void storePair(FloatPair x, float* left, float* right) noexcept
     *left = x.v[0];
     if (right != nullptr)
         *right = x.v[1];
-}
-inline void clearLane(FloatPair& value, int lane) noexcept
-{
-    value.v[lane] = 0.0f;
-}
-inline void clearLane(DoublePair& value, int lane) noexcept
-{
-    value.v[lane] = 0.0;
 }
 inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
 {
@@ -485,27 +366,6 @@ inline bool laneIsFinite(FloatPair value, int lane) noexcept
 inline bool laneIsFinite(DoublePair value, int lane) noexcept
 {
     return std::isfinite(value.lane(lane));
-}
-
-template <typename F> F clampTo(F x, F low, F high) noexcept
-{
-    return minimum(maximum(x, low), high);
-}
-
-inline float largerLanes(float a, float b) noexcept
-{
-    return std::max(a, b);
-}
-
-// A run of samples from the channels into lanes, and back.
-inline void loadChunk(float* chunk, const float* const* channels, int, int start, int n) noexcept
-{
-    std::copy(channels[0] + start, channels[0] + start + n, chunk);
-}
-
-inline void storeChunk(const float* chunk, float* const* channels, int, int start, int n) noexcept
-{
-    std::copy(chunk, chunk + n, channels[0] + start);
 }
 
 inline void loadChunk(FloatPair* chunk, const float* const* channels, int numChannels, int start,
@@ -552,17 +412,16 @@ inline void storeChunk(const FloatPair* chunk, float* const* channels, int numCh
         storePair(chunk[i], channels[0] + start + i, numChannels > 1 ? channels[1] + start + i : nullptr);
 }
 
+// What BasicChannelModel::processSample takes: one channel, or a stereo pair.
 struct ScalarLanes
 {
     using Float = float;
-    using Double = double;
     static constexpr int count = 1;
 };
 
 struct StereoLanes
 {
     using Float = FloatPair;
-    using Double = DoublePair;
     static constexpr int count = 2;
 };
 } // namespace VORN_LANES_NAMESPACE
