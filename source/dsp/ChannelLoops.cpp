@@ -40,11 +40,17 @@ template <typename T, int N> struct VectorOf
 };
 template <typename T, int N> using Vector = typename VectorOf<T, N>::type;
 
-// A stereo pair as the chunk holds it, in the first two of four floats (as in a register of SSE2 or
-// NEON), and N of them side by side.
-using Pair = Vector<float, 4>;
+// A stereo pair in the first two lanes of a vector: of four floats on x86-64 (GCC moves one of two
+// through the general registers there), of two elsewhere (NEON's 64-bit registers); and N pairs side
+// by side.
+#if defined(__SSE2__)
+constexpr int pairLanes = 4;
+#else
+constexpr int pairLanes = 2;
+#endif
+using Pair = Vector<float, pairLanes>;
 using PairD = Vector<double, 2>;
-template <int N> using Pairs = Vector<float, N == 1 ? 4 : 2 * N>;
+template <int N> using Pairs = Vector<float, N == 1 ? pairLanes : 2 * N>;
 template <int N> using PairsD = Vector<double, 2 * N>;
 // Stereo pairs to the widest vector.
 constexpr int widePairs = w / 2;
@@ -91,7 +97,7 @@ template <int N> VORN_INLINE Pairs<N> pairsOf(const Pair* q) noexcept
     if constexpr (N == 1)
         return q[0];
     else if constexpr (N == 2)
-        return __builtin_shufflevector(q[0], q[1], 0, 1, 4, 5);
+        return __builtin_shufflevector(q[0], q[1], 0, 1, pairLanes, pairLanes + 1);
     else
         return concat(pairsOf<N / 2>(q), pairsOf<N / 2>(q + N / 2), std::make_integer_sequence<int, N>());
 }
@@ -142,7 +148,7 @@ template <int N> VORN_INLINE Pairs<N> narrow(PairsD<N> x) noexcept
     if constexpr (N == 1)
         return (Pairs<N>) _mm_cvtpd_ps((__m128d) x);
 #endif
-    if constexpr (N == 1)
+    if constexpr (N == 1 && pairLanes == 4)
     {
         const auto two = __builtin_convertvector(x, Vector<float, 2>);
         return __builtin_shufflevector(two, Vector<float, 2>{}, 0, 1, 2, 3);
@@ -156,8 +162,10 @@ template <int K, int N> VORN_INLINE Pair pairAt(Pairs<N> x) noexcept
 {
     if constexpr (N == 1)
         return x;
-    else if constexpr (N == 2)
+    else if constexpr (N == 2 && pairLanes == 4)
         return __builtin_shufflevector(x, x, 2 * K, 2 * K + 1, 2 * K, 2 * K + 1);
+    else if constexpr (N == 2)
+        return __builtin_shufflevector(x, x, 2 * K, 2 * K + 1);
     else
     {
         // The half it is in first: shuffles within one 128-bit lane are the cheap ones.
@@ -225,7 +233,7 @@ template <typename V> VORN_INLINE V clampTo(V x, V low, V high) noexcept
 
 VORN_INLINE Pair absolute(Pair x) noexcept
 {
-    return (Pair) ((Vector<int, 4>) x & 0x7fffffff);
+    return (Pair) ((Vector<int, pairLanes>) x & 0x7fffffff);
 }
 
 // A non-finite value leaves a stage as 0, so one bad sample cannot spread down the chain; x - x is
