@@ -1,7 +1,7 @@
 #pragma once
 
+#include "dsp/ChannelLoops.h"
 #include "dsp/ChannelSettings.h"
-#include "dsp/FastTanh.h"
 #include "dsp/Filters.h"
 #include "dsp/GlideClock.h"
 #include "dsp/ModelDesign.h"
@@ -9,25 +9,20 @@
 
 #include <array>
 
-// Built with VORN_PROFILE_STAGES, each stage loop stays a function of its own, so a profiler can
-// tell the stages apart.
-#if defined(VORN_PROFILE_STAGES) && defined(__GNUC__)
-#define VORN_STAGE __attribute__((noinline))
-#else
-#define VORN_STAGE VORN_INLINE
-#endif
-
 namespace tubeeq
 {
 inline namespace VORN_LANES_NAMESPACE
 {
-// One channel of the equaliser, run at the oversampled rate. Lanes picks one channel
-// (ScalarLanes) or a stereo pair in SIMD lanes (StereoLanes) with the same arithmetic.
+// One channel of the equaliser, run at the oversampled rate: a stereo pair in SIMD lanes
+// (StereoLanes), or one channel (ScalarLanes) in the first lane of the same, through the loops of
+// ChannelLoops.h.
 template <typename Lanes> class BasicChannelModel
 {
 public:
-    using F = typename Lanes::Float;
-    using D = typename Lanes::Double;
+    // The state of every stage holds a pair; Sample is what processSample takes.
+    using F = FloatPair;
+    using D = DoublePair;
+    using Sample = typename Lanes::Float;
 
     BasicChannelModel() noexcept { applySettings(settings); }
 
@@ -54,13 +49,13 @@ public:
     // the last reset there is nothing to click against, and everything changes at once.
     void glideToSettings(const ChannelSettings& newSettings) noexcept;
     bool isGliding() const noexcept { return trimGlide.isRunning() || shapeGlide.isRunning(); }
-    F processSample(F x) noexcept;
+    Sample processSample(Sample x) noexcept;
     // Same as processSample over a block in place (one channel pointer per lane in use; a pair model
     // given one channel runs lane 1 on silence); returns each lane's largest heat in the block.
     F processBlock(float* const* channels, int numChannels, int numSamples) noexcept;
 
-    // In the AVX2 build, whether the loops that have an AVX-512 form run it; ignored elsewhere.
-    void useWideLoops(bool wide) noexcept { wideLoops = wide; }
+    // The build of the loops to run (portableChannelLoops unless told otherwise).
+    void useLoops(const loops::ChannelLoops& newLoops) noexcept { chainLoops = &newLoops; }
 
     const ChannelSettings& getSettings() const noexcept { return settings; }
     F getHeat() const noexcept { return heat; }
@@ -88,36 +83,12 @@ private:
         F k{1.0f}, mix{0.06f}, bias{0.0f}, gain{1.0f}, slewLimit{0.0f};
     };
 
-    // Each nonlinear stage in three parts: its recursion up to the tanh, the tanh and what follows
-    // it (no recursion passes through them), and its output low-pass.
-    static VORN_INLINE F transformerDrive(Transformer& t, F x) noexcept;
-    static VORN_INLINE F tubeSlew(TubeStage& t, F x) noexcept;
-    static VORN_INLINE F tubeShape(const TubeStage& t, F v, F softTanh, F hardTanh) noexcept;
-    // The tanh pair, shape and output low-pass of one sample the slew limiter produced.
-    static VORN_INLINE F tubeOutput(TubeStage& t, F v) noexcept;
-    static VORN_INLINE F processTube(TubeStage& t, F x) noexcept;
-    // A transformer over n samples in place: input(i) gives sample i, output(i, y) takes its result.
-    template <typename Input, typename Output>
-    VORN_INLINE void runTransformer(Transformer& t, F* s, int n, Input&& input, Output&& output) noexcept;
-    // Its second half: the tanh and output low-pass of samples its drive made.
-    template <typename Output>
-    VORN_INLINE void runTransformerShape(Transformer& t, F* s, int n, Output&& output) noexcept;
     // Long enough that the network's skewed first and last steps, and copying each stage's state in
     // and out, are a small share of a chunk; short enough to stay in the first-level cache.
-    static constexpr int chunkSize = 256;
+    static constexpr int chunkSize = loops::chunkSize;
     F processChunk(F* samples, int numSamples) noexcept;
-    // One loop per stage over a chunk, in chain order; the shelf's loop runs the high cut and the
-    // first tube's slew limiter too, each tube's the next stage's recursion.
-    void runInputStages(F* samples, int numSamples) noexcept;
-    void runNetwork(F* samples, int numSamples) noexcept;
-    void runCutAndShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
-    template <int CutStages> void runCutAndShelf(F* samples, F* shelfOutput, int numSamples) noexcept;
-    struct SlewInto;
-    struct DriveInto;
-    void shapeTube(const TubeStage& stage, F* samples, int numSamples) noexcept;
-    template <typename Next> Next runTube(TubeStage& stage, F* samples, int numSamples, Next next) noexcept;
-    void runTubes(F* samples, int numSamples) noexcept;
-    F runOutputStages(F* samples, const F* shelfOutput, int numSamples) noexcept;
+    // The stages as the loops see them.
+    loops::Channel chain() noexcept;
     // Visits every running state variable of one or more models, the same variable of each at once.
     template <typename Visit, typename... Same>
     static void visitStates(Visit&& visit, Same&... models) noexcept;
@@ -147,7 +118,7 @@ private:
     FilterDesigns filters, segmentStart, segmentEnd;
     int segmentStartLeft = 0, segmentEndLeft = -1;
     bool playedSinceReset = false;
-    bool wideLoops = false;
+    const loops::ChannelLoops* chainLoops = &loops::portableChannelLoops;
 
     F inputGain{0.0f}, outputGain{1.0f}, drive{0.0f};
     Transformer inputTransformer;

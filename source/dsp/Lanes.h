@@ -1,15 +1,14 @@
 #pragma once
 
-// Sample types for the channel model and the oversampler. The model is written once against these
-// operations and runs either one channel (float/double) or a stereo pair in two lanes
-// (FloatPair/DoublePair). Every lane operation is the same IEEE operation as its scalar
-// counterpart, so a lane gives the same result as the scalar code, with SSE2 or with the portable
-// lanes used where SSE2 is missing (in the compiler's vectors: NEON's on an ARM processor).
+// Sample types for the channel model's states and settings and for the oversampler: a stereo pair in
+// two lanes (FloatPair/DoublePair). The model's loops run on these states through ChannelLoops.h.
+// Every lane operation is the same IEEE operation as its scalar counterpart, with SSE2 or with the
+// portable lanes used where SSE2 is missing (in the compiler's vectors: NEON's on an ARM processor).
 //
 // VORN_FORCE_PORTABLE_LANES selects the portable lanes on any machine. The lane code then lives
-// in another inline namespace, so both kinds can be linked into one program and compared.
-// VORN_AVX2_LANES (ChannelModelAvx2.cpp, built for AVX2 and FMA) keeps the SSE2 lanes and widens
-// work that is independent from sample to sample to four double lanes (DoubleQuad).
+// in another inline namespace, so both kinds can be linked into one program and compared. Either
+// kind's pair is four floats, the channels in the first two: the layout the model's loops take
+// (ChannelLoops.h).
 
 #include <algorithm>
 #include <array>
@@ -17,18 +16,12 @@
 #include <cstddef>
 #include <utility>
 
-#if defined(VORN_AVX2_LANES)
-#define VORN_SSE2_LANES 1
-#define VORN_LANES_NAMESPACE avx2
-#include <immintrin.h>
-#elif !defined(VORN_FORCE_PORTABLE_LANES) &&                                                                 \
+#if !defined(VORN_FORCE_PORTABLE_LANES) &&                                                                   \
     (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
-#define VORN_AVX2_LANES 0
 #define VORN_SSE2_LANES 1
 #define VORN_LANES_NAMESPACE sse2
 #include <emmintrin.h>
 #else
-#define VORN_AVX2_LANES 0
 #define VORN_SSE2_LANES 0
 #define VORN_LANES_NAMESPACE portable
 #endif
@@ -39,70 +32,12 @@
 #define VORN_INLINE inline
 #endif
 
-// Loops over the samples of a lockstep must unroll fully at every optimisation level, or their
-// values go through memory.
-#if defined(__clang__)
-#define VORN_UNROLL _Pragma("clang loop unroll(full)")
-#elif defined(__GNUC__)
-#define VORN_UNROLL _Pragma("GCC unroll 16")
-#else
-#define VORN_UNROLL
-#endif
-
 namespace tubeeq
 {
 inline namespace VORN_LANES_NAMESPACE
 {
-inline float toFloat(double x) noexcept
-{
-    return static_cast<float>(x);
-}
-inline double toDouble(float x) noexcept
-{
-    return static_cast<double>(x);
-}
-inline float absolute(float x) noexcept
-{
-    return std::fabs(x);
-}
-inline float minimum(float a, float b) noexcept
-{
-    return std::min(a, b);
-}
-inline float maximum(float a, float b) noexcept
-{
-    return std::max(a, b);
-}
-// A non-finite value leaves a stage as 0, so one bad sample cannot spread down the chain.
-inline float finiteOrZero(double y) noexcept
-{
-    return std::isfinite(y) ? static_cast<float>(y) : 0.0f;
-}
-inline float finiteOrZero(float y) noexcept
-{
-    return std::isfinite(y) ? y : 0.0f;
-}
-inline bool laneIsFinite(float value, int) noexcept
-{
-    return std::isfinite(value);
-}
-inline bool laneIsFinite(double value, int) noexcept
-{
-    return std::isfinite(value);
-}
-template <typename T> void clearLane(T& value, int) noexcept
-{
-    value = {};
-}
-template <typename T> void replaceLane(T& value, T replacement, int) noexcept
-{
-    value = replacement;
-}
-
 #if VORN_SSE2_LANES
 
-// The operators are free functions rather than friends defined in the class: GCC gives such a friend
-// none of the target of a pragma around it, which ChannelModelAvx2.cpp relies on.
 struct FloatPair
 {
     __m128 v; // lanes 0 and 1 carry the channels; 2 and 3 are unused
@@ -185,10 +120,6 @@ inline DoublePair toDouble(FloatPair x) noexcept
 {
     return DoublePair(_mm_cvtps_pd(x.v));
 }
-inline FloatPair absolute(FloatPair x) noexcept
-{
-    return FloatPair(_mm_andnot_ps(_mm_set1_ps(-0.0f), x.v));
-}
 
 // Same NaN and signed-zero behaviour as std::min(a, b) / std::max(a, b), which return b only when
 // b < a (a < b) holds: minps and maxps return their second operand unless the comparison holds.
@@ -200,19 +131,6 @@ inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
 {
     return FloatPair(_mm_max_ps(b.v, a.v));
-}
-
-// x - x is 0 exactly when x is finite.
-inline FloatPair finiteOrZero(DoublePair y) noexcept
-{
-    const auto finite = _mm_cmpeq_pd(_mm_sub_pd(y.v, y.v), _mm_setzero_pd());
-    return toFloat(DoublePair(_mm_and_pd(finite, y.v)));
-}
-
-inline FloatPair finiteOrZero(FloatPair y) noexcept
-{
-    const auto finite = _mm_cmpeq_ps(_mm_sub_ps(y.v, y.v), _mm_setzero_ps());
-    return FloatPair(_mm_and_ps(finite, y.v));
 }
 
 // Largest of each lane; a NaN in a is passed over.
@@ -233,18 +151,6 @@ inline void storePair(FloatPair x, float* left, float* right) noexcept
         _mm_store_ss(right, _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-inline void clearLane(FloatPair& value, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
-                                : _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, -1));
-    value.v = _mm_and_ps(value.v, keep);
-}
-inline void clearLane(DoublePair& value, int lane) noexcept
-{
-    const auto keep = lane == 0 ? _mm_castsi128_pd(_mm_setr_epi32(0, 0, -1, -1))
-                                : _mm_castsi128_pd(_mm_setr_epi32(-1, -1, 0, 0));
-    value.v = _mm_and_pd(value.v, keep);
-}
 inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
 {
     const auto keep = lane == 0 ? _mm_castsi128_ps(_mm_setr_epi32(0, -1, -1, -1))
@@ -276,63 +182,18 @@ inline void loadDeinterleaved(const float* p, Float4& even, Float4& odd) noexcep
     odd = Float4(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
 }
 
-#if VORN_AVX2_LANES
-
-// Two stereo pairs side by side in double precision: lanes 0-1 hold one pair, 2-3 the other. Work
-// that is independent from pair to pair (the tanh of a lockstep) runs here at half the instructions,
-// each lane through the same IEEE operations as a DoublePair's.
-struct DoubleQuad
-{
-    __m256d v;
-
-    DoubleQuad() noexcept : v(_mm256_setzero_pd()) {}
-    DoubleQuad(double x) noexcept : v(_mm256_set1_pd(x)) {}
-    explicit DoubleQuad(__m256d x) noexcept : v(x) {}
-};
-
-inline DoubleQuad operator+(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_add_pd(a.v, b.v));
-}
-inline DoubleQuad operator-(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_sub_pd(a.v, b.v));
-}
-inline DoubleQuad operator*(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_mul_pd(a.v, b.v));
-}
-inline DoubleQuad operator/(DoubleQuad a, DoubleQuad b) noexcept
-{
-    return DoubleQuad(_mm256_div_pd(a.v, b.v));
-}
-
-inline DoubleQuad toDoubleQuad(FloatPair low, FloatPair high) noexcept
-{
-    return DoubleQuad(_mm256_cvtps_pd(_mm_movelh_ps(low.v, high.v)));
-}
-
-// The two pairs rounded to float, their unused lanes cleared as toFloat(DoublePair) leaves them.
-inline void toFloatPairs(DoubleQuad x, FloatPair& low, FloatPair& high) noexcept
-{
-    const auto f = _mm256_cvtpd_ps(x.v), zero = _mm_setzero_ps();
-    low = FloatPair(_mm_movelh_ps(f, zero));
-    high = FloatPair(_mm_movehl_ps(zero, f));
-}
-
-#endif
-
 #else // portable lanes: one IEEE operation per lane, in the compiler's vectors where it has them
 
 // GCC and clang hold a pair in a vector of their own (NEON's on an ARM processor) and run each
-// operation on both lanes at once; elsewhere the lanes are plain arrays.
+// operation on both lanes at once; elsewhere the lanes are plain arrays. A float pair has four lanes,
+// the last two unused, as the SSE2 pair has.
 #if defined(__GNUC__) || defined(__clang__)
 #define VORN_VECTOR_LANES 1
-using FloatLanes = float __attribute__((vector_size(2 * sizeof(float))));
+using FloatLanes = float __attribute__((vector_size(4 * sizeof(float))));
 using DoubleLanes = double __attribute__((vector_size(2 * sizeof(double))));
 #else
 #define VORN_VECTOR_LANES 0
-using FloatLanes = float[2];
+using FloatLanes = float[4];
 using DoubleLanes = double[2];
 #endif
 
@@ -352,13 +213,13 @@ template <typename Lanes, typename Op> VORN_INLINE Lanes eachLane(Lanes a, Lanes
 }
 } // namespace detail
 
-struct FloatPair
+struct alignas(16) FloatPair
 {
-    static constexpr int size = 2;
+    static constexpr int size = 4;
     FloatLanes v;
 
-    FloatPair() noexcept : v{0.0f, 0.0f} {}
-    FloatPair(float x) noexcept : v{x, x} {}
+    FloatPair() noexcept : v{0.0f, 0.0f, 0.0f, 0.0f} {}
+    FloatPair(float x) noexcept : v{x, x, 0.0f, 0.0f} {}
     static FloatPair fromLanes(float left, float right) noexcept
     {
         FloatPair r;
@@ -385,7 +246,13 @@ struct FloatPair
     {
         return detail::eachLane(a, b, [](auto x, auto y) { return x / y; });
     }
-    friend FloatPair operator-(FloatPair a) noexcept { return fromLanes(-a.v[0], -a.v[1]); }
+    friend FloatPair operator-(FloatPair a) noexcept
+    {
+        auto r = a;
+        r.v[0] = -a.v[0];
+        r.v[1] = -a.v[1];
+        return r;
+    }
 };
 
 struct DoublePair
@@ -419,8 +286,11 @@ struct DoublePair
 inline FloatPair toFloat(DoublePair x) noexcept
 {
 #if VORN_VECTOR_LANES
+    using Two = float __attribute__((vector_size(2 * sizeof(float))));
+    const auto two = __builtin_convertvector(x.v, Two);
     FloatPair r;
-    r.v = __builtin_convertvector(x.v, FloatLanes);
+    r.v = __builtin_shufflevector(two, two, 0, 1, 2, 3);
+    r.v[2] = r.v[3] = 0.0f;
     return r;
 #else
     return FloatPair::fromLanes(static_cast<float>(x.v[0]), static_cast<float>(x.v[1]));
@@ -430,16 +300,12 @@ inline DoublePair toDouble(FloatPair x) noexcept
 {
     DoublePair r;
 #if VORN_VECTOR_LANES
-    r.v = __builtin_convertvector(x.v, DoubleLanes);
+    r.v = __builtin_convertvector(__builtin_shufflevector(x.v, x.v, 0, 1), DoubleLanes);
 #else
     r.v[0] = x.v[0];
     r.v[1] = x.v[1];
 #endif
     return r;
-}
-inline FloatPair absolute(FloatPair x) noexcept
-{
-    return FloatPair::fromLanes(std::fabs(x.v[0]), std::fabs(x.v[1]));
 }
 // std::min(x, y) and std::max(x, y), NaNs and signed zeros included, written so a vector runs them.
 inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
@@ -449,27 +315,6 @@ inline FloatPair minimum(FloatPair a, FloatPair b) noexcept
 inline FloatPair maximum(FloatPair a, FloatPair b) noexcept
 {
     return detail::eachLane(a, b, [](auto x, auto y) { return x < y ? y : x; });
-}
-// x - x is 0 exactly when x is finite.
-inline FloatPair finiteOrZero(DoublePair y) noexcept
-{
-#if VORN_VECTOR_LANES
-    DoublePair kept;
-    kept.v = y.v - y.v == 0.0 ? y.v : DoubleLanes{0.0, 0.0};
-    return toFloat(kept);
-#else
-    return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
-#endif
-}
-inline FloatPair finiteOrZero(FloatPair y) noexcept
-{
-#if VORN_VECTOR_LANES
-    FloatPair kept;
-    kept.v = y.v - y.v == 0.0f ? y.v : FloatLanes{0.0f, 0.0f};
-    return kept;
-#else
-    return FloatPair::fromLanes(finiteOrZero(y.v[0]), finiteOrZero(y.v[1]));
-#endif
 }
 inline FloatPair largerLanes(FloatPair a, FloatPair b) noexcept
 {
@@ -484,14 +329,6 @@ inline void storePair(FloatPair x, float* left, float* right) noexcept
     *left = x.v[0];
     if (right != nullptr)
         *right = x.v[1];
-}
-inline void clearLane(FloatPair& value, int lane) noexcept
-{
-    value.v[lane] = 0.0f;
-}
-inline void clearLane(DoublePair& value, int lane) noexcept
-{
-    value.v[lane] = 0.0;
 }
 inline void replaceLane(FloatPair& value, FloatPair replacement, int lane) noexcept
 {
@@ -529,82 +366,6 @@ inline bool laneIsFinite(FloatPair value, int lane) noexcept
 inline bool laneIsFinite(DoublePair value, int lane) noexcept
 {
     return std::isfinite(value.lane(lane));
-}
-
-// N independent values of T run through the same operations in lockstep. A long chain of arithmetic
-// (a rational tanh) then issues N independent instructions at each step instead of one, so the
-// processor keeps its units busy instead of waiting on each result. Each element gets exactly the
-// operations it would get alone.
-template <typename T, std::size_t N> struct Lockstep
-{
-    std::array<T, N> v;
-
-    VORN_INLINE explicit Lockstep(const std::array<T, N>& values) noexcept : v(values) {}
-    VORN_INLINE Lockstep(double x) noexcept : v(filled(x, std::make_index_sequence<N>())) {}
-
-    // Built element by element rather than assigned into a default-constructed array, which at low
-    // optimisation levels clears the whole array in memory first.
-    template <typename Op>
-    VORN_INLINE static Lockstep each(const Lockstep& a, const Lockstep& b, Op op) noexcept
-    {
-        return eachOf(a, b, op, std::make_index_sequence<N>());
-    }
-
-private:
-    template <std::size_t... I>
-    VORN_INLINE static std::array<T, N> filled(double x, std::index_sequence<I...>) noexcept
-    {
-        return {((void) I, T(x))...};
-    }
-    template <typename Op, std::size_t... I>
-    VORN_INLINE static Lockstep eachOf(const Lockstep& a, const Lockstep& b, Op op,
-                                       std::index_sequence<I...>) noexcept
-    {
-        return Lockstep(std::array<T, N>{op(a.v[I], b.v[I])...});
-    }
-};
-
-// Not friends, for the same reason as DoubleQuad's operators.
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator+(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x + y; });
-}
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator-(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x - y; });
-}
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator*(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x * y; });
-}
-template <typename T, std::size_t N>
-VORN_INLINE Lockstep<T, N> operator/(const Lockstep<T, N>& a, const Lockstep<T, N>& b) noexcept
-{
-    return Lockstep<T, N>::each(a, b, [](T x, T y) { return x / y; });
-}
-
-template <typename F> F clampTo(F x, F low, F high) noexcept
-{
-    return minimum(maximum(x, low), high);
-}
-
-inline float largerLanes(float a, float b) noexcept
-{
-    return std::max(a, b);
-}
-
-// A run of samples from the channels into lanes, and back.
-inline void loadChunk(float* chunk, const float* const* channels, int, int start, int n) noexcept
-{
-    std::copy(channels[0] + start, channels[0] + start + n, chunk);
-}
-
-inline void storeChunk(const float* chunk, float* const* channels, int, int start, int n) noexcept
-{
-    std::copy(chunk, chunk + n, channels[0] + start);
 }
 
 inline void loadChunk(FloatPair* chunk, const float* const* channels, int numChannels, int start,
@@ -651,17 +412,16 @@ inline void storeChunk(const FloatPair* chunk, float* const* channels, int numCh
         storePair(chunk[i], channels[0] + start + i, numChannels > 1 ? channels[1] + start + i : nullptr);
 }
 
+// What BasicChannelModel::processSample takes: one channel, or a stereo pair.
 struct ScalarLanes
 {
     using Float = float;
-    using Double = double;
     static constexpr int count = 1;
 };
 
 struct StereoLanes
 {
     using Float = FloatPair;
-    using Double = DoublePair;
     static constexpr int count = 2;
 };
 } // namespace VORN_LANES_NAMESPACE

@@ -1,8 +1,8 @@
 #pragma once
 
-// The stereo channel model, built for more than one instruction set: the lane code of
-// ChannelModel.cpp is compiled once for every x86-64 (or the portable lanes elsewhere) and once more
-// for processors with AVX2 and FMA. StereoModel picks one at prepare, never per sample.
+// The stereo channel model, with its loops (ChannelLoops.cpp) built for more than one instruction
+// set: once for every processor (SSE2 on x86-64, NEON on ARM) and, on x86-64, again for AVX2 and for
+// AVX-512. StereoModel picks one at prepare, never per sample.
 //
 // VORN_PORTABLE_DSP=1 in the environment keeps the first kind on any processor, and VORN_NO_AVX512=1
 // the second without its AVX-512 loops; every kind gives the same output to the bit.

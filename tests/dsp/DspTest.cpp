@@ -1,5 +1,6 @@
 #include "CaseName.h"
 #include "dsp/ChannelModel.h"
+#include "dsp/FastTanh.h"
 
 #include <complex>
 #include <cstring>

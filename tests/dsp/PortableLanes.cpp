@@ -18,6 +18,8 @@
 #include "LaneRuns.h"
 #include "LaneRuns.inc"
 
+#include <type_traits>
+
 static_assert(!VORN_SSE2_LANES);
 
 vorn::test::lanes::Result vorn::test::lanes::runPortableLanes()
@@ -27,6 +29,6 @@ vorn::test::lanes::Result vorn::test::lanes::runPortableLanes()
 
 bool vorn::test::lanes::portableLanesAreInUse()
 {
-    // The SSE2 pair is a whole 128-bit register; the portable one holds just its two lanes.
-    return sizeof(tubeeq::FloatPair) == 2 * sizeof(float);
+    // The SSE2 pair holds an __m128; the portable one the compiler's own vector (or an array).
+    return std::is_same_v<decltype(tubeeq::FloatPair{}.v), tubeeq::FloatLanes>;
 }
