@@ -15,7 +15,7 @@ namespace
 {
 using vorn::test::caseName;
 
-constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 48000.0;
 constexpr double moveStartSeconds = 0.3;
 constexpr float moveToDb = 10.0f;
 
@@ -162,6 +162,60 @@ INSTANTIATE_TEST_SUITE_P(Processor, AutomationGlide,
                                          rows.push_back({"high_boost", 8000.0, seconds, block});
                                          rows.push_back({"low_boost", 60.0, seconds, block});
                                      }
+                                 return rows;
+                             }()),
+                         [](const auto& row)
+                         {
+                             const auto& p = row.param;
+                             return caseName(std::string(p.id) + " " +
+                                             std::to_string((int) std::lround(p.moveSeconds * 1000.0)) +
+                                             " ms in blocks of " + std::to_string(p.block));
+                         });
+
+// The largest click a render leaves in a steady tone: each sample less its prediction from the same
+// phase of the two periods either side, which cancels the tone wherever its envelope is a cubic over
+// five periods and leaves what is not smooth at its full size (as vorn-moves measures in a host).
+double clickDb(const juce::AudioBuffer<float>& audio, double toneHz)
+{
+    const auto period = (int) std::lround(sampleRate / toneHz);
+    const auto x = [&](int n) { return (double) audio.getSample(0, n); };
+    double peak = 0.0;
+    for (int i = samplesOf(moveStartSeconds - 0.05); i < audio.getNumSamples() - 2 * period; ++i)
+    {
+        const auto predicted = (2.0 / 3.0) * (x(i - period) + x(i + period)) -
+                               (1.0 / 6.0) * (x(i - 2 * period) + x(i + 2 * period));
+        peak = std::max(peak, std::abs(x(i) - predicted));
+    }
+    return juce::Decibels::gainToDecibels(peak, -300.0);
+}
+
+// The energy of the difference hides a short click; a 1 kHz tone shows one from the filters' moves
+// where a host's measure does, above all where a setting leaves 0 dB (a flat design has no poles).
+class AutomationClick : public AutomationGlide
+{
+};
+
+TEST_P(AutomationClick, LeavesNoClickBeyondTheMoveMadeAValuePerSample)
+{
+    const auto c = GetParam();
+    const auto smooth =
+        clickDb(render(c, 1, [&](int sample) { return automationAt(c, sample - 1); }), c.toneHz);
+    const auto click =
+        clickDb(render(c, c.block, [&](int sample) { return automationAt(c, sample); }), c.toneHz);
+    std::cout << c.id << ", " << c.moveSeconds * 1000.0 << " ms move, blocks of " << c.block << ": click "
+              << click << " dBFS, value per sample " << smooth << " dBFS\n";
+    EXPECT_LT(click, smooth + 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processor, AutomationClick,
+                         ::testing::ValuesIn(
+                             []
+                             {
+                                 std::vector<AutomationCase> rows;
+                                 for (const auto seconds : {0.05, 1.0})
+                                     for (const int block : {64, 1024, 2048})
+                                         for (const auto* id : {"high_boost", "low_boost"})
+                                             rows.push_back({id, 1000.0, seconds, block});
                                  return rows;
                              }()),
                          [](const auto& row)
