@@ -135,8 +135,9 @@ bool filterValuesDiffer(const ChannelSettings& a, const ChannelSettings& b) noex
 // Each glide starts from where the one running has got to, so that a new value in the middle of one
 // turns it without a step.
 template <typename Lanes>
-void BasicChannelModel<Lanes>::glideToSettings(const ChannelSettings& newSettings) noexcept
+void BasicChannelModel<Lanes>::glideToSettings(const ChannelSettings& newSettings, int leastSamples) noexcept
 {
+    leastGlideSamples = std::max(0, leastSamples);
     const auto fromInputDb = glidingDb(glideFromInputDb, settings.inputDb);
     const auto fromOutputDb = glidingDb(glideFromOutputDb, settings.outputDb);
     const auto fromShape = glidingShape();
@@ -329,8 +330,8 @@ typename BasicChannelModel<Lanes>::F
 BasicChannelModel<Lanes>::processBlock(float* const* channels, int numChannels, int numSamples) noexcept
 {
     playedSinceReset = true;
-    trimGlide.beginBlock(numSamples, trimGlideSamples);
-    shapeGlide.beginBlock(numSamples, 0);
+    trimGlide.beginBlock(numSamples, std::max(trimGlideSamples, leastGlideSamples));
+    shapeGlide.beginBlock(numSamples, leastGlideSamples);
     F heatMax{};
     F chunk[chunkSize];
     for (int start = 0; start < numSamples;)
@@ -364,9 +365,9 @@ public:
     }
     void reset() noexcept override { model.reset(); }
     void applySettings(const ChannelSettings& settings) noexcept override { model.applySettings(settings); }
-    void glideToSettings(const ChannelSettings& settings) noexcept override
+    void glideToSettings(const ChannelSettings& settings, int leastSamples) noexcept override
     {
-        model.glideToSettings(settings);
+        model.glideToSettings(settings, leastSamples);
     }
     const ChannelSettings& getSettings() const noexcept override { return model.getSettings(); }
     bool isGliding() const noexcept override { return model.isGliding(); }

@@ -47,7 +47,9 @@ public:
     // across the next processBlock (the trims over trimGlideSeconds at least), so that no block
     // size makes a step; the selectors and switches change at once. Before the first block since
     // the last reset there is nothing to click against, and everything changes at once.
-    void glideToSettings(const ChannelSettings& newSettings) noexcept;
+    // leastSamples: the shortest a glide that starts in the next block runs, where the host's blocks
+    // vary in length while each value comes a block late (see the processor's LV2 case).
+    void glideToSettings(const ChannelSettings& newSettings, int leastSamples = 0) noexcept;
     bool isGliding() const noexcept { return trimGlide.isRunning() || shapeGlide.isRunning(); }
     Sample processSample(Sample x) noexcept;
     // Same as processSample over a block in place (one channel pointer per lane in use; a pair model
@@ -109,7 +111,7 @@ private:
 
     ChannelSettings settings;
     double fs = 44100.0;
-    int trimGlideSamples = 1;
+    int trimGlideSamples = 1, leastGlideSamples = 0;
     GlideClock trimGlide, shapeGlide;
     float glideFromInputDb = 0.0f, glideFromOutputDb = 0.0f;
     ChannelSettings shapeGlideFrom;

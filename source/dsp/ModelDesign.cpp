@@ -185,13 +185,33 @@ FilterDesigns designFilters(const ChannelSettings& settings, double sampleRate)
     return {designNetwork(settings, sampleRate), designHighCut(settings, sampleRate)};
 }
 
+namespace
+{
+bool isIdentity(const BiquadCoefficients& c) noexcept
+{
+    return c.b0 == 1.0 && c.b1 == 0.0 && c.b2 == 0.0 && c.a1 == 0.0 && c.a2 == 0.0;
+}
+
+// A flat filter, designed at exactly 0 dB, has no poles, while one a hair off it has its poles where
+// the corner puts them. Blending the two would move the poles halfway across the plane and the
+// response far off either end; the flat filter with the other's poles, and zeros on them, is the
+// same flat filter, so only the zeros move.
+BiquadCoefficients flatWithPolesOf(const BiquadCoefficients& flat, const BiquadCoefficients& other) noexcept
+{
+    if (!isIdentity(flat) || isIdentity(other))
+        return flat;
+    return {1.0, other.a1, other.a2, other.a1, other.a2};
+}
+} // namespace
+
 FilterDesigns blendDesigns(const FilterDesigns& a, const FilterDesigns& b, double t) noexcept
 {
     const auto mix = [t](double x, double y) { return x + (y - x) * t; };
     FilterDesigns d;
     for (size_t i = 0; i < d.network.size(); ++i)
     {
-        const auto &x = a.network[i], &y = b.network[i];
+        const auto x = flatWithPolesOf(a.network[i], b.network[i]);
+        const auto y = flatWithPolesOf(b.network[i], a.network[i]);
         d.network[i] = {mix(x.b0, y.b0), mix(x.b1, y.b1), mix(x.b2, y.b2), mix(x.a1, y.a1), mix(x.a2, y.a2)};
     }
     d.highCut.coefficient = (float) mix(a.highCut.coefficient, b.highCut.coefficient);

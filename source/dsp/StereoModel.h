@@ -38,7 +38,7 @@ public:
     virtual void prepare(double sampleRate, bool wide) = 0;
     virtual void reset() noexcept = 0;
     virtual void applySettings(const ChannelSettings& settings) noexcept = 0;
-    virtual void glideToSettings(const ChannelSettings& settings) noexcept = 0;
+    virtual void glideToSettings(const ChannelSettings& settings, int leastSamples) noexcept = 0;
     virtual const ChannelSettings& getSettings() const noexcept = 0;
     virtual bool isGliding() const noexcept = 0;
     virtual std::array<float, 2> processBlock(float* const* channels, int numChannels,
@@ -64,7 +64,10 @@ public:
 
     void reset() noexcept { active->reset(); }
     void applySettings(const ChannelSettings& settings) noexcept { active->applySettings(settings); }
-    void glideToSettings(const ChannelSettings& settings) noexcept { active->glideToSettings(settings); }
+    void glideToSettings(const ChannelSettings& settings, int leastSamples = 0) noexcept
+    {
+        active->glideToSettings(settings, leastSamples);
+    }
     bool isGliding() const noexcept { return active->isGliding(); }
     // Each lane's largest heat in the block.
     std::array<float, 2> processBlock(float* const* channels, int numChannels, int numSamples) noexcept

@@ -61,6 +61,7 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     if (wrapperType == wrapperType_LV2)
         announceStoredParameterValues(parameterTree);
     firstBlockSincePrepare = true;
+    longestRunSamples = 0;
 }
 
 void VornSchematicPluginAudioProcessor::releaseResources()

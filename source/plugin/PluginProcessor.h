@@ -154,6 +154,9 @@ private:
     double currentSampleRate = 44100.0;
     int maxBlockSize = 512;
     bool firstBlockSincePrepare = true;
+    // The LV2 host's longest run since prepare, which its automation's glides last at least (see
+    // processInSlices); 0 in the other formats.
+    int longestRunSamples = 0;
     // Both channels run together, one per SIMD lane. Two sets, so that the path an oversampling
     // change leaves can play on beside the new one while that settles.
     std::array<tubeeq::StereoModel, 2> models;

@@ -49,6 +49,14 @@ void VornSchematicPluginAudioProcessor::processInSlices(juce::AudioBuffer<float>
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
+    // An LV2 gets its values as patch messages, which JUCE's wrapper applies before the run whatever
+    // their frame. Ardour sends the automation's value at each run's start (so a glide across the run
+    // reaches it a run late) and splits its cycle into runs where the automation has a point. Glides
+    // as long as its whole cycle, each turning from where the last has got to, follow a straight move
+    // a cycle late however the cycle is split; a glide across each run would bend at every split.
+    if (wrapperType == wrapperType_LV2)
+        longestRunSamples = std::max(longestRunSamples, std::min(numSamples, maxBlockSize));
+
     // The oversamplers and the dry copy are sized for maxBlockSize; longer host blocks run in slices.
     for (int start = 0; start < numSamples; start += maxBlockSize)
     {
@@ -151,7 +159,7 @@ float VornSchematicPluginAudioProcessor::runModels(juce::AudioBuffer<float>& aud
             oversamplers.resetChannel(choice, lane);
         }
     }
-    stereoModel.glideToSettings(settings);
+    stereoModel.glideToSettings(settings, longestRunSamples * OversamplerBank::factorFor(choice));
 
     float heatMax = 0.0f;
     juce::dsp::AudioBlock<float> block(audio.getArrayOfWritePointers(), (size_t) modelChannels, 0,

@@ -15,9 +15,18 @@ namespace
 {
 using vorn::test::caseName;
 
-constexpr double sampleRate = 44100.0;
+constexpr double sampleRate = 48000.0;
 constexpr double moveStartSeconds = 0.3;
 constexpr float moveToDb = 10.0f;
+
+// How the host hands the automation over: the block's end value before each block (JUCE's VST3
+// wrapper applies a block's last point from its start), or as Ardour does with an LV2, the value at
+// each run's start, its cycle split into runs where the automation has a point.
+enum class Host
+{
+    blockEndValue,
+    ardourLv2
+};
 
 struct AutomationCase
 {
@@ -25,10 +34,12 @@ struct AutomationCase
     double toneHz;
     double moveSeconds;
     int block;
+    Host host = Host::blockEndValue;
 
     friend void PrintTo(const AutomationCase& c, std::ostream* out)
     {
-        *out << c.id << " over " << c.moveSeconds << " s in blocks of " << c.block;
+        *out << c.id << " over " << c.moveSeconds << " s in blocks of " << c.block
+             << (c.host == Host::ardourLv2 ? " as Ardour's LV2" : "");
     }
 };
 
@@ -45,12 +56,19 @@ float automationAt(const AutomationCase& c, int sample)
 }
 
 // A −10 dBFS sine through the processor in host blocks of renderBlock, each block given valueAt(its
-// last sample + 1) before it runs, as a host hands over the block's end value.
+// last sample + 1) before it runs, as a host hands over the block's end value; as Ardour's LV2, each
+// run given valueAt(its first sample).
 template <typename ValueAt>
-juce::AudioBuffer<float> render(const AutomationCase& c, int renderBlock, ValueAt&& valueAt)
+juce::AudioBuffer<float> render(const AutomationCase& c, int renderBlock, ValueAt&& valueAt,
+                                Host host = Host::blockEndValue)
 {
+    const auto lv2 = host == Host::ardourLv2;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(lv2 ? juce::AudioProcessor::wrapperType_LV2
+                                                     : juce::AudioProcessor::wrapperType_Undefined);
     VornSchematicPluginAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
     processor.prepareToPlay(sampleRate, 2048);
+    const int points[] = {samplesOf(moveStartSeconds), samplesOf(moveStartSeconds + c.moveSeconds)};
     const auto length = samplesOf(moveStartSeconds + c.moveSeconds + 0.15);
     juce::AudioBuffer<float> audio(2, length);
     const auto amplitude = juce::Decibels::decibelsToGain(-10.0f);
@@ -60,12 +78,16 @@ juce::AudioBuffer<float> render(const AutomationCase& c, int renderBlock, ValueA
                             amplitude * (float) std::sin(2.0 * juce::MathConstants<double>::pi * c.toneHz *
                                                          i / sampleRate));
     juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += renderBlock)
+    for (int start = 0; start < length;)
     {
-        const auto n = std::min(renderBlock, length - start);
-        setParameter(processor, c.id, valueAt(start + n));
+        auto n = std::min(renderBlock - start % renderBlock, length - start);
+        for (const auto point : points)
+            if (lv2 && point > start && point < start + n)
+                n = point - start;
+        setParameter(processor, c.id, valueAt(lv2 ? start : start + n));
         juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), 2, start, n);
         processor.processBlock(block, midi);
+        start += n;
     }
     return audio;
 }
@@ -170,5 +192,62 @@ INSTANTIATE_TEST_SUITE_P(Processor, AutomationGlide,
                              return caseName(std::string(p.id) + " " +
                                              std::to_string((int) std::lround(p.moveSeconds * 1000.0)) +
                                              " ms in blocks of " + std::to_string(p.block));
+                         });
+
+// The largest click a render leaves in a steady tone: each sample less its prediction from the same
+// phase of the two periods either side, which cancels the tone wherever its envelope is a cubic over
+// five periods and leaves what is not smooth at its full size (as vorn-moves measures in a host).
+double clickDb(const juce::AudioBuffer<float>& audio, double toneHz)
+{
+    const auto period = (int) std::lround(sampleRate / toneHz);
+    const auto x = [&](int n) { return (double) audio.getSample(0, n); };
+    double peak = 0.0;
+    for (int i = samplesOf(moveStartSeconds - 0.05); i < audio.getNumSamples() - 2 * period; ++i)
+    {
+        const auto predicted = (2.0 / 3.0) * (x(i - period) + x(i + period)) -
+                               (1.0 / 6.0) * (x(i - 2 * period) + x(i + 2 * period));
+        peak = std::max(peak, std::abs(x(i) - predicted));
+    }
+    return juce::Decibels::gainToDecibels(peak, -300.0);
+}
+
+// The energy of the difference hides a short click; a 1 kHz tone shows one from the filters' moves
+// where a host's measure does, above all where a setting leaves 0 dB (a flat design has no poles).
+class AutomationClick : public AutomationGlide
+{
+};
+
+TEST_P(AutomationClick, LeavesNoClickBeyondTheMoveMadeAValuePerSample)
+{
+    const auto c = GetParam();
+    const auto smooth =
+        clickDb(render(c, 1, [&](int sample) { return automationAt(c, sample - 1); }), c.toneHz);
+    const auto click = clickDb(render(
+                                   c, c.block, [&](int sample) { return automationAt(c, sample); }, c.host),
+                               c.toneHz);
+    std::cout << c.id << ", " << c.moveSeconds * 1000.0 << " ms move, blocks of " << c.block << ": click "
+              << click << " dBFS, value per sample " << smooth << " dBFS\n";
+    EXPECT_LT(click, smooth + 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processor, AutomationClick,
+                         ::testing::ValuesIn(
+                             []
+                             {
+                                 std::vector<AutomationCase> rows;
+                                 for (const auto seconds : {0.05, 1.0})
+                                     for (const int block : {64, 1024, 2048})
+                                         for (const auto* id : {"high_boost", "low_boost"})
+                                             for (const auto host : {Host::blockEndValue, Host::ardourLv2})
+                                                 rows.push_back({id, 1000.0, seconds, block, host});
+                                 return rows;
+                             }()),
+                         [](const auto& row)
+                         {
+                             const auto& p = row.param;
+                             return caseName(std::string(p.id) + " " +
+                                             std::to_string((int) std::lround(p.moveSeconds * 1000.0)) +
+                                             " ms in blocks of " + std::to_string(p.block) +
+                                             (p.host == Host::ardourLv2 ? " as Ardour's LV2" : ""));
                          });
 } // namespace

@@ -1,6 +1,7 @@
 // vorn-moves: measures what a host's parameter moves and switches leave in a steady tone.
 //   vorn-moves tone OUT.wav --frames N [--freq HZ] [--level DBFS] [--fade SECONDS] [--lead N]
 //   vorn-moves smooth IN.wav OUT.wav --move ID:FROM:TO:START:SECONDS [--set id=value]...
+//                     [--block N] [--value start|end]
 //   vorn-moves frames IN.wav
 //   vorn-moves residual IN.wav --freq HZ --from SECONDS --to SECONDS [--channel N]
 // The residual is the signal less its prediction from the same phase of the periods around it
@@ -124,7 +125,8 @@ struct Move
     }
 };
 
-// The move as smooth as the processor can take it: one-sample blocks, the value set before each.
+// The move as smooth as the processor can take it: one-sample blocks, the value set before each. With
+// --block, the move as a host hands it over a value a block, at the block's start or its end.
 int runSmooth(const Arguments& args)
 {
     if (args.positional.size() != 2 || args.options.count("--move") != 1)
@@ -153,17 +155,23 @@ int runSmooth(const Arguments& args)
     }
     vorn::eq::applyProcessorSettings(processor, settings);
 
+    const auto blockSize = (int) args.number("--block", 1);
+    const auto atEnd = args.value("--value", "start") == "end";
+    if (blockSize < 1 || (args.value("--value", "start") != "start" && !atEnd))
+        throw std::runtime_error("--block expects a positive size and --value start or end");
     std::vector<float> collected;
     vorn::eq::processStream(
-        processor, in.channels, input.getNumSamples(), in.rate, 1, 0,
+        processor, in.channels, input.getNumSamples(), in.rate, blockSize, 0,
         [&](juce::AudioBuffer<float>& block, juce::int64 position)
         {
-            if (position >= input.getNumSamples())
+            const auto n = (int) std::min((juce::int64) blockSize, input.getNumSamples() - position);
+            if (n <= 0)
                 return 0;
-            setParameter(processor, move.id, (float) move.valueAt((double) position / in.rate));
+            const auto at = atEnd ? position + blockSize : position;
+            setParameter(processor, move.id, (float) move.valueAt((double) at / in.rate));
             for (int ch = 0; ch < in.channels; ++ch)
-                block.setSample(ch, 0, input.getSample(ch, (int) position));
-            return 1;
+                block.copyFrom(ch, 0, input, ch, (int) position, n);
+            return n;
         },
         [&](const juce::AudioBuffer<float>& block, int start, int length)
         {
