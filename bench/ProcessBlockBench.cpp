@@ -83,8 +83,9 @@ void processBlockAt(benchmark::State& state)
 }
 
 // A block during which the filters' settings glide: high boost and low boost move a little before
-// every block, as under a host's automation, so the whole block runs the glide (the network designed
-// anew every 32 model samples). processBlockAt at the same choice is the block with fixed settings.
+// every block, as under a host's automation, so the whole block runs the glide (the filters designed
+// every 256 model samples and blended between designs every 32). processBlockAt at the same choice
+// is the block with fixed settings.
 void settingGlideAt(benchmark::State& state)
 {
     const auto choice = (int) state.range(0);
