@@ -11,18 +11,16 @@ namespace vorn::editor
 {
 namespace
 {
-// In the catalogue's order, which is also the loading order.
+// The pictures a shipped build draws, in the catalogue's order, which is also the loading order. The
+// painters' intermediate stand-ins are not embedded: they are drawn only when one of these fails to
+// decode, and the embedded bytes always decode.
 const std::array resources{
-    EditorImageResource{"hardwareparts_png", BinaryData::hardwareparts_png, BinaryData::hardwareparts_pngSize,
-                        &EditorImages::hardwarePartsSheet},
     EditorImageResource{"realistic_bottom_panel_png", BinaryData::realistic_bottom_panel_png,
                         BinaryData::realistic_bottom_panel_pngSize, &EditorImages::realisticBottomPanel},
     EditorImageResource{"realistic_faceplate_top_png", BinaryData::realistic_faceplate_top_png,
                         BinaryData::realistic_faceplate_top_pngSize, &EditorImages::realisticFaceplateTop},
     EditorImageResource{"realistic_knob_large_png", BinaryData::realistic_knob_large_png,
                         BinaryData::realistic_knob_large_pngSize, &EditorImages::realisticKnobLarge},
-    EditorImageResource{"realistic_knob_small_png", BinaryData::realistic_knob_small_png,
-                        BinaryData::realistic_knob_small_pngSize, &EditorImages::realisticKnobSmall},
     EditorImageResource{"realistic_logo_png", BinaryData::realistic_logo_png,
                         BinaryData::realistic_logo_pngSize, &EditorImages::realisticLogo},
     EditorImageResource{"realistic_pilot_light_png", BinaryData::realistic_pilot_light_png,
@@ -30,22 +28,10 @@ const std::array resources{
     EditorImageResource{"realistic_switch_frequency_png", BinaryData::realistic_switch_frequency_png,
                         BinaryData::realistic_switch_frequency_pngSize,
                         &EditorImages::realisticSwitchFrequency},
-    EditorImageResource{"realistic_switch_oversampling_png", BinaryData::realistic_switch_oversampling_png,
-                        BinaryData::realistic_switch_oversampling_pngSize,
-                        &EditorImages::realisticSwitchOversampling},
     EditorImageResource{"realistic_vu_meter_png", BinaryData::realistic_vu_meter_png,
                         BinaryData::realistic_vu_meter_pngSize, &EditorImages::realisticVuMeter},
     EditorImageResource{"realistic_vu_meter_alt_png", BinaryData::realistic_vu_meter_alt_png,
                         BinaryData::realistic_vu_meter_alt_pngSize, &EditorImages::realisticVuMeterAlt},
-    EditorImageResource{"realistic_vu_meter_reference_png", BinaryData::realistic_vu_meter_reference_png,
-                        BinaryData::realistic_vu_meter_reference_pngSize,
-                        &EditorImages::realisticVuMeterReference},
-    EditorImageResource{"vorn_knob_body_no_marker_png", BinaryData::vorn_knob_body_no_marker_png,
-                        BinaryData::vorn_knob_body_no_marker_pngSize, &EditorImages::vornKnobBodyNoMarker},
-    EditorImageResource{"knurled_knob_png", BinaryData::knurled_knob_png, BinaryData::knurled_knob_pngSize,
-                        &EditorImages::knurledKnobImage},
-    EditorImageResource{"chickenhead_filmstrip_png", BinaryData::chickenhead_filmstrip_png,
-                        BinaryData::chickenhead_filmstrip_pngSize, &EditorImages::chickenheadFilmstrip},
     EditorImageResource{"led_ring_filmstrip_png", BinaryData::led_ring_filmstrip_png,
                         BinaryData::led_ring_filmstrip_pngSize, &EditorImages::ledRingFilmstrip},
     EditorImageResource{"switch_toggle_left_right_png", BinaryData::switch_toggle_left_right_png,
@@ -76,20 +62,6 @@ std::span<const EditorImageResource> editorImageResources()
 
 namespace
 {
-// What the faceplate draws when every picture decodes; the rest stand in for a picture that failed.
-bool drawnWhenAllDecode(juce::Image EditorImages::*member)
-{
-    for (auto drawn : {&EditorImages::realisticBottomPanel, &EditorImages::realisticFaceplateTop,
-                       &EditorImages::realisticKnobLarge, &EditorImages::realisticLogo,
-                       &EditorImages::realisticPilotLight, &EditorImages::realisticSwitchFrequency,
-                       &EditorImages::realisticVuMeter, &EditorImages::realisticVuMeterAlt,
-                       &EditorImages::ledRingFilmstrip, &EditorImages::lfExtensionSwitchImage,
-                       &EditorImages::realisticFaceplateTop2x, &EditorImages::realisticBottomPanel2x})
-        if (member == drawn)
-            return true;
-    return false;
-}
-
 void decodeInto(EditorImages& images, const EditorImageResource& resource)
 {
     auto& image = images.*resource.image;
@@ -117,29 +89,11 @@ EditorImages EditorImages::decode()
     return images;
 }
 
-EditorImages EditorImages::decodeDrawn()
-{
-    EditorImages images;
-    auto allDecoded = true;
-    for (const auto& resource : resources)
-        if (drawnWhenAllDecode(resource.image))
-        {
-            decodeInto(images, resource);
-            allDecoded = allDecoded && (images.*resource.image).isValid();
-        }
-    if (!allDecoded)
-        for (const auto& resource : resources)
-            if (!drawnWhenAllDecode(resource.image))
-                decodeInto(images, resource);
-    makeLogoLevels(images);
-    return images;
-}
-
 EditorImages EditorImages::shared()
 {
     // Decoded by the first editor of the process and never changed after: later editors copy the
     // handles, not the pixels.
-    static const EditorImages store = decodeDrawn();
+    static const EditorImages store = decode();
     return store;
 }
 

@@ -36,14 +36,13 @@ struct EditorImages
     // near its size instead of skipping most of a 1024-pixel one.
     std::vector<juce::Image> logoLevels;
 
-    // Every resource decoded into its member, in table order; the logo is recoloured right after it
-    // is loaded.
+    // Every embedded resource decoded into its member, in table order; the logo is recoloured right after
+    // it is loaded. The stand-in members (the parts sheet, the knurled knob, the bare body, the
+    // chicken-head strip, the small knob, the oversampling selector, the reference meter) are not
+    // embedded and stay null.
     static EditorImages decode();
 
-    // The pictures the faceplate draws, and the stand-ins only when one of those failed to decode.
-    static EditorImages decodeDrawn();
-
-    // The process's one decodeDrawn() set, shared by every editor (copies share the pixels, which
+    // The process's one decode() set, shared by every editor (copies share the pixels, which
     // nothing changes).
     static EditorImages shared();
 

@@ -2,6 +2,7 @@
 
 #include "EditorTestAccess.h"
 #include "PresetTestHelpers.h"
+#include "StandInPictures.h"
 #include "editor/Images.h"
 #include "editor/Palette.h"
 #include "editor/VornLookAndFeel.h"
@@ -119,7 +120,7 @@ protected:
         return image;
     }
 
-    vorn::editor::EditorImages images = vorn::editor::EditorImages::decode();
+    vorn::editor::EditorImages images = vorn::test::withStandIns(vorn::editor::EditorImages::decode());
     LookAndFeel lookAndFeel{images};
 };
 
