@@ -41,6 +41,13 @@ const std::array resources{
                         &EditorImages::realisticFaceplateTop2x},
     EditorImageResource{"realistic_bottom_panel_2x_png", BinaryData::realistic_bottom_panel_2x_png,
                         BinaryData::realistic_bottom_panel_2x_pngSize, &EditorImages::realisticBottomPanel2x},
+    EditorImageResource{"led_ring_filmstrip_2x_png", BinaryData::led_ring_filmstrip_2x_png,
+                        BinaryData::led_ring_filmstrip_2x_pngSize, &EditorImages::ledRingFilmstrip2x},
+    EditorImageResource{"switch_toggle_left_right_2x_png", BinaryData::switch_toggle_left_right_2x_png,
+                        BinaryData::switch_toggle_left_right_2x_pngSize,
+                        &EditorImages::lfExtensionSwitchImage2x},
+    EditorImageResource{"realistic_pilot_light_2x_png", BinaryData::realistic_pilot_light_2x_png,
+                        BinaryData::realistic_pilot_light_2x_pngSize, &EditorImages::realisticPilotLight2x},
 };
 
 juce::AffineTransform stretchInto(const juce::Image& image, juce::Rectangle<float> dest)
@@ -217,6 +224,12 @@ juce::Image unlitLedRingStrip(const juce::Image& strip)
     return unlit;
 }
 
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const juce::Image& twice)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && twice.isValid() ? twice : once;
+}
+
 void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<float> dest,
                    juce::Rectangle<int> src, float opacity)
 {
@@ -297,7 +310,7 @@ void drawLogoFitted(juce::Graphics& g, const EditorImages& images, juce::Rectang
 }
 
 void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
-                              float opacity)
+                              float opacity, float pixelsPerUnit)
 {
     if (!image.isValid())
         return;
@@ -308,11 +321,11 @@ void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce:
     const auto y = (float) juce::roundToInt(area.getY());
     const auto w = (float) juce::roundToInt(area.getWidth());
     const auto h = (float) juce::roundToInt(area.getHeight());
-    const auto imageWidth = (float) image.getWidth();
-    const auto imageHeight = (float) image.getHeight();
-    const auto scale = std::min({1.0f, w / imageWidth, h / imageHeight});
-    g.drawImageTransformed(
-        image, juce::AffineTransform::scale(scale).translated(x + (w - imageWidth * scale) / 2.0f,
-                                                              y + (h - imageHeight * scale) / 2.0f));
+    const auto imageWidth = (float) image.getWidth() / pixelsPerUnit;
+    const auto imageHeight = (float) image.getHeight() / pixelsPerUnit;
+    const auto scale = std::min({1.0f, w / imageWidth, h / imageHeight}) / pixelsPerUnit;
+    g.drawImageTransformed(image, juce::AffineTransform::scale(scale).translated(
+                                      x + (w - (float) image.getWidth() * scale) / 2.0f,
+                                      y + (h - (float) image.getHeight() * scale) / 2.0f));
 }
 } // namespace vorn::editor

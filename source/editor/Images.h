@@ -31,6 +31,10 @@ struct EditorImages
     // The plates twice as fine, drawn where the screen has two pixels per unit or more.
     juce::Image realisticFaceplateTop2x;
     juce::Image realisticBottomPanel2x;
+    // The knobs' strip, the toggle and the lamp twice as fine, likewise.
+    juce::Image ledRingFilmstrip2x;
+    juce::Image lfExtensionSwitchImage2x;
+    juce::Image realisticPilotLight2x;
 
     // The inked logo halved again and again (largest first), so a small logo is drawn from a picture
     // near its size instead of skipping most of a 1024-pixel one.
@@ -77,6 +81,11 @@ juce::Image halvedImage(const juce::Image& image);
 // pixels it will cover, with smooth resampling.
 void drawLogoFitted(juce::Graphics& g, const EditorImages& images, juce::Rectangle<float> area);
 
+// The twice-as-fine picture wherever the screen has more than one pixel per unit and it decoded; the 1x
+// picture otherwise, so 1x screens show exactly what they always did. Draw it at the 1x picture's size.
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const juce::Image& twice);
+
 // Draws the sheet region src stretched into dest (each edge rounded to whole units).
 // Draws nothing when the sheet is not loaded.
 void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<float> dest,
@@ -86,7 +95,8 @@ void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<
 void drawRealisticAssetStretched(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> dest,
                                  float opacity);
 
-// Draws the picture centred in area, reduced to fit when larger, never enlarged.
+// Draws the picture centred in area, reduced to fit when larger, never enlarged. A picture of
+// pixelsPerUnit pixels per unit (2 for a twice-as-fine one) takes the size its 1x twin would.
 void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
-                              float opacity);
+                              float opacity, float pixelsPerUnit = 1.0f);
 } // namespace vorn::editor

@@ -39,6 +39,9 @@ const CatalogueRow catalogue[] = {
     {"switch_toggle_left_right_png", 56, 112, PngColour::rgba, 2},
     {"realistic_faceplate_top_2x_png", 1900, 646, PngColour::rgba, 1},
     {"realistic_bottom_panel_2x_png", 1900, 252, PngColour::rgba, 1},
+    {"led_ring_filmstrip_2x_png", 256, 32768, PngColour::rgba, 128},
+    {"switch_toggle_left_right_2x_png", 112, 224, PngColour::rgba, 2},
+    {"realistic_pilot_light_2x_png", 162, 162, PngColour::rgba, 1},
 };
 
 // The intermediate stand-ins, which only the tests embed.
@@ -199,6 +202,8 @@ struct MarginRow
 const MarginRow marginTable[] = {
     {"toggle", "switch_toggle_left_right_png", 2, 3},
     {"led_ring_filmstrip", "led_ring_filmstrip_png", 128, 2},
+    {"toggle_2x", "switch_toggle_left_right_2x_png", 2, 6},
+    {"led_ring_filmstrip_2x", "led_ring_filmstrip_2x_png", 128, 4},
 };
 
 class TransparentMargins : public testing::TestWithParam<MarginRow>

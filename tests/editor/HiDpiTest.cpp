@@ -158,9 +158,9 @@ TEST(EditorSnapshot, TakesAScale)
 
 namespace
 {
-// On a screen of two pixels per unit the plates come from the twice-as-fine pictures; at 1x nothing
-// changes for their being there.
-TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
+// On a screen of two pixels per unit the plates, the knobs, the toggle and the lamp come from the
+// twice-as-fine pictures; at 1x nothing changes for their being there.
+TEST(EditorArtwork, TheFinerPicturesAreDrawnOnlyWhereTheScreenIsFine)
 {
     vorn::test::presets::PresetFolder folder;
     VornSchematicPluginAudioProcessor processor;
@@ -170,8 +170,14 @@ TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
     const auto picture = [&editor](float scale)
     { return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale); };
     const auto atOnce = picture(1.0f), atTwice = picture(2.0f);
+    const auto knob = editor.getChildComponent(0)->getBounds(); // drawn first: a knob
+    ASSERT_NE(dynamic_cast<juce::Slider*>(editor.getChildComponent(0)), nullptr);
     editor.pictures().realisticFaceplateTop2x = {};
     editor.pictures().realisticBottomPanel2x = {};
+    editor.pictures().ledRingFilmstrip2x = {};
+    editor.pictures().lfExtensionSwitchImage2x = {};
+    editor.pictures().realisticPilotLight2x = {};
+    editor.repaint();
     const auto atOnceWithout = picture(1.0f), atTwiceWithout = picture(2.0f);
 
     const auto differing = [](const juce::Image& a, const juce::Image& b)
@@ -184,5 +190,15 @@ TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
     };
     EXPECT_EQ(differing(atOnce, atOnceWithout), 0);
     EXPECT_GT(differing(atTwice, atTwiceWithout), 10000);
+    // The knob from the finer strip, at the same place and size as from the 1x one.
+    const auto twiceKnob = (knob * 2).reduced(8);
+    EXPECT_GT(differing(atTwice.getClippedImage(twiceKnob), atTwiceWithout.getClippedImage(twiceKnob)), 100);
+    const auto halved = atTwice.rescaled(1536, 800, juce::Graphics::highResamplingQuality);
+    double difference = 0.0;
+    for (int y = knob.getY(); y < knob.getBottom(); ++y)
+        for (int x = knob.getX(); x < knob.getRight(); ++x)
+            difference +=
+                std::abs(halved.getPixelAt(x, y).getBrightness() - atOnce.getPixelAt(x, y).getBrightness());
+    EXPECT_LT(difference / (knob.getWidth() * knob.getHeight()), 0.03);
 }
 } // namespace

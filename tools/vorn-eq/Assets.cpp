@@ -20,7 +20,8 @@ constexpr int filmstripSamples[] = {0, 32, 64, 95, 127};
 // Frames of a strip of square frames, or 2 for the two-position toggle, else 1.
 int frameCountOf(const vorn::editor::EditorImageResource& resource, const juce::Image& image)
 {
-    if (resource.image == &vorn::editor::EditorImages::lfExtensionSwitchImage)
+    if (resource.image == &vorn::editor::EditorImages::lfExtensionSwitchImage ||
+        resource.image == &vorn::editor::EditorImages::lfExtensionSwitchImage2x)
         return 2;
     const auto height = image.getHeight();
     return image.getWidth() > 0 && height == 128 * image.getWidth() ? 128 : 1;
