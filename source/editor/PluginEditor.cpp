@@ -142,9 +142,10 @@ void VornSchematicPluginAudioProcessorEditor::setUpWindow()
 {
     images = vorn::editor::EditorImages::shared();
 
+    sizeConstrainer.setSizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
+    sizeConstrainer.setFixedAspectRatio(layout::aspectRatio);
+    setConstrainer(&sizeConstrainer);
     setResizable(true, true);
-    setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
-    getConstrainer()->setFixedAspectRatio(layout::aspectRatio);
 
     const auto stored = processorRef.getStoredEditorSize().get();
     const auto initial = layout::initialSize(stored.width, stored.height);
@@ -570,6 +571,14 @@ std::optional<juce::Point<int>> VornSchematicPluginAudioProcessorEditor::roomOnS
     return juce::Point<int>(display->userArea.getWidth(), display->userArea.getHeight()) - extra;
 }
 
+std::optional<vorn::editor::SizeConstrainer::Screen>
+VornSchematicPluginAudioProcessorEditor::screenForSizing() const
+{
+    if (const auto room = roomOnScreen())
+        return vorn::editor::SizeConstrainer::Screen{*room, appliedScale, getWidth()};
+    return std::nullopt;
+}
+
 void VornSchematicPluginAudioProcessorEditor::applyScale()
 {
     if (applyingScale)
@@ -602,9 +611,9 @@ void VornSchematicPluginAudioProcessorEditor::applyScale()
         // scale: the largest size is allowed as large as the scale makes it (the editor's own sizes stay
         // within the design's range, the window's resizing goes through them).
         if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-            setResizeLimits(layout::minWidth, layout::minHeight,
-                            (int) std::ceil((float) layout::maxWidth * std::max(1.0f, scale)),
-                            (int) std::ceil((float) layout::maxHeight * std::max(1.0f, scale)));
+            sizeConstrainer.setSizeLimits(layout::minWidth, layout::minHeight,
+                                          (int) std::ceil((float) layout::maxWidth * std::max(1.0f, scale)),
+                                          (int) std::ceil((float) layout::maxHeight * std::max(1.0f, scale)));
         AudioProcessorEditor::setScaleFactor(scale);
     }
     if (room)

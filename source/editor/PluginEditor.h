@@ -7,6 +7,7 @@
 #include "editor/Layout.h"
 #include "editor/PresetBrowser.h"
 #include "editor/RailButton.h"
+#include "editor/SizeConstrainer.h"
 #include "editor/TubeHeatDisplay.h"
 #include "editor/VintageVuMeter.h"
 #include "editor/VornLookAndFeel.h"
@@ -117,6 +118,9 @@ private:
     bool handleHistoryKey(const juce::KeyPress& key);
 
     VornSchematicPluginAudioProcessor& processorRef;
+    // The size limits, the aspect and the screen's work area, for the corner and the window's edges.
+    vorn::editor::SizeConstrainer sizeConstrainer{[this] { return screenForSizing(); }};
+    std::optional<vorn::editor::SizeConstrainer::Screen> screenForSizing() const;
     vorn::editor::EditorImages images; // decoded by each editor; declared before everything that draws them
     VornLookAndFeel hardwareLookAndFeel{images};
     InvisibleLinkButton websiteLinkButton;
