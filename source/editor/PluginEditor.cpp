@@ -7,6 +7,8 @@
 #include "editor/VornLookAndFeel.h"
 #include "platform/DesktopScale.h"
 
+#include <limits>
+
 #ifndef JucePlugin_ManufacturerWebsite
 #define JucePlugin_ManufacturerWebsite "http://vorn.audio"
 #endif
@@ -20,6 +22,10 @@ namespace layout = vorn::editor::layout;
 const juce::URL websiteAddress{JucePlugin_ManufacturerWebsite};
 
 constexpr int tickPeriodMs = 33;
+// With nothing moving for a second (silence, no edits) ten ticks a second are enough to notice the next
+// change; the first one brings back the full rate.
+constexpr int idleTickPeriodMs = 100;
+constexpr int quietTicksBeforeIdling = 30;
 constexpr int stableTicksBeforeStoring = 15;
 constexpr float vuRepaintThreshold = 0.002f;
 constexpr float heatRepaintThreshold = 0.01f;
@@ -135,6 +141,9 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     setUpWebsiteLink();
     setUpKeyboardFocus();
     setUpToggleDescriptions();
+    for (auto* parameter : processorRef.getParameters())
+        watchedParameters.push_back(parameter);
+    watchedValues.assign(watchedParameters.size(), std::numeric_limits<float>::quiet_NaN());
     startTimer(tickPeriodMs);
 }
 
@@ -707,19 +716,27 @@ void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
 
 void VornSchematicPluginAudioProcessorEditor::timerCallback()
 {
+    auto changed = false;
     if (!repaintedSinceOpening)
     {
         repaintedSinceOpening = true;
+        changed = true;
         repaint();
     }
 
-    updatePresetDisplay();
-    updateRailStates();
-
-    const auto feedMeter = [](VintageVuMeter& meter, float v)
+    if (watchedStateMoved())
     {
-        if (std::abs(v - meter.level) >= vuRepaintThreshold)
-            meter.showLevel(v);
+        changed = true;
+        updatePresetDisplay();
+        updateRailStates();
+    }
+
+    const auto feedMeter = [&changed](VintageVuMeter& meter, float v)
+    {
+        if (std::abs(v - meter.level) < vuRepaintThreshold)
+            return;
+        changed = true;
+        meter.showLevel(v);
     };
     const auto readings = processorRef.meterReadings.read();
     feedMeter(inputVuMeter, shownLevel(readings.inputLevelLeft, readings.inputLevelRight));
@@ -729,20 +746,56 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto glow = std::clamp(readings.tubeGlow, 0.0f, 1.0f);
     if (std::abs(heat - tubeHeatDisplay.heat) >= heatRepaintThreshold ||
         std::abs(glow - tubeHeatDisplay.glow) >= heatRepaintThreshold)
+    {
+        changed = true;
         tubeHeatDisplay.showHeat(heat, glow);
+    }
 
     const auto width = getWidth(), height = getHeight();
-    if (width <= 0 || height <= 0)
-        return;
-    if (width != lastWidth || height != lastHeight)
+    if (width > 0 && height > 0)
     {
-        lastWidth = width;
-        lastHeight = height;
-        stableSizeTicks = 0;
-        return;
+        if (width != lastWidth || height != lastHeight)
+        {
+            lastWidth = width;
+            lastHeight = height;
+            stableSizeTicks = 0;
+            changed = true;
+        }
+        else if (++stableSizeTicks == stableTicksBeforeStoring)
+        {
+            storeSizeIfChanged();
+        }
     }
-    if (++stableSizeTicks == stableTicksBeforeStoring)
-        storeSizeIfChanged();
+    followTheActivity(changed);
+}
+
+bool VornSchematicPluginAudioProcessorEditor::watchedStateMoved()
+{
+    auto moved = false;
+    for (size_t i = 0; i < watchedParameters.size(); ++i)
+        if (const auto value = watchedParameters[i]->getValue(); !(value == watchedValues[i]))
+        {
+            watchedValues[i] = value;
+            moved = true;
+        }
+    const auto& history = processorRef.getEditHistory();
+    const Watched now{processorRef.getActivePreset().getRevision(), history.canUndo(), history.canRedo(),
+                      (int) processorRef.getComparisonSlot()};
+    if (now != watched)
+    {
+        watched = now;
+        moved = true;
+    }
+    return moved;
+}
+
+void VornSchematicPluginAudioProcessorEditor::followTheActivity(bool changed)
+{
+    quietTicks = changed ? 0 : std::min(quietTicks + 1, quietTicksBeforeIdling);
+    const auto period = quietTicks >= quietTicksBeforeIdling ? idleTickPeriodMs : tickPeriodMs;
+    // A stopped timer (an offline picture, a test ticking by hand) stays stopped.
+    if (isTimerRunning() && getTimerInterval() != period)
+        startTimer(period);
 }
 
 void VornSchematicPluginAudioProcessorEditor::updateRailStates()
@@ -753,14 +806,14 @@ void VornSchematicPluginAudioProcessorEditor::updateRailStates()
     const auto active = processorRef.getComparisonSlot();
     compareAButton.setToggleState(active == Comparison::Slot::a, juce::dontSendNotification);
     compareBButton.setToggleState(active == Comparison::Slot::b, juce::dontSendNotification);
+    if (shownComparisonSlot == active)
+        return;
+    shownComparisonSlot = active;
     const auto from = juce::String(Comparison::letter(active));
     const auto to = juce::String(Comparison::letter(Comparison::other(active)));
-    if (copyComparisonButton.getButtonText() != from + to)
-    {
-        copyComparisonButton.setButtonText(from + to);
-        copyComparisonButton.setTooltip("Copy " + from + " to " + to);
-        copyComparisonButton.setTitle(copyComparisonButton.getTooltip());
-    }
+    copyComparisonButton.setButtonText(from + to);
+    copyComparisonButton.setTooltip("Copy " + from + " to " + to);
+    copyComparisonButton.setTitle(copyComparisonButton.getTooltip());
 }
 
 // The preset display and its menus belong to the preset browser.

@@ -161,6 +161,23 @@ private:
     juce::uint32 backdropGeneration() const override { return plateGeneration; }
     // The first tick repaints the whole editor once.
     bool repaintedSinceOpening = false;
+    // What the preset display and the rail show follows from these: a tick reads them (no strings, no
+    // look-ups) and builds the display's text only when one moved.
+    struct Watched
+    {
+        unsigned presetRevision = 0;
+        bool canUndo = false, canRedo = false;
+        int comparisonSlot = -1;
+        bool operator==(const Watched&) const = default;
+    };
+    Watched watched;
+    std::vector<juce::AudioProcessorParameter*> watchedParameters;
+    std::vector<float> watchedValues;
+    bool watchedStateMoved();
+    std::optional<VornSchematicPluginAudioProcessor::ComparisonSlot> shownComparisonSlot;
+    // Ticks in a row that found nothing to change; past a second of them the timer slows down.
+    int quietTicks = 0;
+    void followTheActivity(bool changed);
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;
     std::optional<float> hostScale;
