@@ -41,13 +41,16 @@ const std::array resources{
                         &EditorImages::realisticFaceplateTop2x},
     EditorImageResource{"realistic_bottom_panel_2x_png", BinaryData::realistic_bottom_panel_2x_png,
                         BinaryData::realistic_bottom_panel_2x_pngSize, &EditorImages::realisticBottomPanel2x},
-    EditorImageResource{"led_ring_filmstrip_2x_png", BinaryData::led_ring_filmstrip_2x_png,
-                        BinaryData::led_ring_filmstrip_2x_pngSize, &EditorImages::ledRingFilmstrip2x},
     EditorImageResource{"switch_toggle_left_right_2x_png", BinaryData::switch_toggle_left_right_2x_png,
                         BinaryData::switch_toggle_left_right_2x_pngSize,
                         &EditorImages::lfExtensionSwitchImage2x},
     EditorImageResource{"realistic_pilot_light_2x_png", BinaryData::realistic_pilot_light_2x_png,
                         BinaryData::realistic_pilot_light_2x_pngSize, &EditorImages::realisticPilotLight2x},
+};
+
+const std::array deferredResources{
+    DeferredImageResource{"led_ring_filmstrip_2x_png", BinaryData::led_ring_filmstrip_2x_png,
+                          BinaryData::led_ring_filmstrip_2x_pngSize, &EditorImages::ledRingFilmstrip2x},
 };
 
 juce::AffineTransform stretchInto(const juce::Image& image, juce::Rectangle<float> dest)
@@ -65,6 +68,36 @@ juce::AffineTransform stretchInto(const juce::Image& image, juce::Rectangle<floa
 std::span<const EditorImageResource> editorImageResources()
 {
     return resources;
+}
+
+std::span<const DeferredImageResource> deferredEditorImageResources()
+{
+    return deferredResources;
+}
+
+struct DeferredImage::State
+{
+    const char* data;
+    int size;
+    std::once_flag decoding;
+    juce::Image image;
+};
+
+DeferredImage::DeferredImage(const char* data, int size) : state(std::make_shared<State>(data, size)) {}
+
+const juce::Image& DeferredImage::get() const
+{
+    static const juce::Image none;
+    if (state == nullptr)
+        return none;
+    std::call_once(state->decoding, [this]
+                   { state->image = juce::ImageFileFormat::loadFrom(state->data, (size_t) state->size); });
+    return state->image;
+}
+
+bool DeferredImage::isDecoded() const
+{
+    return state != nullptr && state->image.isValid();
 }
 
 namespace
@@ -92,6 +125,8 @@ EditorImages EditorImages::decode()
     EditorImages images;
     for (const auto& resource : resources)
         decodeInto(images, resource);
+    for (const auto& resource : deferredResources)
+        images.*resource.image = DeferredImage(resource.data, resource.size);
     makeLogoLevels(images);
     return images;
 }
@@ -228,6 +263,14 @@ const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Im
                                                const juce::Image& twice)
 {
     return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && twice.isValid() ? twice : once;
+}
+
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const DeferredImage& twice)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f
+               ? sharperWhereTheScreenIsFine(g, once, twice.get())
+               : once;
 }
 
 void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<float> dest,

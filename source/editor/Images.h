@@ -2,11 +2,29 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
 namespace vorn::editor
 {
+// A picture decoded when first asked for, once for the set it was made for and every copy of it: the
+// finer knobs' strip costs 32 MB and some 170 ms to decode, which 1x screens never need.
+class DeferredImage
+{
+public:
+    DeferredImage() = default;
+    DeferredImage(const char* data, int size);
+    // The picture, decoding it the first time; null when there is none or it failed to decode.
+    const juce::Image& get() const;
+    bool isDecoded() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+};
+
 // The decoded pictures of the embedded PNG resources. Each editor holds one set, which everything it
 // draws reads; a resource that fails to decode leaves a null image, and the painters fall back.
 struct EditorImages
@@ -31,8 +49,8 @@ struct EditorImages
     // The plates twice as fine, drawn where the screen has two pixels per unit or more.
     juce::Image realisticFaceplateTop2x;
     juce::Image realisticBottomPanel2x;
-    // The knobs' strip, the toggle and the lamp twice as fine, likewise.
-    juce::Image ledRingFilmstrip2x;
+    // The knobs' strip (decoded when first drawn), the toggle and the lamp twice as fine, likewise.
+    DeferredImage ledRingFilmstrip2x;
     juce::Image lfExtensionSwitchImage2x;
     juce::Image realisticPilotLight2x;
 
@@ -66,6 +84,17 @@ struct EditorImageResource
 // The embedded pictures in loading order, with the member each one is decoded into.
 std::span<const EditorImageResource> editorImageResources();
 
+struct DeferredImageResource
+{
+    const char* identifier;
+    const char* data;
+    int size;
+    DeferredImage EditorImages::*image;
+};
+
+// The embedded pictures decoded only when first drawn.
+std::span<const DeferredImageResource> deferredEditorImageResources();
+
 // The logo as dark-brown ink: bright parts become opaque ink, dark parts vanish.
 juce::Image recolourLogo(const juce::Image& logo);
 
@@ -85,6 +114,9 @@ void drawLogoFitted(juce::Graphics& g, const EditorImages& images, juce::Rectang
 // picture otherwise, so 1x screens show exactly what they always did. Draw it at the 1x picture's size.
 const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
                                                const juce::Image& twice);
+// The same for a picture decoded when first drawn: 1x screens never decode it.
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const DeferredImage& twice);
 
 // Draws the sheet region src stretched into dest (each edge rounded to whole units).
 // Draws nothing when the sheet is not loaded.

@@ -417,8 +417,7 @@ void VornLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
                             sliderPos,
                             fallbackPictureFor(images, kind)};
     const auto& strip = ledRing(g);
-    const LedRing ring{strip,
-                       &strip == &images.ledRingFilmstrip2x || &strip == &unlitLedRing2x ? 2.0f : 1.0f};
+    const LedRing ring{strip, &strip == &images.ledRingFilmstrip || &strip == &unlitLedRing ? 1.0f : 2.0f};
     if (hardware::isSelector(kind))
         drawSelector(g, ring, knob);
     else
@@ -430,7 +429,7 @@ const juce::Image& VornLookAndFeel::ledRing(juce::Graphics& g)
     const auto& lit = sharperWhereTheScreenIsFine(g, images.ledRingFilmstrip, images.ledRingFilmstrip2x);
     if (powered || !lit.isValid())
         return lit;
-    auto& unlit = &lit == &images.ledRingFilmstrip2x ? unlitLedRing2x : unlitLedRing;
+    auto& unlit = &lit == &images.ledRingFilmstrip ? unlitLedRing : unlitLedRing2x;
     if (!unlit.isValid())
         unlit = unlitLedRingStrip(lit);
     // A strip of another shape has no dark twin; it stays lit rather than vanish.

@@ -39,9 +39,10 @@ const CatalogueRow catalogue[] = {
     {"switch_toggle_left_right_png", 56, 112, PngColour::rgba, 2},
     {"realistic_faceplate_top_2x_png", 1900, 646, PngColour::rgba, 1},
     {"realistic_bottom_panel_2x_png", 1900, 252, PngColour::rgba, 1},
-    {"led_ring_filmstrip_2x_png", 256, 32768, PngColour::rgba, 128},
     {"switch_toggle_left_right_2x_png", 112, 224, PngColour::rgba, 2},
     {"realistic_pilot_light_2x_png", 162, 162, PngColour::rgba, 1},
+    // Decoded when first drawn.
+    {"led_ring_filmstrip_2x_png", 256, 32768, PngColour::rgba, 128},
 };
 
 // The intermediate stand-ins, which only the tests embed.
@@ -151,7 +152,8 @@ TEST(EditorImages, DecodingFillsEveryMemberAndTurnsTheLogoIntoInk)
 {
     const auto images = vorn::editor::EditorImages::decode();
     const auto resources = vorn::editor::editorImageResources();
-    ASSERT_EQ(resources.size(), std::size(catalogue));
+    const auto deferred = vorn::editor::deferredEditorImageResources();
+    ASSERT_EQ(resources.size() + deferred.size(), std::size(catalogue));
     for (size_t i = 0; i < resources.size(); ++i)
     {
         SCOPED_TRACE(resources[i].identifier);
@@ -159,6 +161,18 @@ TEST(EditorImages, DecodingFillsEveryMemberAndTurnsTheLogoIntoInk)
             << "loading follows the catalogue's order";
         EXPECT_EQ((images.*resources[i].image).getWidth(), catalogue[i].width);
         EXPECT_EQ((images.*resources[i].image).getHeight(), catalogue[i].height);
+    }
+    // The deferred ones wait until drawn, then decode once for every copy of the set.
+    for (size_t i = 0; i < deferred.size(); ++i)
+    {
+        const auto& row = catalogue[resources.size() + i];
+        SCOPED_TRACE(row.identifier);
+        EXPECT_STREQ(deferred[i].identifier, row.identifier);
+        const auto copy = images;
+        EXPECT_FALSE((images.*deferred[i].image).isDecoded());
+        EXPECT_EQ((copy.*deferred[i].image).get().getWidth(), row.width);
+        EXPECT_EQ((copy.*deferred[i].image).get().getHeight(), row.height);
+        EXPECT_TRUE((images.*deferred[i].image).isDecoded());
     }
 
     // Every logo pixel is the ink colour at some opacity; the emblem itself is opaque ink.

@@ -176,7 +176,7 @@ TEST(UnlitLedRing, EveryFrameKeepsItsCapAndPointerAndShowsNoLight)
 {
     const auto decoded = EditorImages::decode();
     // The 1x strip and the twice-as-fine one alike.
-    for (const auto& strip : {decoded.ledRingFilmstrip, decoded.ledRingFilmstrip2x})
+    for (const auto& strip : {decoded.ledRingFilmstrip, decoded.ledRingFilmstrip2x.get()})
     {
         const auto size = strip.getWidth();
         SCOPED_TRACE(size);
