@@ -26,6 +26,8 @@ constexpr int tickPeriodMs = 33;
 // change; the first one brings back the full rate.
 constexpr int idleTickPeriodMs = 100;
 constexpr int quietTicksBeforeIdling = 30;
+// A refresh this much early still ticks, so a 100 Hz display ticks every third refresh, not every fourth.
+constexpr juce::uint32 refreshSlackMs = 5;
 constexpr int stableTicksBeforeStoring = 15;
 constexpr float vuRepaintThreshold = 0.002f;
 constexpr float heatRepaintThreshold = 0.01f;
@@ -144,7 +146,20 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     for (auto* parameter : processorRef.getParameters())
         watchedParameters.push_back(parameter);
     watchedValues.assign(watchedParameters.size(), std::numeric_limits<float>::quiet_NaN());
+    tickPeriod = tickPeriodMs;
     startTimer(tickPeriodMs);
+    refreshTicks = juce::VBlankAttachment(this, [this] { tickOnRefresh(); });
+}
+
+void VornSchematicPluginAudioProcessorEditor::tickOnRefresh()
+{
+    // The timer would only add wake-ups of its own.
+    stopTimer();
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastRefreshTickMs + refreshSlackMs < (juce::uint32) tickPeriod)
+        return;
+    lastRefreshTickMs = now;
+    timerCallback();
 }
 
 void VornSchematicPluginAudioProcessorEditor::setUpWindow()
@@ -792,10 +807,10 @@ bool VornSchematicPluginAudioProcessorEditor::watchedStateMoved()
 void VornSchematicPluginAudioProcessorEditor::followTheActivity(bool changed)
 {
     quietTicks = changed ? 0 : std::min(quietTicks + 1, quietTicksBeforeIdling);
-    const auto period = quietTicks >= quietTicksBeforeIdling ? idleTickPeriodMs : tickPeriodMs;
-    // A stopped timer (an offline picture, a test ticking by hand) stays stopped.
-    if (isTimerRunning() && getTimerInterval() != period)
-        startTimer(period);
+    tickPeriod = quietTicks >= quietTicksBeforeIdling ? idleTickPeriodMs : tickPeriodMs;
+    // A stopped timer (ticks from the display, an offline picture, a test ticking by hand) stays stopped.
+    if (isTimerRunning() && getTimerInterval() != tickPeriod)
+        startTimer(tickPeriod);
 }
 
 void VornSchematicPluginAudioProcessorEditor::updateRailStates()

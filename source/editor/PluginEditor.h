@@ -39,7 +39,7 @@ public:
     void parentHierarchyChanged() override;
     // Any click in the editor hides the focus marks until the keyboard moves the focus again.
     void mouseDown(const juce::MouseEvent& e) override;
-    // Public so that offline snapshots and tests can run a tick without a message loop.
+    // Public so that offline snapshots and tests can run a tick without a message loop or a screen.
     void timerCallback() override;
 
     void setSkinSize(int width, int height);
@@ -175,9 +175,15 @@ private:
     std::vector<float> watchedValues;
     bool watchedStateMoved();
     std::optional<VornSchematicPluginAudioProcessor::ComparisonSlot> shownComparisonSlot;
-    // Ticks in a row that found nothing to change; past a second of them the timer slows down.
+    // Ticks in a row that found nothing to change; past a second of them the ticks slow down.
     int quietTicks = 0;
+    int tickPeriod = 0;
     void followTheActivity(bool changed);
+    // On a screen the display's own refresh, which wakes the message thread anyway and paints right after
+    // its listeners, gives the ticks; the timer only stands in until the first refresh arrives.
+    juce::VBlankAttachment refreshTicks;
+    juce::uint32 lastRefreshTickMs = 0;
+    void tickOnRefresh();
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;
     std::optional<float> hostScale;

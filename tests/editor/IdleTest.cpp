@@ -5,6 +5,7 @@
 #include "EditorTestAccess.h"
 #include "PresetTestHelpers.h"
 #include "TestHelpers.h"
+#include "WaitUntil.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
                             { vorn::test::setParameter(p, "high_boost", 7.0f); }},
                     WakeRow{"program", [](VornSchematicPluginAudioProcessor& p) { p.setCurrentProgram(3); }}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// On a screen the display's refresh ticks the editor, and the timer, which would wake the message thread
+// on its own, stops; the needles still follow the readings.
+TEST(EditorIdle, OnAScreenTheDisplaysRefreshTicksInPlaceOfTheTimer)
+{
+    ignoreXErrors();
+    vorn::test::presets::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    vorn::test::OpenEditor<Editor> editor;
+    editor.reset(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
+    ASSERT_TRUE(Access::timerRunning(*editor));
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    EXPECT_TRUE(vorn::test::waitUntil([&] { return !Access::timerRunning(*editor); }));
+    EXPECT_TRUE(Access::repaintedSinceOpening(*editor));
+    vorn::test::changeReadings(processor, [](Readings& r) { r.inputLevelLeft = 0.6f; });
+    EXPECT_TRUE(vorn::test::waitUntil([&] { return Access::inputMeter(*editor).level > 0.5f; }));
+    EXPECT_FALSE(Access::timerRunning(*editor));
+    editor->removeFromDesktop();
+}
 
 struct StepRow
 {
