@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates every picture in assets/ from the sources in artwork/.
 # A developer's step: the generated PNGs are committed, and the build never runs this.
-# Renders run one at a time at low priority; the whole run takes a few minutes.
+# Renders run one at a time at low priority; the whole run takes about ten minutes.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -45,6 +45,14 @@ for on in 1 0; do
   render toggle "toggle_shadow_$on.png" 224 224 Declare=On=$on Declare=ShadowPass=1
 done
 render pilot_lamp pilot_lamp.png 81 81
+
+# Twice as fine, for screens of two pixels per unit and more; the 1x renders above stay as they are.
+render led_ring_knob led_ring_knob_2x.png 256 256 "${frames[@]}"
+for on in 1 0; do
+  render toggle "toggle_2x_$on.png" 448 448 Declare=On=$on
+  render toggle "toggle_shadow_2x_$on.png" 448 448 Declare=On=$on Declare=ShadowPass=1
+done
+render pilot_lamp pilot_lamp_2x.png 162 162
 
 # Parts for the hardware sheet.
 render gear_knob sheet_large_knob.png 166 166 Declare=NoPointer=1

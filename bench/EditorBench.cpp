@@ -30,24 +30,14 @@ void BM_EditorConstruction(benchmark::State& state)
 BENCHMARK(BM_EditorConstruction)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // What the first editor of a process adds to the construction above (later ones share its pictures):
-// decoding the pictures the faceplate draws, the logo's recolouring included.
+// decoding every embedded picture, the logo's recolouring included.
 void BM_FirstEditorPictures(benchmark::State& state)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(vorn::editor::EditorImages::decodeDrawn().realisticLogo.getWidth());
-}
-BENCHMARK(BM_FirstEditorPictures)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Decoding every picture, stand-ins included (the logo's recolouring included), and the recolouring
-// alone.
-void BM_DecodeEditorImages(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     for (auto _ : state)
         benchmark::DoNotOptimize(vorn::editor::EditorImages::decode().realisticLogo.getWidth());
 }
-BENCHMARK(BM_DecodeEditorImages)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstEditorPictures)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One picture's decoding, labelled with its resource name: where construction's time goes.
 void BM_DecodePicture(benchmark::State& state)
@@ -59,7 +49,9 @@ void BM_DecodePicture(benchmark::State& state)
             juce::ImageFileFormat::loadFrom(resource.data, (size_t) resource.size).getWidth());
     state.SetLabel(resource.identifier);
 }
-BENCHMARK(BM_DecodePicture)->DenseRange(0, 16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePicture)
+    ->DenseRange(0, (int) vorn::editor::editorImageResources().size() - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RecolourLogo(benchmark::State& state)
 {

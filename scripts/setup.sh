@@ -13,7 +13,7 @@ default_packages=(
   ardour
   dpkg-dev file fakeroot lintian man-db sordi pandoc strace parallel
   liblilv-dev calf-plugins zam-plugins audacity libexpat1-dev
-  python3-pil python3-numpy
+  python3-pil python3-numpy povray
   g++-aarch64-linux-gnu qemu-user
 )
 # The Windows build (scripts/build-windows.sh) and its tests under Wine, and the installer; VORN_NO_WINDOWS=1

@@ -34,6 +34,13 @@ def main(render_dir, assets_dir):
     save(np.concatenate([toggle_on, toggle_off], axis=0), out("switch_toggle_left_right.png"))
     lamp = knobs.pilot_lamp(r("pilot_lamp.png"))
     save(lamp, out("realistic_pilot_light.png"))
+    # The knobs, the toggle and the lamp twice as fine, likewise.
+    frames_2x = [knobs.led_ring_frame(r("led_ring_knob_2x%03d.png" % n), n, size=256) for n in range(128)]
+    save(knobs.stack(frames_2x), out("led_ring_filmstrip_2x.png"))
+    del frames_2x
+    toggle_2x = [knobs.toggle(r("toggle_2x_%d.png" % on), r("toggle_shadow_2x_%d.png" % on), px=2.0) for on in (1, 0)]
+    save(np.concatenate(toggle_2x, axis=0), out("switch_toggle_left_right_2x.png"))
+    save(knobs.pilot_lamp(r("pilot_lamp_2x.png")), out("realistic_pilot_light_2x.png"))
 
     save(plates.faceplate(950, 323), out("realistic_faceplate_top.png"))
     save(plates.rack_panel(950, 126), out("realistic_bottom_panel.png"))

@@ -110,25 +110,28 @@ def led_positions(size, segments, lit, radius_frac=0.83 * LED_RING_UNIT):
 
 
 def led_ring_frame(path, frame, size=128, segments=21):
+    """One filmstrip frame; a size of 256 gives the twice-as-fine strip, whose
+    glows, pointer dot and clear edge keep their size in 1x pixels."""
     pic = load(path)
+    px = size / 128.0
     half = size / 2.0
     unit = LED_RING_UNIT * half
     a = np.radians(140.0 + 260.0 * frame / 127.0)
     dot_x, dot_y = half + 0.335 * unit * np.cos(a), half + 0.335 * unit * np.sin(a)
     x, y = grid(size, size, dot_x, dot_y)
-    dot = np.clip(0.052 * unit + 1.2 - np.sqrt(x * x + y * y), 0, 1)
+    dot = np.clip(0.052 * unit + 1.2 * px - np.sqrt(x * x + y * y), 0, 1)
     pic = spun_cap(pic, half, half, 0.44 * unit, seed=71, keep_out=dot)
     lit = 1 + int(np.floor(frame * (segments - 1) / 127.0 + 0.5))
     emit = np.zeros((size, size), np.float32)
-    for px, py in led_positions(size, segments, lit):
-        x, y = grid(size, size, px, py)
-        emit += np.exp(-(x * x + y * y) / (2 * 1.6 ** 2))
+    for px_, py in led_positions(size, segments, lit):
+        x, y = grid(size, size, px_, py)
+        emit += np.exp(-(x * x + y * y) / (2 * (1.6 * px) ** 2))
     # A tight glow round each lens and a wide, faint bloom over the bezel.
-    pic = add_glow(pic, emit, 1.6, rgb((255, 120, 20)), 0.40)
-    pic = add_glow(pic, emit, 4.5, rgb((255, 105, 15)), 0.55)
+    pic = add_glow(pic, emit, 1.6 * px, rgb((255, 120, 20)), 0.40)
+    pic = add_glow(pic, emit, 4.5 * px, rgb((255, 105, 15)), 0.55)
     # The bezel's rounded lip reaches a quarter pixel further; trim it to a
-    # clean edge 2 pixels inside the frame.
-    return pic * disc(size, size, half, half, half - 2.0)[..., None]
+    # clean edge 2 (1x) pixels inside the frame.
+    return pic * disc(size, size, half, half, half - 2.0 * px)[..., None]
 
 
 def knob_body(path):
@@ -174,14 +177,16 @@ def edge_window(w, h, margin, soft):
     return np.clip(d / soft, 0.0, 1.0)
 
 
-def toggle(path, shadow_path, factor=4, margin=3.0):
+def toggle(path, shadow_path, factor=4, margin=3.0, px=1.0):
     """The toggle render over the shadow it casts on the panel and a contact
-    shadow round its washer, filtered down from the supersampled render."""
+    shadow round its washer, filtered down from the supersampled render.
+    px: pixels per pixel of the 1x picture, for the twice-as-fine set."""
     pic = load(path)
     panel = load(shadow_path)[..., 1]
     h, w = panel.shape
-    lit = np.median(np.concatenate([panel[:8, :8].ravel(), panel[:8, -8:].ravel()]))
+    corner = int(8 * px)
+    lit = np.median(np.concatenate([panel[:corner, :corner].ravel(), panel[:corner, -corner:].ravel()]))
     cast = np.clip(1.0 - panel / max(lit, 1e-6), 0.0, 1.0) * 0.62
-    contact = blur(pic[..., 3], 2.2 * factor) * 0.45
-    shadow = np.maximum(cast, contact) * edge_window(w, h, (margin + 0.6) * factor, 2.0 * factor)
+    contact = blur(pic[..., 3], 2.2 * factor * px) * 0.45
+    shadow = np.maximum(cast, contact) * edge_window(w, h, (margin + 0.6) * factor * px, 2.0 * factor * px)
     return box_down(over(pic, layer(np.zeros(3, np.float32), shadow)), factor)

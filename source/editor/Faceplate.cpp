@@ -331,14 +331,6 @@ void drawCabinet(juce::Graphics& g)
     g.drawRoundedRectangle({12, 12, 1512, 776}, 8.0f, 1.2f);
 }
 
-// The twice-as-fine picture wherever the screen has more than one pixel per unit (even L's 1,510-unit plate
-// is 2,800 pixels wide at 2x); the 1x picture on 1x screens, which show exactly what they always did.
-const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
-                                               const juce::Image& twice)
-{
-    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && twice.isValid() ? twice : once;
-}
-
 void drawPlate(juce::Graphics& g, const EditorImages& images, const PlateLayout& layout)
 {
     const auto& t = layout.plate;
@@ -517,7 +509,9 @@ void drawPowerLamp(juce::Graphics& g, const EditorImages& images, bool on)
     const auto lampPicture = designOf(Child::powerButton);
     if (images.realisticPilotLight.isValid())
     {
-        drawRealisticAssetStretched(g, images.realisticPilotLight, lampPicture, on ? 1.0f : 0.38f);
+        drawRealisticAssetStretched(
+            g, sharperWhereTheScreenIsFine(g, images.realisticPilotLight, images.realisticPilotLight2x),
+            lampPicture, on ? 1.0f : 0.38f);
         if (!on)
         {
             g.setColour(black(0x7A));

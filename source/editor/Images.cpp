@@ -11,18 +11,16 @@ namespace vorn::editor
 {
 namespace
 {
-// In the catalogue's order, which is also the loading order.
+// The pictures a shipped build draws, in the catalogue's order, which is also the loading order. The
+// painters' intermediate stand-ins are not embedded: they are drawn only when one of these fails to
+// decode, and the embedded bytes always decode.
 const std::array resources{
-    EditorImageResource{"hardwareparts_png", BinaryData::hardwareparts_png, BinaryData::hardwareparts_pngSize,
-                        &EditorImages::hardwarePartsSheet},
     EditorImageResource{"realistic_bottom_panel_png", BinaryData::realistic_bottom_panel_png,
                         BinaryData::realistic_bottom_panel_pngSize, &EditorImages::realisticBottomPanel},
     EditorImageResource{"realistic_faceplate_top_png", BinaryData::realistic_faceplate_top_png,
                         BinaryData::realistic_faceplate_top_pngSize, &EditorImages::realisticFaceplateTop},
     EditorImageResource{"realistic_knob_large_png", BinaryData::realistic_knob_large_png,
                         BinaryData::realistic_knob_large_pngSize, &EditorImages::realisticKnobLarge},
-    EditorImageResource{"realistic_knob_small_png", BinaryData::realistic_knob_small_png,
-                        BinaryData::realistic_knob_small_pngSize, &EditorImages::realisticKnobSmall},
     EditorImageResource{"realistic_logo_png", BinaryData::realistic_logo_png,
                         BinaryData::realistic_logo_pngSize, &EditorImages::realisticLogo},
     EditorImageResource{"realistic_pilot_light_png", BinaryData::realistic_pilot_light_png,
@@ -30,22 +28,10 @@ const std::array resources{
     EditorImageResource{"realistic_switch_frequency_png", BinaryData::realistic_switch_frequency_png,
                         BinaryData::realistic_switch_frequency_pngSize,
                         &EditorImages::realisticSwitchFrequency},
-    EditorImageResource{"realistic_switch_oversampling_png", BinaryData::realistic_switch_oversampling_png,
-                        BinaryData::realistic_switch_oversampling_pngSize,
-                        &EditorImages::realisticSwitchOversampling},
     EditorImageResource{"realistic_vu_meter_png", BinaryData::realistic_vu_meter_png,
                         BinaryData::realistic_vu_meter_pngSize, &EditorImages::realisticVuMeter},
     EditorImageResource{"realistic_vu_meter_alt_png", BinaryData::realistic_vu_meter_alt_png,
                         BinaryData::realistic_vu_meter_alt_pngSize, &EditorImages::realisticVuMeterAlt},
-    EditorImageResource{"realistic_vu_meter_reference_png", BinaryData::realistic_vu_meter_reference_png,
-                        BinaryData::realistic_vu_meter_reference_pngSize,
-                        &EditorImages::realisticVuMeterReference},
-    EditorImageResource{"vorn_knob_body_no_marker_png", BinaryData::vorn_knob_body_no_marker_png,
-                        BinaryData::vorn_knob_body_no_marker_pngSize, &EditorImages::vornKnobBodyNoMarker},
-    EditorImageResource{"knurled_knob_png", BinaryData::knurled_knob_png, BinaryData::knurled_knob_pngSize,
-                        &EditorImages::knurledKnobImage},
-    EditorImageResource{"chickenhead_filmstrip_png", BinaryData::chickenhead_filmstrip_png,
-                        BinaryData::chickenhead_filmstrip_pngSize, &EditorImages::chickenheadFilmstrip},
     EditorImageResource{"led_ring_filmstrip_png", BinaryData::led_ring_filmstrip_png,
                         BinaryData::led_ring_filmstrip_pngSize, &EditorImages::ledRingFilmstrip},
     EditorImageResource{"switch_toggle_left_right_png", BinaryData::switch_toggle_left_right_png,
@@ -55,6 +41,16 @@ const std::array resources{
                         &EditorImages::realisticFaceplateTop2x},
     EditorImageResource{"realistic_bottom_panel_2x_png", BinaryData::realistic_bottom_panel_2x_png,
                         BinaryData::realistic_bottom_panel_2x_pngSize, &EditorImages::realisticBottomPanel2x},
+    EditorImageResource{"switch_toggle_left_right_2x_png", BinaryData::switch_toggle_left_right_2x_png,
+                        BinaryData::switch_toggle_left_right_2x_pngSize,
+                        &EditorImages::lfExtensionSwitchImage2x},
+    EditorImageResource{"realistic_pilot_light_2x_png", BinaryData::realistic_pilot_light_2x_png,
+                        BinaryData::realistic_pilot_light_2x_pngSize, &EditorImages::realisticPilotLight2x},
+};
+
+const std::array deferredResources{
+    DeferredImageResource{"led_ring_filmstrip_2x_png", BinaryData::led_ring_filmstrip_2x_png,
+                          BinaryData::led_ring_filmstrip_2x_pngSize, &EditorImages::ledRingFilmstrip2x},
 };
 
 juce::AffineTransform stretchInto(const juce::Image& image, juce::Rectangle<float> dest)
@@ -74,22 +70,38 @@ std::span<const EditorImageResource> editorImageResources()
     return resources;
 }
 
-namespace
+std::span<const DeferredImageResource> deferredEditorImageResources()
 {
-// What the faceplate draws when every picture decodes; the rest stand in for a picture that failed.
-bool drawnWhenAllDecode(juce::Image EditorImages::*member)
-{
-    for (auto drawn : {&EditorImages::realisticBottomPanel, &EditorImages::realisticFaceplateTop,
-                       &EditorImages::realisticKnobLarge, &EditorImages::realisticLogo,
-                       &EditorImages::realisticPilotLight, &EditorImages::realisticSwitchFrequency,
-                       &EditorImages::realisticVuMeter, &EditorImages::realisticVuMeterAlt,
-                       &EditorImages::ledRingFilmstrip, &EditorImages::lfExtensionSwitchImage,
-                       &EditorImages::realisticFaceplateTop2x, &EditorImages::realisticBottomPanel2x})
-        if (member == drawn)
-            return true;
-    return false;
+    return deferredResources;
 }
 
+struct DeferredImage::State
+{
+    const char* data;
+    int size;
+    std::once_flag decoding;
+    juce::Image image;
+};
+
+DeferredImage::DeferredImage(const char* data, int size) : state(std::make_shared<State>(data, size)) {}
+
+const juce::Image& DeferredImage::get() const
+{
+    static const juce::Image none;
+    if (state == nullptr)
+        return none;
+    std::call_once(state->decoding, [this]
+                   { state->image = juce::ImageFileFormat::loadFrom(state->data, (size_t) state->size); });
+    return state->image;
+}
+
+bool DeferredImage::isDecoded() const
+{
+    return state != nullptr && state->image.isValid();
+}
+
+namespace
+{
 void decodeInto(EditorImages& images, const EditorImageResource& resource)
 {
     auto& image = images.*resource.image;
@@ -113,24 +125,8 @@ EditorImages EditorImages::decode()
     EditorImages images;
     for (const auto& resource : resources)
         decodeInto(images, resource);
-    makeLogoLevels(images);
-    return images;
-}
-
-EditorImages EditorImages::decodeDrawn()
-{
-    EditorImages images;
-    auto allDecoded = true;
-    for (const auto& resource : resources)
-        if (drawnWhenAllDecode(resource.image))
-        {
-            decodeInto(images, resource);
-            allDecoded = allDecoded && (images.*resource.image).isValid();
-        }
-    if (!allDecoded)
-        for (const auto& resource : resources)
-            if (!drawnWhenAllDecode(resource.image))
-                decodeInto(images, resource);
+    for (const auto& resource : deferredResources)
+        images.*resource.image = DeferredImage(resource.data, resource.size);
     makeLogoLevels(images);
     return images;
 }
@@ -139,7 +135,7 @@ EditorImages EditorImages::shared()
 {
     // Decoded by the first editor of the process and never changed after: later editors copy the
     // handles, not the pixels.
-    static const EditorImages store = decodeDrawn();
+    static const EditorImages store = decode();
     return store;
 }
 
@@ -263,6 +259,20 @@ juce::Image unlitLedRingStrip(const juce::Image& strip)
     return unlit;
 }
 
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const juce::Image& twice)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f && twice.isValid() ? twice : once;
+}
+
+const juce::Image& sharperWhereTheScreenIsFine(juce::Graphics& g, const juce::Image& once,
+                                               const DeferredImage& twice)
+{
+    return g.getInternalContext().getPhysicalPixelScaleFactor() > 1.01f
+               ? sharperWhereTheScreenIsFine(g, once, twice.get())
+               : once;
+}
+
 void drawAtlasPart(juce::Graphics& g, const juce::Image& sheet, juce::Rectangle<float> dest,
                    juce::Rectangle<int> src, float opacity)
 {
@@ -343,7 +353,7 @@ void drawLogoFitted(juce::Graphics& g, const EditorImages& images, juce::Rectang
 }
 
 void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
-                              float opacity)
+                              float opacity, float pixelsPerUnit)
 {
     if (!image.isValid())
         return;
@@ -354,11 +364,11 @@ void drawRealisticAssetFitted(juce::Graphics& g, const juce::Image& image, juce:
     const auto y = (float) juce::roundToInt(area.getY());
     const auto w = (float) juce::roundToInt(area.getWidth());
     const auto h = (float) juce::roundToInt(area.getHeight());
-    const auto imageWidth = (float) image.getWidth();
-    const auto imageHeight = (float) image.getHeight();
-    const auto scale = std::min({1.0f, w / imageWidth, h / imageHeight});
-    g.drawImageTransformed(
-        image, juce::AffineTransform::scale(scale).translated(x + (w - imageWidth * scale) / 2.0f,
-                                                              y + (h - imageHeight * scale) / 2.0f));
+    const auto imageWidth = (float) image.getWidth() / pixelsPerUnit;
+    const auto imageHeight = (float) image.getHeight() / pixelsPerUnit;
+    const auto scale = std::min({1.0f, w / imageWidth, h / imageHeight}) / pixelsPerUnit;
+    g.drawImageTransformed(image, juce::AffineTransform::scale(scale).translated(
+                                      x + (w - (float) image.getWidth() * scale) / 2.0f,
+                                      y + (h - (float) image.getHeight() * scale) / 2.0f));
 }
 } // namespace vorn::editor

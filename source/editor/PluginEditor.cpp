@@ -7,6 +7,8 @@
 #include "editor/VornLookAndFeel.h"
 #include "platform/DesktopScale.h"
 
+#include <limits>
+
 #ifndef JucePlugin_ManufacturerWebsite
 #define JucePlugin_ManufacturerWebsite "http://vorn.audio"
 #endif
@@ -20,6 +22,12 @@ namespace layout = vorn::editor::layout;
 const juce::URL websiteAddress{JucePlugin_ManufacturerWebsite};
 
 constexpr int tickPeriodMs = 33;
+// With nothing moving for a second (silence, no edits) ten ticks a second are enough to notice the next
+// change; the first one brings back the full rate.
+constexpr int idleTickPeriodMs = 100;
+constexpr int quietTicksBeforeIdling = 30;
+// A refresh this much early still ticks, so a 100 Hz display ticks every third refresh, not every fourth.
+constexpr juce::uint32 refreshSlackMs = 5;
 constexpr int stableTicksBeforeStoring = 15;
 constexpr float vuRepaintThreshold = 0.002f;
 constexpr float heatRepaintThreshold = 0.01f;
@@ -135,16 +143,33 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     setUpWebsiteLink();
     setUpKeyboardFocus();
     setUpToggleDescriptions();
+    for (auto* parameter : processorRef.getParameters())
+        watchedParameters.push_back(parameter);
+    watchedValues.assign(watchedParameters.size(), std::numeric_limits<float>::quiet_NaN());
+    tickPeriod = tickPeriodMs;
     startTimer(tickPeriodMs);
+    refreshTicks = juce::VBlankAttachment(this, [this] { tickOnRefresh(); });
+}
+
+void VornSchematicPluginAudioProcessorEditor::tickOnRefresh()
+{
+    // The timer would only add wake-ups of its own.
+    stopTimer();
+    const auto now = juce::Time::getMillisecondCounter();
+    if (now - lastRefreshTickMs + refreshSlackMs < (juce::uint32) tickPeriod)
+        return;
+    lastRefreshTickMs = now;
+    timerCallback();
 }
 
 void VornSchematicPluginAudioProcessorEditor::setUpWindow()
 {
     images = vorn::editor::EditorImages::shared();
 
+    sizeConstrainer.setSizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
+    sizeConstrainer.setFixedAspectRatio(layout::aspectRatio);
+    setConstrainer(&sizeConstrainer);
     setResizable(true, true);
-    setResizeLimits(layout::minWidth, layout::minHeight, layout::maxWidth, layout::maxHeight);
-    getConstrainer()->setFixedAspectRatio(layout::aspectRatio);
 
     const auto stored = processorRef.getStoredEditorSize().get();
     const auto initial = layout::initialSize(stored.width, stored.height);
@@ -570,6 +595,14 @@ std::optional<juce::Point<int>> VornSchematicPluginAudioProcessorEditor::roomOnS
     return juce::Point<int>(display->userArea.getWidth(), display->userArea.getHeight()) - extra;
 }
 
+std::optional<vorn::editor::SizeConstrainer::Screen>
+VornSchematicPluginAudioProcessorEditor::screenForSizing() const
+{
+    if (const auto room = roomOnScreen())
+        return vorn::editor::SizeConstrainer::Screen{*room, appliedScale, getWidth()};
+    return std::nullopt;
+}
+
 void VornSchematicPluginAudioProcessorEditor::applyScale()
 {
     if (applyingScale)
@@ -602,9 +635,9 @@ void VornSchematicPluginAudioProcessorEditor::applyScale()
         // scale: the largest size is allowed as large as the scale makes it (the editor's own sizes stay
         // within the design's range, the window's resizing goes through them).
         if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-            setResizeLimits(layout::minWidth, layout::minHeight,
-                            (int) std::ceil((float) layout::maxWidth * std::max(1.0f, scale)),
-                            (int) std::ceil((float) layout::maxHeight * std::max(1.0f, scale)));
+            sizeConstrainer.setSizeLimits(layout::minWidth, layout::minHeight,
+                                          (int) std::ceil((float) layout::maxWidth * std::max(1.0f, scale)),
+                                          (int) std::ceil((float) layout::maxHeight * std::max(1.0f, scale)));
         AudioProcessorEditor::setScaleFactor(scale);
     }
     if (room)
@@ -698,19 +731,27 @@ void VornSchematicPluginAudioProcessorEditor::setSkinSize(int width, int height)
 
 void VornSchematicPluginAudioProcessorEditor::timerCallback()
 {
+    auto changed = false;
     if (!repaintedSinceOpening)
     {
         repaintedSinceOpening = true;
+        changed = true;
         repaint();
     }
 
-    updatePresetDisplay();
-    updateRailStates();
-
-    const auto feedMeter = [](VintageVuMeter& meter, float v)
+    if (watchedStateMoved())
     {
-        if (std::abs(v - meter.level) >= vuRepaintThreshold)
-            meter.showLevel(v);
+        changed = true;
+        updatePresetDisplay();
+        updateRailStates();
+    }
+
+    const auto feedMeter = [&changed](VintageVuMeter& meter, float v)
+    {
+        if (std::abs(v - meter.level) < vuRepaintThreshold)
+            return;
+        changed = true;
+        meter.showLevel(v);
     };
     const auto readings = processorRef.meterReadings.read();
     feedMeter(inputVuMeter, shownLevel(readings.inputLevelLeft, readings.inputLevelRight));
@@ -720,20 +761,56 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
     const auto glow = std::clamp(readings.tubeGlow, 0.0f, 1.0f);
     if (std::abs(heat - tubeHeatDisplay.heat) >= heatRepaintThreshold ||
         std::abs(glow - tubeHeatDisplay.glow) >= heatRepaintThreshold)
+    {
+        changed = true;
         tubeHeatDisplay.showHeat(heat, glow);
+    }
 
     const auto width = getWidth(), height = getHeight();
-    if (width <= 0 || height <= 0)
-        return;
-    if (width != lastWidth || height != lastHeight)
+    if (width > 0 && height > 0)
     {
-        lastWidth = width;
-        lastHeight = height;
-        stableSizeTicks = 0;
-        return;
+        if (width != lastWidth || height != lastHeight)
+        {
+            lastWidth = width;
+            lastHeight = height;
+            stableSizeTicks = 0;
+            changed = true;
+        }
+        else if (++stableSizeTicks == stableTicksBeforeStoring)
+        {
+            storeSizeIfChanged();
+        }
     }
-    if (++stableSizeTicks == stableTicksBeforeStoring)
-        storeSizeIfChanged();
+    followTheActivity(changed);
+}
+
+bool VornSchematicPluginAudioProcessorEditor::watchedStateMoved()
+{
+    auto moved = false;
+    for (size_t i = 0; i < watchedParameters.size(); ++i)
+        if (const auto value = watchedParameters[i]->getValue(); !(value == watchedValues[i]))
+        {
+            watchedValues[i] = value;
+            moved = true;
+        }
+    const auto& history = processorRef.getEditHistory();
+    const Watched now{processorRef.getActivePreset().getRevision(), history.canUndo(), history.canRedo(),
+                      (int) processorRef.getComparisonSlot()};
+    if (now != watched)
+    {
+        watched = now;
+        moved = true;
+    }
+    return moved;
+}
+
+void VornSchematicPluginAudioProcessorEditor::followTheActivity(bool changed)
+{
+    quietTicks = changed ? 0 : std::min(quietTicks + 1, quietTicksBeforeIdling);
+    tickPeriod = quietTicks >= quietTicksBeforeIdling ? idleTickPeriodMs : tickPeriodMs;
+    // A stopped timer (ticks from the display, an offline picture, a test ticking by hand) stays stopped.
+    if (isTimerRunning() && getTimerInterval() != tickPeriod)
+        startTimer(tickPeriod);
 }
 
 void VornSchematicPluginAudioProcessorEditor::updateRailStates()
@@ -744,14 +821,14 @@ void VornSchematicPluginAudioProcessorEditor::updateRailStates()
     const auto active = processorRef.getComparisonSlot();
     compareAButton.setToggleState(active == Comparison::Slot::a, juce::dontSendNotification);
     compareBButton.setToggleState(active == Comparison::Slot::b, juce::dontSendNotification);
+    if (shownComparisonSlot == active)
+        return;
+    shownComparisonSlot = active;
     const auto from = juce::String(Comparison::letter(active));
     const auto to = juce::String(Comparison::letter(Comparison::other(active)));
-    if (copyComparisonButton.getButtonText() != from + to)
-    {
-        copyComparisonButton.setButtonText(from + to);
-        copyComparisonButton.setTooltip("Copy " + from + " to " + to);
-        copyComparisonButton.setTitle(copyComparisonButton.getTooltip());
-    }
+    copyComparisonButton.setButtonText(from + to);
+    copyComparisonButton.setTooltip("Copy " + from + " to " + to);
+    copyComparisonButton.setTitle(copyComparisonButton.getTooltip());
 }
 
 // The preset display and its menus belong to the preset browser.

@@ -7,6 +7,7 @@
 #include "editor/Layout.h"
 #include "editor/PresetBrowser.h"
 #include "editor/RailButton.h"
+#include "editor/SizeConstrainer.h"
 #include "editor/TubeHeatDisplay.h"
 #include "editor/VintageVuMeter.h"
 #include "editor/VornLookAndFeel.h"
@@ -38,7 +39,7 @@ public:
     void parentHierarchyChanged() override;
     // Any click in the editor hides the focus marks until the keyboard moves the focus again.
     void mouseDown(const juce::MouseEvent& e) override;
-    // Public so that offline snapshots and tests can run a tick without a message loop.
+    // Public so that offline snapshots and tests can run a tick without a message loop or a screen.
     void timerCallback() override;
 
     void setSkinSize(int width, int height);
@@ -117,6 +118,9 @@ private:
     bool handleHistoryKey(const juce::KeyPress& key);
 
     VornSchematicPluginAudioProcessor& processorRef;
+    // The size limits, the aspect and the screen's work area, for the corner and the window's edges.
+    vorn::editor::SizeConstrainer sizeConstrainer{[this] { return screenForSizing(); }};
+    std::optional<vorn::editor::SizeConstrainer::Screen> screenForSizing() const;
     vorn::editor::EditorImages images; // decoded by each editor; declared before everything that draws them
     VornLookAndFeel hardwareLookAndFeel{images};
     InvisibleLinkButton websiteLinkButton;
@@ -157,6 +161,29 @@ private:
     juce::uint32 backdropGeneration() const override { return plateGeneration; }
     // The first tick repaints the whole editor once.
     bool repaintedSinceOpening = false;
+    // What the preset display and the rail show follows from these: a tick reads them (no strings, no
+    // look-ups) and builds the display's text only when one moved.
+    struct Watched
+    {
+        unsigned presetRevision = 0;
+        bool canUndo = false, canRedo = false;
+        int comparisonSlot = -1;
+        bool operator==(const Watched&) const = default;
+    };
+    Watched watched;
+    std::vector<juce::AudioProcessorParameter*> watchedParameters;
+    std::vector<float> watchedValues;
+    bool watchedStateMoved();
+    std::optional<VornSchematicPluginAudioProcessor::ComparisonSlot> shownComparisonSlot;
+    // Ticks in a row that found nothing to change; past a second of them the ticks slow down.
+    int quietTicks = 0;
+    int tickPeriod = 0;
+    void followTheActivity(bool changed);
+    // On a screen the display's own refresh, which wakes the message thread anyway and paints right after
+    // its listeners, gives the ticks; the timer only stands in until the first refresh arrives.
+    juce::VBlankAttachment refreshTicks;
+    juce::uint32 lastRefreshTickMs = 0;
+    void tickOnRefresh();
     int lastWidth = 0, lastHeight = 0;
     int stableSizeTicks = 0;
     std::optional<float> hostScale;

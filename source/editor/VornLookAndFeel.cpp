@@ -139,15 +139,16 @@ void drawPointer(juce::Graphics& g, juce::Colour colour, juce::Point<float> cent
     g.drawLine({along(centre, angle, from), along(centre, angle, to)}, thickness);
 }
 
-void drawFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area)
+void drawFitted(juce::Graphics& g, const juce::Image& image, juce::Rectangle<float> area,
+                float pixelsPerUnit = 1.0f)
 {
-    drawRealisticAssetFitted(g, image, area, 1.0f);
+    drawRealisticAssetFitted(g, image, area, 1.0f, pixelsPerUnit);
 }
 
 // Draws the strip's current frame fitted into area. False when the strip is present but cannot give a
 // frame; the control's drawing then ends there.
 bool drawFilmstripFrame(juce::Graphics& g, const juce::Image& strip, float sliderPos,
-                        juce::Rectangle<float> area)
+                        juce::Rectangle<float> area, float pixelsPerUnit = 1.0f)
 {
     const auto source = hardware::filmstripFrameSource(strip, sliderPos);
     if (!source)
@@ -155,7 +156,7 @@ bool drawFilmstripFrame(juce::Graphics& g, const juce::Image& strip, float slide
     const auto frame = strip.getClippedImage(*source);
     if (!frame.isValid())
         return false;
-    drawFitted(g, frame, area);
+    drawFitted(g, frame, area, pixelsPerUnit);
     return true;
 }
 
@@ -213,7 +214,14 @@ const juce::Image* fallbackPictureFor(const EditorImages& images, ControlKind ki
     return nullptr;
 }
 
-void drawSelector(juce::Graphics& g, const juce::Image& ledRing, const KnobGeometry& k)
+// The LED-ring strip to draw and its pixels per unit: the twice-as-fine one is drawn at the 1x one's size.
+struct LedRing
+{
+    const juce::Image& strip;
+    float pixelsPerUnit;
+};
+
+void drawSelector(juce::Graphics& g, const LedRing& ledRing, const KnobGeometry& k)
 {
     const auto frequency = k.kind == ControlKind::frequencySelector;
     const auto r = k.radius;
@@ -232,9 +240,9 @@ void drawSelector(juce::Graphics& g, const juce::Image& ledRing, const KnobGeome
                                : juce::Rectangle<float>(1.0f * r, 1.22f * r);
     const auto capArea = cap.withCentre(k.area.getCentre());
 
-    if (ledRing.isValid())
+    if (ledRing.strip.isValid())
     {
-        drawFilmstripFrame(g, ledRing, k.sliderPos, capArea);
+        drawFilmstripFrame(g, ledRing.strip, k.sliderPos, capArea, ledRing.pixelsPerUnit);
         return;
     }
 
@@ -248,13 +256,13 @@ void drawSelector(juce::Graphics& g, const juce::Image& ledRing, const KnobGeome
     drawPointer(g, pointerCream, k.centre, k.angle, 0.04f * r, 0.70f * r, std::max(0.035f * r, 2.0f));
 }
 
-void drawLargeKnob(juce::Graphics& g, const EditorImages& images, const juce::Image& ledRing,
+void drawLargeKnob(juce::Graphics& g, const EditorImages& images, const LedRing& ledRing,
                    const KnobGeometry& k)
 {
     const auto r = k.radius;
-    if (ledRing.isValid())
+    if (ledRing.strip.isValid())
     {
-        drawFilmstripFrame(g, ledRing, k.sliderPos, k.area);
+        drawFilmstripFrame(g, ledRing.strip, k.sliderPos, k.area, ledRing.pixelsPerUnit);
         return;
     }
     if (images.chickenheadFilmstrip.isValid())
@@ -408,20 +416,24 @@ void VornLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int widt
                             angle,
                             sliderPos,
                             fallbackPictureFor(images, kind)};
+    const auto& strip = ledRing(g);
+    const LedRing ring{strip, &strip == &images.ledRingFilmstrip || &strip == &unlitLedRing ? 1.0f : 2.0f};
     if (hardware::isSelector(kind))
-        drawSelector(g, ledRing(), knob);
+        drawSelector(g, ring, knob);
     else
-        drawLargeKnob(g, images, ledRing(), knob);
+        drawLargeKnob(g, images, ring, knob);
 }
 
-const juce::Image& VornLookAndFeel::ledRing()
+const juce::Image& VornLookAndFeel::ledRing(juce::Graphics& g)
 {
-    if (powered || !images.ledRingFilmstrip.isValid())
-        return images.ledRingFilmstrip;
-    if (!unlitLedRing.isValid())
-        unlitLedRing = unlitLedRingStrip(images.ledRingFilmstrip);
+    const auto& lit = sharperWhereTheScreenIsFine(g, images.ledRingFilmstrip, images.ledRingFilmstrip2x);
+    if (powered || !lit.isValid())
+        return lit;
+    auto& unlit = &lit == &images.ledRingFilmstrip ? unlitLedRing : unlitLedRing2x;
+    if (!unlit.isValid())
+        unlit = unlitLedRingStrip(lit);
     // A strip of another shape has no dark twin; it stays lit rather than vanish.
-    return unlitLedRing.isValid() ? unlitLedRing : images.ledRingFilmstrip;
+    return unlit.isValid() ? unlit : lit;
 }
 
 void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button, const juce::Colour&,
@@ -446,7 +458,8 @@ void VornLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& butt
 
     if (isToggle)
     {
-        const auto& toggle = images.lfExtensionSwitchImage;
+        const auto& toggle =
+            sharperWhereTheScreenIsFine(g, images.lfExtensionSwitchImage, images.lfExtensionSwitchImage2x);
         if (toggle.isValid())
         {
             const auto half = toggle.getHeight() / 2;

@@ -78,11 +78,12 @@ public:
     bool isPowered() const { return powered; }
 
 private:
-    // The LED-ring strip to draw: lit, or (made when first needed) with every light out.
-    const juce::Image& ledRing();
+    // The LED-ring strip to draw (the finer one where the screen is fine): lit, or (made when first
+    // needed) with every light out.
+    const juce::Image& ledRing(juce::Graphics& g);
 
     const EditorImages& images;
     bool powered = true;
-    juce::Image unlitLedRing;
+    juce::Image unlitLedRing, unlitLedRing2x;
 };
 } // namespace vorn::editor

@@ -72,6 +72,7 @@ void ActivePreset::set(int newProgram, const juce::String& newName, std::optiona
 {
     const juce::ScopedLock hold(lock);
     ++generation;
+    ++revision;
     lookupPending = false;
     program = newProgram;
     userPresetName = newName;
@@ -145,13 +146,17 @@ void ActivePreset::handleAsyncUpdate()
         return;
     lookupPending = false;
     reference = std::move(values);
+    ++revision;
 }
 
 void ActivePreset::userPresetRenamed(const juce::String& from, const juce::String& to)
 {
     const juce::ScopedLock hold(lock);
     if (userPresetName.isNotEmpty() && userPresetName.equalsIgnoreCase(from))
+    {
         userPresetName = to;
+        ++revision;
+    }
 }
 
 void ActivePreset::userPresetRemoved(const juce::String& name)
@@ -160,6 +165,7 @@ void ActivePreset::userPresetRemoved(const juce::String& name)
     if (userPresetName.isNotEmpty() && userPresetName == name)
     {
         ++generation;
+        ++revision;
         lookupPending = false;
         userPresetName = {};
         reference = programValues(program);

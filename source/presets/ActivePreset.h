@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <optional>
@@ -57,6 +58,9 @@ public:
     // True when a value differs from the preset's, or the preset's values are not known (a user preset no
     // longer in the file). holds(id, value) says whether the live parameter holds that value.
     bool isModified(const std::function<bool(const juce::String& id, float value)>& holds) const;
+    // Any thread: moves with every change of what get() or isModified() answer (the live values aside), so
+    // a display can look again only when it moved.
+    unsigned getRevision() const { return revision.load(std::memory_order_acquire); }
 
 private:
     void handleAsyncUpdate() override;
@@ -70,6 +74,7 @@ private:
     std::optional<Values> reference;
     // Bumped by every change, so that a user preset's values looked up later belong to the latest naming.
     unsigned generation = 0;
+    std::atomic<unsigned> revision{0};
     bool lookupPending = false;
     // The program a restored state named, until the next program change.
     int restoredProgram = -1;

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "StandInPictures.h"
 #include "editor/Images.h"
 
 #include <gtest/gtest.h>
@@ -26,25 +27,33 @@ struct CatalogueRow
 };
 
 const CatalogueRow catalogue[] = {
-    {"hardwareparts_png", 1536, 1024, PngColour::rgb, 1},
     {"realistic_bottom_panel_png", 950, 126, PngColour::rgba, 1},
     {"realistic_faceplate_top_png", 950, 323, PngColour::rgba, 1},
     {"realistic_knob_large_png", 169, 154, PngColour::rgba, 1},
-    {"realistic_knob_small_png", 114, 116, PngColour::rgba, 1},
     {"realistic_logo_png", 1024, 1024, PngColour::rgba, 1},
     {"realistic_pilot_light_png", 81, 81, PngColour::rgba, 1},
     {"realistic_switch_frequency_png", 95, 142, PngColour::rgba, 1},
-    {"realistic_switch_oversampling_png", 98, 151, PngColour::rgba, 1},
     {"realistic_vu_meter_png", 269, 151, PngColour::rgba, 1},
     {"realistic_vu_meter_alt_png", 270, 151, PngColour::rgba, 1},
-    {"realistic_vu_meter_reference_png", 1536, 1024, PngColour::rgba, 1},
-    {"vorn_knob_body_no_marker_png", 1536, 1024, PngColour::rgba, 1},
-    {"knurled_knob_png", 98, 98, PngColour::rgba, 1},
-    {"chickenhead_filmstrip_png", 64, 8192, PngColour::rgba, 128},
     {"led_ring_filmstrip_png", 128, 16384, PngColour::rgba, 128},
     {"switch_toggle_left_right_png", 56, 112, PngColour::rgba, 2},
     {"realistic_faceplate_top_2x_png", 1900, 646, PngColour::rgba, 1},
     {"realistic_bottom_panel_2x_png", 1900, 252, PngColour::rgba, 1},
+    {"switch_toggle_left_right_2x_png", 112, 224, PngColour::rgba, 2},
+    {"realistic_pilot_light_2x_png", 162, 162, PngColour::rgba, 1},
+    // Decoded when first drawn.
+    {"led_ring_filmstrip_2x_png", 256, 32768, PngColour::rgba, 128},
+};
+
+// The intermediate stand-ins, which only the tests embed.
+const CatalogueRow standInCatalogue[] = {
+    {"hardwareparts_png", 1536, 1024, PngColour::rgb, 1},
+    {"realistic_knob_small_png", 114, 116, PngColour::rgba, 1},
+    {"realistic_switch_oversampling_png", 98, 151, PngColour::rgba, 1},
+    {"realistic_vu_meter_reference_png", 1536, 1024, PngColour::rgba, 1},
+    {"vorn_knob_body_no_marker_png", 1536, 1024, PngColour::rgba, 1},
+    {"knurled_knob_png", 98, 98, PngColour::rgba, 1},
+    {"chickenhead_filmstrip_png", 64, 8192, PngColour::rgba, 128},
 };
 
 // Pictures that nothing draws stay out of the binary.
@@ -83,9 +92,10 @@ TEST_P(CommittedAssets, MatchTheCatalogueInSizeColourTypeAndFrames)
 {
     const auto& row = GetParam();
     int size = 0;
-    const auto* data =
-        reinterpret_cast<const juce::uint8*>(BinaryData::getNamedResource(row.identifier, size));
-    ASSERT_NE(data, nullptr) << "missing from BinaryData";
+    const auto* shipped = BinaryData::getNamedResource(row.identifier, size);
+    const auto* data = reinterpret_cast<const juce::uint8*>(
+        shipped != nullptr ? shipped : StandInData::getNamedResource(row.identifier, size));
+    ASSERT_NE(data, nullptr) << "missing from BinaryData and StandInData";
     ASSERT_GT(size, 33);
 
     // PNG signature, then the IHDR chunk: width, height, bit depth, colour type.
@@ -113,21 +123,37 @@ TEST_P(CommittedAssets, MatchTheCatalogueInSizeColourTypeAndFrames)
 INSTANTIATE_TEST_SUITE_P(Catalogue, CommittedAssets, testing::ValuesIn(catalogue),
                          [](const testing::TestParamInfo<CatalogueRow>& row)
                          { return std::string(row.param.identifier); });
+INSTANTIATE_TEST_SUITE_P(StandIns, CommittedAssets, testing::ValuesIn(standInCatalogue),
+                         [](const testing::TestParamInfo<CatalogueRow>& row)
+                         { return std::string(row.param.identifier); });
 
-TEST(CommittedAssets, PicturesThatNothingDrawsAreLeftOut)
+// Neither what nothing draws nor what a shipped build can never draw (its pictures always decode) is
+// embedded in the plug-in; the tests' own data holds exactly the stand-ins, in the table's order.
+TEST(CommittedAssets, PicturesAShippedBuildNeverDrawsAreLeftOut)
 {
     for (const auto* identifier : leftOut)
     {
         int size = 0;
         EXPECT_EQ(BinaryData::getNamedResource(identifier, size), nullptr) << identifier;
     }
+    const auto standIns = vorn::test::standInResources();
+    ASSERT_EQ(standIns.size(), std::size(standInCatalogue));
+    for (size_t i = 0; i < standIns.size(); ++i)
+    {
+        int size = 0;
+        EXPECT_EQ(BinaryData::getNamedResource(standInCatalogue[i].identifier, size), nullptr)
+            << standInCatalogue[i].identifier;
+        EXPECT_STREQ(standIns[i].identifier, standInCatalogue[i].identifier);
+    }
+    EXPECT_EQ(StandInData::namedResourceListSize, (int) std::size(standInCatalogue));
 }
 
 TEST(EditorImages, DecodingFillsEveryMemberAndTurnsTheLogoIntoInk)
 {
     const auto images = vorn::editor::EditorImages::decode();
     const auto resources = vorn::editor::editorImageResources();
-    ASSERT_EQ(resources.size(), std::size(catalogue));
+    const auto deferred = vorn::editor::deferredEditorImageResources();
+    ASSERT_EQ(resources.size() + deferred.size(), std::size(catalogue));
     for (size_t i = 0; i < resources.size(); ++i)
     {
         SCOPED_TRACE(resources[i].identifier);
@@ -135,6 +161,18 @@ TEST(EditorImages, DecodingFillsEveryMemberAndTurnsTheLogoIntoInk)
             << "loading follows the catalogue's order";
         EXPECT_EQ((images.*resources[i].image).getWidth(), catalogue[i].width);
         EXPECT_EQ((images.*resources[i].image).getHeight(), catalogue[i].height);
+    }
+    // The deferred ones wait until drawn, then decode once for every copy of the set.
+    for (size_t i = 0; i < deferred.size(); ++i)
+    {
+        const auto& row = catalogue[resources.size() + i];
+        SCOPED_TRACE(row.identifier);
+        EXPECT_STREQ(deferred[i].identifier, row.identifier);
+        const auto copy = images;
+        EXPECT_FALSE((images.*deferred[i].image).isDecoded());
+        EXPECT_EQ((copy.*deferred[i].image).get().getWidth(), row.width);
+        EXPECT_EQ((copy.*deferred[i].image).get().getHeight(), row.height);
+        EXPECT_TRUE((images.*deferred[i].image).isDecoded());
     }
 
     // Every logo pixel is the ink colour at some opacity; the emblem itself is opaque ink.
@@ -161,6 +199,8 @@ juce::Image decodeResource(const char* identifier)
 {
     int size = 0;
     const auto* data = BinaryData::getNamedResource(identifier, size);
+    if (data == nullptr)
+        data = StandInData::getNamedResource(identifier, size);
     return data != nullptr ? juce::ImageFileFormat::loadFrom(data, (size_t) size) : juce::Image();
 }
 
@@ -176,6 +216,8 @@ struct MarginRow
 const MarginRow marginTable[] = {
     {"toggle", "switch_toggle_left_right_png", 2, 3},
     {"led_ring_filmstrip", "led_ring_filmstrip_png", 128, 2},
+    {"toggle_2x", "switch_toggle_left_right_2x_png", 2, 6},
+    {"led_ring_filmstrip_2x", "led_ring_filmstrip_2x_png", 128, 4},
 };
 
 class TransparentMargins : public testing::TestWithParam<MarginRow>

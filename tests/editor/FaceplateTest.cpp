@@ -2,6 +2,7 @@
 // images of the catalogue sizes where a probe needs to know which surface it is looking at.
 #include "editor/Faceplate.h"
 #include "EditorTestAccess.h"
+#include "StandInPictures.h"
 #include "TestHelpers.h"
 #include "editor/Images.h"
 #include "editor/Lettering.h"
@@ -41,7 +42,7 @@ const auto testBlue = juce::Colour(0xFF0000C0);
 // The real pictures, decoded once; each test changes a copy of its own.
 vorn::editor::EditorImages realPictures()
 {
-    static const auto decoded = vorn::editor::EditorImages::decode();
+    static const auto decoded = vorn::test::withStandIns(vorn::editor::EditorImages::decode());
     return decoded;
 }
 

@@ -5,6 +5,7 @@
 #include "editor/EditorScale.h"
 #include "editor/EditorSettings.h"
 #include "editor/PluginEditor.h"
+#include "editor/SizeConstrainer.h"
 #include "editor/Snapshot.h"
 #include "platform/DesktopScale.h"
 
@@ -158,9 +159,9 @@ TEST(EditorSnapshot, TakesAScale)
 
 namespace
 {
-// On a screen of two pixels per unit the plates come from the twice-as-fine pictures; at 1x nothing
-// changes for their being there.
-TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
+// On a screen of two pixels per unit the plates, the knobs, the toggle and the lamp come from the
+// twice-as-fine pictures; at 1x nothing changes for their being there.
+TEST(EditorArtwork, TheFinerPicturesAreDrawnOnlyWhereTheScreenIsFine)
 {
     vorn::test::presets::PresetFolder folder;
     VornSchematicPluginAudioProcessor processor;
@@ -170,8 +171,14 @@ TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
     const auto picture = [&editor](float scale)
     { return editor.createComponentSnapshot(editor.getLocalBounds(), true, scale); };
     const auto atOnce = picture(1.0f), atTwice = picture(2.0f);
+    const auto knob = editor.getChildComponent(0)->getBounds(); // drawn first: a knob
+    ASSERT_NE(dynamic_cast<juce::Slider*>(editor.getChildComponent(0)), nullptr);
     editor.pictures().realisticFaceplateTop2x = {};
     editor.pictures().realisticBottomPanel2x = {};
+    editor.pictures().ledRingFilmstrip2x = {};
+    editor.pictures().lfExtensionSwitchImage2x = {};
+    editor.pictures().realisticPilotLight2x = {};
+    editor.repaint();
     const auto atOnceWithout = picture(1.0f), atTwiceWithout = picture(2.0f);
 
     const auto differing = [](const juce::Image& a, const juce::Image& b)
@@ -184,5 +191,131 @@ TEST(EditorArtwork, TheFinerPlatesAreDrawnOnlyWhereTheScreenIsFine)
     };
     EXPECT_EQ(differing(atOnce, atOnceWithout), 0);
     EXPECT_GT(differing(atTwice, atTwiceWithout), 10000);
+    // The knob from the finer strip, at the same place and size as from the 1x one.
+    const auto twiceKnob = (knob * 2).reduced(8);
+    EXPECT_GT(differing(atTwice.getClippedImage(twiceKnob), atTwiceWithout.getClippedImage(twiceKnob)), 100);
+    const auto halved = atTwice.rescaled(1536, 800, juce::Graphics::highResamplingQuality);
+    double difference = 0.0;
+    for (int y = knob.getY(); y < knob.getBottom(); ++y)
+        for (int x = knob.getX(); x < knob.getRight(); ++x)
+            difference +=
+                std::abs(halved.getPixelAt(x, y).getBrightness() - atOnce.getPixelAt(x, y).getBrightness());
+    EXPECT_LT(difference / (knob.getWidth() * knob.getHeight()), 0.03);
+}
+} // namespace
+
+namespace
+{
+struct DragRow
+{
+    const char* name;
+    juce::Rectangle<int> previous, asked;
+    bool top, left;      // the edges dragged besides the bottom and right ones
+    float pixelsPerUnit; // 1: the editor's own bounds (its corner); the scale: the Standalone window's
+};
+
+void PrintTo(const DragRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class SizeConstrainerDrag : public testing::TestWithParam<DragRow>
+{
+};
+
+// On a 1920 x 1160 work area at 1.5x, a drag far past the screen stops where the scaled editor fills it
+// (keeping the aspect and the edge not dragged), whether it sizes the editor or the window around it.
+TEST_P(SizeConstrainerDrag, StopsAtTheWorkAreaKeepingTheAspect)
+{
+    const auto& row = GetParam();
+    constexpr float scale = 1.5f;
+    const juce::Point<int> room{1920, 1160};
+    vorn::editor::SizeConstrainer constrainer(
+        [&] {
+            return vorn::editor::SizeConstrainer::Screen{room, scale, 960};
+        });
+    constrainer.setSizeLimits(960, 500, (int) (1536 * scale), (int) (800 * scale));
+    constrainer.setFixedAspectRatio(1.92);
+    auto bounds = row.asked;
+    constrainer.checkBounds(bounds, row.previous, {0, 0, 1 << 20, 1 << 20}, row.top, row.left, !row.top,
+                            !row.left);
+
+    const auto unitsToScreen = scale / row.pixelsPerUnit;
+    EXPECT_LE((float) bounds.getWidth() * unitsToScreen, (float) room.x + 0.5f);
+    EXPECT_LE((float) bounds.getHeight() * unitsToScreen, (float) room.y + 0.5f);
+    EXPECT_GT((float) bounds.getWidth() * unitsToScreen, (float) room.x - 4.0f) << "as large as fits";
+    EXPECT_NEAR((double) bounds.getWidth() / bounds.getHeight(), 1.92, 0.01);
+    if (row.left)
+        EXPECT_EQ(bounds.getRight(), row.previous.getRight());
+    else
+        EXPECT_EQ(bounds.getX(), row.previous.getX());
+    if (row.top)
+        EXPECT_EQ(bounds.getBottom(), row.previous.getBottom());
+    else
+        EXPECT_EQ(bounds.getY(), row.previous.getY());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drags, SizeConstrainerDrag,
+    testing::Values(
+        DragRow{"EditorCorner", {0, 0, 960, 500}, {0, 0, 4000, 2083}, false, false, 1.0f},
+        DragRow{"WindowCorner", {10, 20, 1440, 750}, {10, 20, 4000, 2083}, false, false, 1.5f},
+        DragRow{"WindowTopLeftEdge", {2500, 1400, 1440, 750}, {-60, 67, 4000, 2083}, true, true, 1.5f}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// The real corner, dragged far past the screen's edge with the mouse, leaves the editor within the work area
+// of its screen at its scale; dragged back in, it still follows.
+TEST(EditorCornerDrag, NeverMakesTheEditorLargerThanTheWorkArea)
+{
+    ignoreXErrors();
+    vorn::test::presets::PresetFolder folder;
+    VornSchematicPluginAudioProcessor processor;
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    // A scale at which S fits the screen and L does not.
+    ASSERT_TRUE(vorn::editor::writeEditorSettings(
+                    vorn::editor::editorSettingsFileBeside(processor.getUserPresetStore().getFile()),
+                    {(float) area.getWidth() / 1200.0f})
+                    .wasOk());
+    Editor editor(processor);
+    editor.setSize(960, 500);
+    editor.addToDesktop(0);
+    editor.setVisible(true);
+    editor.parentHierarchyChanged();
+    const auto scale = editor.getAppliedScale();
+    ASSERT_GT(1536.0f * scale, (float) area.getWidth());
+
+    juce::ResizableCornerComponent* corner = nullptr;
+    for (auto* child : editor.getChildren())
+        if (auto* found = dynamic_cast<juce::ResizableCornerComponent*>(child))
+            corner = found;
+    ASSERT_NE(corner, nullptr);
+    const auto drag = [&](juce::Point<float> by)
+    {
+        const auto start = corner->getLocalBounds().getCentre().toFloat();
+        const auto event = [&](juce::Point<float> at)
+        {
+            const auto now = juce::Time::getCurrentTime();
+            return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                    juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, corner,
+                                    corner, now, start, now, 1, false);
+        };
+        juce::Component& grip = *corner; // as the window system calls it
+        grip.mouseDown(event(start));
+        grip.mouseDrag(event(start + by * 0.5f));
+        grip.mouseDrag(event(start + by));
+        grip.mouseUp(event(start + by));
+    };
+
+    drag({5000.0f, 5000.0f});
+    EXPECT_LE((float) editor.getWidth() * scale, (float) area.getWidth() + 0.5f);
+    EXPECT_LE((float) editor.getHeight() * scale, (float) area.getHeight() + 0.5f);
+    EXPECT_GT(editor.getWidth(), 960);
+    EXPECT_NEAR((double) editor.getWidth() / editor.getHeight(), 1.92, 0.01);
+
+    const auto largest = editor.getWidth();
+    drag({-100.0f, -52.0f});
+    EXPECT_LT(editor.getWidth(), largest);
+    EXPECT_GE(editor.getWidth(), 960);
+    editor.removeFromDesktop();
 }
 } // namespace

@@ -1,9 +1,11 @@
 // The editor idles: a tick with nothing new repaints nothing, a meter's step repaints only the strip it
 // changes, and the meters' kept pictures of their still parts show what a direct paint shows.
 
+#include "AllocationCounter.h"
 #include "EditorTestAccess.h"
 #include "PresetTestHelpers.h"
 #include "TestHelpers.h"
+#include "WaitUntil.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,90 @@ TEST(EditorIdle, TicksWithNothingNewRepaintNothing)
     for (int i = 0; i < 60; ++i) // two seconds of ticks, the size stored on the way
         rig.editor->timerCallback();
     EXPECT_TRUE(repainted.isEmpty()) << repainted.getBounds().toString();
+}
+
+// A tick that finds nothing new builds no strings and asks for no memory (the timer runs on the message
+// thread of every host for as long as the editor is open).
+TEST(EditorIdle, AQuietTickAllocatesNothing)
+{
+    IdleRig rig(1152);
+    for (int i = 0; i < 3; ++i)
+        rig.editor->timerCallback();
+    const ScopedAllocationCount allocations;
+    for (int i = 0; i < 30; ++i)
+        rig.editor->timerCallback();
+    EXPECT_EQ(allocations.count(), 0);
+}
+
+struct WakeRow
+{
+    const char* name;
+    void (*change)(VornSchematicPluginAudioProcessor&);
+};
+
+void PrintTo(const WakeRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EditorTickRate : public testing::TestWithParam<WakeRow>
+{
+};
+
+// After a second with nothing to change the timer ticks ten times a second; the first change (a needle,
+// a knob, a preset) brings back the full rate, and the preset display follows it.
+TEST_P(EditorTickRate, SlowsWhenQuietAndComesBackAtTheFirstChange)
+{
+    vorn::test::presets::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    vorn::test::OpenEditor<Editor> editor;
+    editor.reset(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
+    ASSERT_EQ(Access::timerInterval(*editor), 33);
+    for (int i = 0; i < 29; ++i)
+        editor->timerCallback();
+    EXPECT_EQ(Access::timerInterval(*editor), 33) << "not yet a quiet second";
+    editor->timerCallback();
+    editor->timerCallback();
+    EXPECT_EQ(Access::timerInterval(*editor), 100);
+
+    const auto displayText = [&] { return Access::presetBrowser(*editor).displayButton().getButtonText(); };
+    const auto shown = displayText();
+    GetParam().change(processor);
+    editor->timerCallback();
+    EXPECT_EQ(Access::timerInterval(*editor), 33);
+    if (std::string(GetParam().name) != "needle")
+    {
+        EXPECT_NE(displayText(), shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, EditorTickRate,
+    testing::Values(WakeRow{"needle", [](VornSchematicPluginAudioProcessor& p)
+                            { vorn::test::changeReadings(p, [](Readings& r) { r.inputLevelLeft = 0.5f; }); }},
+                    WakeRow{"knob", [](VornSchematicPluginAudioProcessor& p)
+                            { vorn::test::setParameter(p, "high_boost", 7.0f); }},
+                    WakeRow{"program", [](VornSchematicPluginAudioProcessor& p) { p.setCurrentProgram(3); }}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// On a screen the display's refresh ticks the editor, and the timer, which would wake the message thread
+// on its own, stops; the needles still follow the readings.
+TEST(EditorIdle, OnAScreenTheDisplaysRefreshTicksInPlaceOfTheTimer)
+{
+    ignoreXErrors();
+    vorn::test::presets::PresetFolder presets;
+    VornSchematicPluginAudioProcessor processor;
+    vorn::test::OpenEditor<Editor> editor;
+    editor.reset(dynamic_cast<Editor*>(processor.createEditorIfNeeded()));
+    ASSERT_TRUE(Access::timerRunning(*editor));
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    EXPECT_TRUE(vorn::test::waitUntil([&] { return !Access::timerRunning(*editor); }));
+    EXPECT_TRUE(Access::repaintedSinceOpening(*editor));
+    vorn::test::changeReadings(processor, [](Readings& r) { r.inputLevelLeft = 0.6f; });
+    EXPECT_TRUE(vorn::test::waitUntil([&] { return Access::inputMeter(*editor).level > 0.5f; }));
+    EXPECT_FALSE(Access::timerRunning(*editor));
+    editor->removeFromDesktop();
 }
 
 struct StepRow

@@ -2,6 +2,7 @@
 
 #include "EditorTestAccess.h"
 #include "PresetTestHelpers.h"
+#include "StandInPictures.h"
 #include "editor/Images.h"
 #include "editor/Palette.h"
 #include "editor/VornLookAndFeel.h"
@@ -119,7 +120,7 @@ protected:
         return image;
     }
 
-    vorn::editor::EditorImages images = vorn::editor::EditorImages::decode();
+    vorn::editor::EditorImages images = vorn::test::withStandIns(vorn::editor::EditorImages::decode());
     LookAndFeel lookAndFeel{images};
 };
 
@@ -173,25 +174,34 @@ int litLightPixels(const juce::Image& image)
 
 TEST(UnlitLedRing, EveryFrameKeepsItsCapAndPointerAndShowsNoLight)
 {
-    const auto strip = EditorImages::decode().ledRingFilmstrip;
-    const auto unlit = vorn::editor::unlitLedRingStrip(strip);
-    ASSERT_EQ(unlit.getBounds(), strip.getBounds());
-    for (int frame : {0, 1, 40, 64, 127})
+    const auto decoded = EditorImages::decode();
+    // The 1x strip and the twice-as-fine one alike.
+    for (const auto& strip : {decoded.ledRingFilmstrip, decoded.ledRingFilmstrip2x.get()})
     {
-        const juce::Rectangle<int> source{0, frame * 128, 128, 128};
-        const auto lit = strip.getClippedImage(source), dark = unlit.getClippedImage(source);
-        EXPECT_GT(litLightPixels(lit), 8) << frame;
-        EXPECT_EQ(litLightPixels(dark), 0) << frame;
-        // The cap with its pointer dot is the frame's own.
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 128; ++x)
-            {
-                if (std::hypot((float) x - 63.5f, (float) y - 63.5f) < 30.0f)
+        const auto size = strip.getWidth();
+        SCOPED_TRACE(size);
+        const auto unlit = vorn::editor::unlitLedRingStrip(strip);
+        ASSERT_EQ(unlit.getBounds(), strip.getBounds());
+        const auto centre = (float) (size - 1) / 2.0f, capRadius = 30.0f * (float) size / 128.0f;
+        for (int frame : {0, 1, 40, 64, 127})
+        {
+            const juce::Rectangle<int> source{0, frame * size, size, size};
+            const auto lit = strip.getClippedImage(source), dark = unlit.getClippedImage(source);
+            EXPECT_GT(litLightPixels(lit), 8) << frame;
+            EXPECT_EQ(litLightPixels(dark), 0) << frame;
+            // The cap with its pointer dot is the frame's own.
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
                 {
-                    ASSERT_EQ(lit.getPixelAt(x, y), dark.getPixelAt(x, y)) << frame << ": " << x << ", " << y;
+                    if (std::hypot((float) x - centre, (float) y - centre) < capRadius)
+                    {
+                        ASSERT_EQ(lit.getPixelAt(x, y), dark.getPixelAt(x, y))
+                            << frame << ": " << x << ", " << y;
+                    }
                 }
-            }
+        }
     }
+    const auto& strip = decoded.ledRingFilmstrip;
     EXPECT_FALSE(vorn::editor::unlitLedRingStrip(strip.getClippedImage({0, 0, 128, 1280})).isValid());
     EXPECT_FALSE(vorn::editor::unlitLedRingStrip({}).isValid());
 }
@@ -201,6 +211,7 @@ struct PoweredRow
     const char* name;
     const char* componentName;
     int size;
+    int pixelsPerUnit = 1; // 2: on a 2x screen, from the twice-as-fine strip
 };
 
 class PoweredLights : public testing::TestWithParam<PoweredRow>
@@ -217,8 +228,10 @@ TEST_P(PoweredLights, FollowThePowerSwitch)
     {
         juce::Slider slider;
         slider.setName(row.componentName);
-        juce::Image image(juce::Image::ARGB, row.size, row.size, true);
+        juce::Image image(juce::Image::ARGB, row.size * row.pixelsPerUnit, row.size * row.pixelsPerUnit,
+                          true);
         juce::Graphics g(image);
+        g.addTransform(juce::AffineTransform::scale((float) row.pixelsPerUnit));
         lookAndFeel.drawRotarySlider(g, 0, 0, row.size, row.size, position, knobStart, knobEnd, slider);
         return image;
     };
@@ -226,13 +239,16 @@ TEST_P(PoweredLights, FollowThePowerSwitch)
     lookAndFeel.setPowered(false);
     EXPECT_EQ(litLightPixels(draw(1.0f)), 0);
     EXPECT_EQ(litLightPixels(draw(0.0f)), 0);
-    EXPECT_NE(draw(0.0f).getPixelAt(row.size / 2, row.size / 2), juce::Colour()) << "the knob is still there";
+    const auto middle = row.size * row.pixelsPerUnit / 2;
+    EXPECT_NE(draw(0.0f).getPixelAt(middle, middle), juce::Colour()) << "the knob is still there";
     lookAndFeel.setPowered(true);
     EXPECT_GT(litLightPixels(draw(1.0f)), 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Power, PoweredLights,
                          testing::Values(PoweredRow{"LargeKnob", "primary-large-knob", 130},
+                                         PoweredRow{"LargeKnobAt2x", "primary-large-knob", 130, 2},
+                                         PoweredRow{"SelectorAt2x", "frequency-switch", 112, 2},
                                          PoweredRow{"FrequencySelector", "frequency-switch", 112},
                                          PoweredRow{"OversamplingSelector", "oversampling-switch", 90}),
                          [](const auto& row) { return std::string(row.param.name); });

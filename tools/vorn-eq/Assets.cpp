@@ -8,6 +8,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <iostream>
+#include <vector>
 
 namespace vorn::eq
 {
@@ -18,9 +19,10 @@ constexpr int cellWidth = 300, cellHeight = 250, labelHeight = 22, margin = 10;
 constexpr int filmstripSamples[] = {0, 32, 64, 95, 127};
 
 // Frames of a strip of square frames, or 2 for the two-position toggle, else 1.
-int frameCountOf(const vorn::editor::EditorImageResource& resource, const juce::Image& image)
+int frameCountOf(juce::Image vorn::editor::EditorImages::*member, const juce::Image& image)
 {
-    if (resource.image == &vorn::editor::EditorImages::lfExtensionSwitchImage)
+    if (member == &vorn::editor::EditorImages::lfExtensionSwitchImage ||
+        member == &vorn::editor::EditorImages::lfExtensionSwitchImage2x)
         return 2;
     const auto height = image.getHeight();
     return image.getWidth() > 0 && height == 128 * image.getWidth() ? 128 : 1;
@@ -74,14 +76,29 @@ int runAssetsCommand(const Invocation& invocation)
     OutputFile output(fileFromArgument(invocation.output, "OUT"), {"png"});
 
     const auto images = vorn::editor::EditorImages::decode();
-    const auto resources = vorn::editor::editorImageResources();
-    const auto rows = ((int) resources.size() + columns - 1) / columns;
+    // Every embedded picture, those decoded only when first drawn included.
+    struct Shown
+    {
+        const char* identifier;
+        juce::Image image;
+        int frames;
+    };
+    std::vector<Shown> shown;
+    for (const auto& resource : vorn::editor::editorImageResources())
+        shown.push_back({resource.identifier, images.*resource.image,
+                         frameCountOf(resource.image, images.*resource.image)});
+    for (const auto& resource : vorn::editor::deferredEditorImageResources())
+    {
+        const auto& image = (images.*resource.image).get();
+        shown.push_back({resource.identifier, image, frameCountOf(nullptr, image)});
+    }
+    const auto rows = ((int) shown.size() + columns - 1) / columns;
     juce::Image sheet(juce::Image::RGB, margin + columns * (cellWidth + margin),
                       margin + rows * (cellHeight + margin), true);
     juce::Graphics g(sheet);
     g.fillAll(juce::Colour(0xFF202020));
 
-    for (size_t i = 0; i < resources.size(); ++i)
+    for (size_t i = 0; i < shown.size(); ++i)
     {
         const auto column = (int) i % columns, row = (int) i / columns;
         const juce::Rectangle<int> cell(margin + column * (cellWidth + margin),
@@ -89,12 +106,10 @@ int runAssetsCommand(const Invocation& invocation)
         const auto picture = cell.withTrimmedBottom(labelHeight);
         drawChecker(g, picture);
 
-        const auto& resource = resources[i];
-        const auto& image = images.*resource.image;
-        juce::String label(resource.identifier);
+        const auto& [identifier, image, frames] = shown[i];
+        juce::String label(identifier);
         if (image.isValid())
         {
-            const auto frames = frameCountOf(resource, image);
             drawFrames(g, image, frames, picture.reduced(6).toFloat());
             label << "  " << image.getWidth() << "x" << image.getHeight();
             if (frames == 128)
@@ -112,7 +127,7 @@ int runAssetsCommand(const Invocation& invocation)
     }
 
     writePng(output, sheet);
-    std::cout << "wrote " << output.target().getFullPathName() << " (" << resources.size() << " pictures)"
+    std::cout << "wrote " << output.target().getFullPathName() << " (" << shown.size() << " pictures)"
               << std::endl;
     return 0;
 }
