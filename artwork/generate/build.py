@@ -49,6 +49,8 @@ def main(render_dir, assets_dir):
     save(plates.rack_panel(1900, 252, px=2.0), out("realistic_bottom_panel_2x.png"))
     save(vu.meter_face(269, 151), out("realistic_vu_meter.png"))
     save(vu.meter_face(270, 151, alt=True), out("realistic_vu_meter_alt.png"))
+    save(vu.meter_face(538, 302, px=2.0), out("realistic_vu_meter_2x.png"))
+    save(vu.meter_face(540, 302, alt=True, px=2.0), out("realistic_vu_meter_alt_2x.png"))
     save(vu.reference(1536, 1024), out("realistic_vu_meter_reference.png"))
     save(logo.emblem(1024), out("realistic_logo.png"))
 

@@ -39,12 +39,13 @@ class Geometry:
         return self.px + r * np.cos(t), self.py + r * np.sin(t)
 
 
-def _paper(w, h, seed, vignette=0.22):
+def _paper(w, h, seed, vignette=0.22, px=1.0):
     """Cream card lit from the upper left through the glass, shaded along the
-    top and left edges where the bezel's lip throws its shadow."""
+    top and left edges where the bezel's lip throws its shadow. px: pixels per
+    pixel of the 1x picture, so a finer card keeps the grain's size."""
     x, y = grid(w, h)
     u, v = x / w, y / h
-    grain = smooth_noise(w, h, seed, 0.8) * 0.010 + smooth_noise(w, h, seed + 1, 6.0) * 0.008
+    grain = smooth_noise(w, h, seed, 0.8 * px) * 0.010 + smooth_noise(w, h, seed + 1, 6.0 * px) * 0.008
     light = 0.10 * np.exp(-(((u - 0.22) / 0.55) ** 2 + ((v - 0.15) / 0.7) ** 2)) - 0.05 * (u + v) / 2
     edge = np.minimum(np.minimum(u, 1 - u) * (w / h), np.minimum(v, 1 - v))
     vig = 1.0 - vignette * np.clip(1.0 - edge / 0.22, 0.0, 1.0) ** 2
@@ -143,11 +144,12 @@ def _mask_hood(w, h, ss=4):
     return c.coverage()
 
 
-def face(out_w, out_h, g, seed, rounded=3.0, hood=True, glare=0.05):
+def face(out_w, out_h, g, seed, rounded=3.0, hood=True, glare=0.05, px=1.0):
     """A cream meter face printed for geometry `g` straight into an
-    out_w x out_h picture that the editor stretches over g's rectangle."""
+    out_w x out_h picture that the editor stretches over g's rectangle. px:
+    pixels per pixel of the 1x picture (the sizes given in pixels scale with it)."""
     sx, sy = out_w / g.w, out_h / g.h
-    paper = _paper(out_w, out_h, seed)
+    paper = _paper(out_w, out_h, seed, px=px)
     pic = np.concatenate([paper, np.ones((out_h, out_w, 1), np.float32)], axis=-1)
     pr = _Print(out_w, out_h, sx, sy)
     # Numerals must stay readable when the smallest editor shows the face at
@@ -157,7 +159,7 @@ def face(out_w, out_h, g, seed, rounded=3.0, hood=True, glare=0.05):
     pic = over(layer(RED, 0.95 * pr.coverage(pr.red)), pic)
     if hood:
         cov = _mask_hood(out_w, out_h)
-        pic = over(layer(np.zeros(3, np.float32), blur(cov, 1.2) * 0.25), pic)
+        pic = over(layer(np.zeros(3, np.float32), blur(cov, 1.2 * px) * 0.25), pic)
         pic = over(layer(rgb((8, 8, 8)), cov * 0.98), pic)
     # Glass: a faint, soft glare band from the upper left and a sheen that
     # fades towards the lower right.
@@ -167,7 +169,7 @@ def face(out_w, out_h, g, seed, rounded=3.0, hood=True, glare=0.05):
     sheen = (band * glare + 0.015 * np.clip(1.0 - (u + v) / 1.4, 0, 1))
     pic[..., :3] += sheen[..., None] * pic[..., 3:4]
     if rounded > 0:
-        pic = pic * rounded_rect(out_w, out_h, 0, 0, out_w, out_h, rounded)[..., None]
+        pic = pic * rounded_rect(out_w, out_h, 0, 0, out_w, out_h, rounded * px)[..., None]
     return pic.astype(np.float32)
 
 
@@ -189,9 +191,9 @@ def sheet_face_geometry():
     return Geometry(w, h, (0.5 * w, 0.9 * h), 0.39 * 0.98 * w, THETA0, SWEEP)
 
 
-def meter_face(w, h, alt=False):
+def meter_face(w, h, alt=False, px=1.0):
     # Both meters sit under the same light; the output's card is another sheet.
-    return face(w, h, editor_face_geometry(), seed=31 if not alt else 37)
+    return face(w, h, editor_face_geometry(), seed=31 if not alt else 37, px=px)
 
 
 def sheet_face(w, h):

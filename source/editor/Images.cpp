@@ -46,6 +46,10 @@ const std::array resources{
                         &EditorImages::lfExtensionSwitchImage2x},
     EditorImageResource{"realistic_pilot_light_2x_png", BinaryData::realistic_pilot_light_2x_png,
                         BinaryData::realistic_pilot_light_2x_pngSize, &EditorImages::realisticPilotLight2x},
+    EditorImageResource{"realistic_vu_meter_2x_png", BinaryData::realistic_vu_meter_2x_png,
+                        BinaryData::realistic_vu_meter_2x_pngSize, &EditorImages::realisticVuMeter2x},
+    EditorImageResource{"realistic_vu_meter_alt_2x_png", BinaryData::realistic_vu_meter_alt_2x_png,
+                        BinaryData::realistic_vu_meter_alt_2x_pngSize, &EditorImages::realisticVuMeterAlt2x},
 };
 
 const std::array deferredResources{

@@ -53,6 +53,9 @@ struct EditorImages
     DeferredImage ledRingFilmstrip2x;
     juce::Image lfExtensionSwitchImage2x;
     juce::Image realisticPilotLight2x;
+    // The two VU faces twice as fine, likewise, stretched over the same face rectangle.
+    juce::Image realisticVuMeter2x;
+    juce::Image realisticVuMeterAlt2x;
 
     // The inked logo halved again and again (largest first), so a small logo is drawn from a picture
     // near its size instead of skipping most of a 1024-pixel one.

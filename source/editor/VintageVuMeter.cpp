@@ -362,12 +362,15 @@ void VintageVuMeter::paintStill(juce::Graphics& g)
     switch (vuFacePathFor(images))
     {
     case VuFacePath::facePicture:
-        paintFacePictureStill(g, bounds,
-                              title == "OUTPUT" && images.realisticVuMeterAlt.isValid()
-                                  ? images.realisticVuMeterAlt
-                                  : images.realisticVuMeter,
-                              powered);
+    {
+        const auto alt = title == "OUTPUT" && images.realisticVuMeterAlt.isValid();
+        // A finer face only in place of its own 1x card, so both meters keep their paper at every scale.
+        const auto& face =
+            alt ? sharperWhereTheScreenIsFine(g, images.realisticVuMeterAlt, images.realisticVuMeterAlt2x)
+                : sharperWhereTheScreenIsFine(g, images.realisticVuMeter, images.realisticVuMeter2x);
+        paintFacePictureStill(g, bounds, face, powered);
         break;
+    }
     case VuFacePath::referencePicture:
         paintReferencePictureStill(g, images.realisticVuMeterReference, bounds);
         break;

@@ -41,6 +41,8 @@ const CatalogueRow catalogue[] = {
     {"realistic_bottom_panel_2x_png", 1900, 252, PngColour::rgba, 1},
     {"switch_toggle_left_right_2x_png", 112, 224, PngColour::rgba, 2},
     {"realistic_pilot_light_2x_png", 162, 162, PngColour::rgba, 1},
+    {"realistic_vu_meter_2x_png", 538, 302, PngColour::rgba, 1},
+    {"realistic_vu_meter_alt_2x_png", 540, 302, PngColour::rgba, 1},
     // Decoded when first drawn.
     {"led_ring_filmstrip_2x_png", 256, 32768, PngColour::rgba, 128},
 };

@@ -368,12 +368,12 @@ vorn::editor::EditorImages picturesForVuPath(VuFacePath path)
 }
 
 juce::Image paintMeter(const vorn::editor::EditorImages& pictures, const juce::String& title, float level,
-                       int width = 258, int height = 164)
+                       int width = 258, int height = 164, float scale = 1.0f)
 {
     Editor::VintageVuMeter meter(title, pictures);
     meter.setSize(width, height);
     meter.level = level;
-    return meter.createComponentSnapshot(meter.getLocalBounds(), true, 1.0f);
+    return meter.createComponentSnapshot(meter.getLocalBounds(), true, scale);
 }
 
 struct NeedleRow
@@ -460,6 +460,30 @@ TEST(VuMeterFace, OutputUsesTheAlternativeFaceWhenItDecoded)
 
     pictures.realisticVuMeterAlt = juce::Image();
     EXPECT_EQ(faceCentre(paintMeter(pictures, "OUTPUT", 0.0f)), juce::Colours::white);
+}
+
+// On a 2x screen each meter draws the finer twin of the card it shows at 1x, and only that one.
+TEST(VuMeterFace, EachMeterTakesTheFinerTwinOfItsOwnCardAt2x)
+{
+    auto pictures = realPictures();
+    pictures.realisticVuMeter = flatImage(269, 151, juce::Colours::white);
+    pictures.realisticVuMeterAlt = flatImage(270, 151, testGreen);
+    pictures.realisticVuMeter2x = flatImage(538, 302, testRed);
+    pictures.realisticVuMeterAlt2x = flatImage(540, 302, testBlue);
+    const auto faceCentre = [](const juce::Image& image) { return image.getPixelAt(258, 120); };
+    const auto at2x = [&pictures](const char* title)
+    { return paintMeter(pictures, title, 0.0f, 258, 164, 2.0f); };
+
+    EXPECT_TRUE(looksLike(faceCentre(at2x("INPUT")), Hue::red));
+    EXPECT_TRUE(looksLike(faceCentre(at2x("OUTPUT")), Hue::blue));
+    EXPECT_EQ(paintMeter(pictures, "OUTPUT", 0.0f).getPixelAt(129, 60), testGreen);
+
+    // Without its 1x card the output shows the input's, and that card's finer twin.
+    pictures.realisticVuMeterAlt = juce::Image();
+    EXPECT_TRUE(looksLike(faceCentre(at2x("OUTPUT")), Hue::red));
+    // Without a finer twin the 1x card is drawn.
+    pictures.realisticVuMeter2x = juce::Image();
+    EXPECT_EQ(faceCentre(at2x("INPUT")), juce::Colours::white);
 }
 
 int inkPixelsIn(const juce::Image& image, juce::Rectangle<int> area)

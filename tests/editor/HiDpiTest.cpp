@@ -7,9 +7,12 @@
 #include "editor/PluginEditor.h"
 #include "editor/SizeConstrainer.h"
 #include "editor/Snapshot.h"
+#include "editor/VintageVuMeter.h"
 #include "platform/DesktopScale.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 void ignoreXErrors(); // host/XErrors.cpp
 
@@ -159,8 +162,9 @@ TEST(EditorSnapshot, TakesAScale)
 
 namespace
 {
-// On a screen of two pixels per unit the plates, the knobs, the toggle and the lamp come from the
-// twice-as-fine pictures; at 1x nothing changes for their being there.
+// On a screen of two pixels per unit the plates, the knobs, the toggle, the lamp and the VU faces come
+// from the twice-as-fine pictures, in the same places and sizes; at 1x nothing changes for their being
+// there.
 TEST(EditorArtwork, TheFinerPicturesAreDrawnOnlyWhereTheScreenIsFine)
 {
     vorn::test::presets::PresetFolder folder;
@@ -173,11 +177,18 @@ TEST(EditorArtwork, TheFinerPicturesAreDrawnOnlyWhereTheScreenIsFine)
     const auto atOnce = picture(1.0f), atTwice = picture(2.0f);
     const auto knob = editor.getChildComponent(0)->getBounds(); // drawn first: a knob
     ASSERT_NE(dynamic_cast<juce::Slider*>(editor.getChildComponent(0)), nullptr);
+    std::vector<juce::Rectangle<int>> meters;
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<vorn::editor::VintageVuMeter*>(child) != nullptr)
+            meters.push_back(child->getBounds());
+    ASSERT_EQ(meters.size(), 2u);
     editor.pictures().realisticFaceplateTop2x = {};
     editor.pictures().realisticBottomPanel2x = {};
     editor.pictures().ledRingFilmstrip2x = {};
     editor.pictures().lfExtensionSwitchImage2x = {};
     editor.pictures().realisticPilotLight2x = {};
+    editor.pictures().realisticVuMeter2x = {};
+    editor.pictures().realisticVuMeterAlt2x = {};
     editor.repaint();
     const auto atOnceWithout = picture(1.0f), atTwiceWithout = picture(2.0f);
 
@@ -191,16 +202,24 @@ TEST(EditorArtwork, TheFinerPicturesAreDrawnOnlyWhereTheScreenIsFine)
     };
     EXPECT_EQ(differing(atOnce, atOnceWithout), 0);
     EXPECT_GT(differing(atTwice, atTwiceWithout), 10000);
-    // The knob from the finer strip, at the same place and size as from the 1x one.
-    const auto twiceKnob = (knob * 2).reduced(8);
-    EXPECT_GT(differing(atTwice.getClippedImage(twiceKnob), atTwiceWithout.getClippedImage(twiceKnob)), 100);
+    // The knob from the finer strip and each meter from its finer face, at the same place and size as
+    // from the 1x pictures: halved, the 2x picture matches the 1x one there.
     const auto halved = atTwice.rescaled(1536, 800, juce::Graphics::highResamplingQuality);
-    double difference = 0.0;
-    for (int y = knob.getY(); y < knob.getBottom(); ++y)
-        for (int x = knob.getX(); x < knob.getRight(); ++x)
-            difference +=
-                std::abs(halved.getPixelAt(x, y).getBrightness() - atOnce.getPixelAt(x, y).getBrightness());
-    EXPECT_LT(difference / (knob.getWidth() * knob.getHeight()), 0.03);
+    auto areas = meters;
+    areas.push_back(knob);
+    for (const auto& area : areas)
+    {
+        SCOPED_TRACE(area.toString());
+        const auto twiceArea = (area * 2).reduced(8);
+        EXPECT_GT(differing(atTwice.getClippedImage(twiceArea), atTwiceWithout.getClippedImage(twiceArea)),
+                  100);
+        double difference = 0.0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                difference += std::abs(halved.getPixelAt(x, y).getBrightness() -
+                                       atOnce.getPixelAt(x, y).getBrightness());
+        EXPECT_LT(difference / (area.getWidth() * area.getHeight()), 0.03);
+    }
 }
 } // namespace
 
