@@ -122,10 +122,28 @@ void paintFacePictureNeedle(juce::Graphics& g, Rect bounds, float angle)
     const auto needle = facePictureNeedle(bounds);
     drawNeedle(g, needle.start(angle), needle.tip(angle));
     drawPivotCap(g, needle.pivot);
-    drawVuPivotMask(g, faceArea);
+    // A needle's repaint seldom reaches the mask or the rim, and stroking them costs more than the needle.
+    if (g.clipRegionIntersects(vuPivotMaskArea(faceArea)))
+        drawVuPivotMask(g, faceArea);
 
-    g.setColour(black(0xAD));
-    g.drawRoundedRectangle(housing.reduced(1.0f), corner, 1.6f);
+    const auto rimReach = 3.0f, cornerReach = corner + rimReach;
+    const auto rimParts = std::array{
+        housing.withHeight(rimReach),
+        housing.withTrimmedTop(housing.getHeight() - rimReach),
+        housing.withWidth(rimReach),
+        housing.withTrimmedLeft(housing.getWidth() - rimReach),
+        housing.withSize(cornerReach, cornerReach),
+        housing.withTrimmedLeft(housing.getWidth() - cornerReach).withHeight(cornerReach),
+        housing.withTrimmedTop(housing.getHeight() - cornerReach).withWidth(cornerReach),
+        housing.withTrimmedLeft(housing.getWidth() - cornerReach)
+            .withTrimmedTop(housing.getHeight() - cornerReach),
+    };
+    if (std::any_of(rimParts.begin(), rimParts.end(),
+                    [&g](Rect r) { return g.clipRegionIntersects(r.getSmallestIntegerContainer()); }))
+    {
+        g.setColour(black(0xAD));
+        g.drawRoundedRectangle(housing.reduced(1.0f), corner, 1.6f);
+    }
 }
 
 Rect referenceFitted(const juce::Image& picture, Rect bounds)
@@ -302,12 +320,25 @@ float vuNeedleAngle(VuFacePath path, float level)
     return law.startAngle + law.sweep * std::clamp(level, 0.0f, 1.0f);
 }
 
+namespace
+{
+Rect pivotMaskEllipse(Rect face)
+{
+    return {face.getCentreX() - 0.11f * face.getWidth(), face.getBottom() - 0.0748f * face.getHeight(),
+            0.22f * face.getWidth(), 0.22f * face.getHeight()};
+}
+} // namespace
+
+juce::Rectangle<int> vuPivotMaskArea(juce::Rectangle<float> face)
+{
+    return pivotMaskEllipse(face).expanded(2.0f).getSmallestIntegerContainer();
+}
+
 void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face)
 {
     const juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(roundedToUnits(face).toNearestInt());
-    const Rect e{face.getCentreX() - 0.11f * face.getWidth(), face.getBottom() - 0.0748f * face.getHeight(),
-                 0.22f * face.getWidth(), 0.22f * face.getHeight()};
+    const auto e = pivotMaskEllipse(face);
     g.setColour(vuPivotMask);
     g.fillEllipse(e);
     g.setColour(black(0xB2));
@@ -411,25 +442,59 @@ void VintageVuMeter::paint(juce::Graphics& g)
     }
 }
 
+namespace
+{
+// The line's width, its drop shadow and the edge's smoothing.
+constexpr float needleMargin = 3.0f;
+// A slanted needle's bounding box is mostly face; boxes along it this long cover a band about it instead.
+constexpr float coverPieceLength = 12.0f;
+} // namespace
+
 juce::Rectangle<int> VintageVuMeter::needleArea(float atLevel) const
 {
     const auto path = vuFacePathFor(images);
     const auto needle = needleGeometry(path, images, getLocalBounds().toFloat());
     const auto angle = vuNeedleAngle(path, atLevel);
-    // The line's width, its drop shadow and the edge's smoothing.
-    constexpr float margin = 3.0f;
     return Rect::findAreaContainingPoints(std::array{needle.start(angle), needle.tip(angle)}.data(), 2)
-        .expanded(margin)
+        .expanded(needleMargin)
         .getSmallestIntegerContainer();
+}
+
+juce::RectangleList<int> VintageVuMeter::needleCover(float atLevel) const
+{
+    const auto path = vuFacePathFor(images);
+    const auto needle = needleGeometry(path, images, getLocalBounds().toFloat());
+    const auto angle = vuNeedleAngle(path, atLevel);
+    const auto start = needle.start(angle), tip = needle.tip(angle);
+    const auto pieces = std::max(1, (int) std::ceil(start.getDistanceFrom(tip) / coverPieceLength));
+    juce::RectangleList<int> cover;
+    for (int i = 0; i < pieces; ++i)
+    {
+        const std::array ends{start + (tip - start) * ((float) i / (float) pieces),
+                              start + (tip - start) * ((float) (i + 1) / (float) pieces)};
+        cover.add(Rect::findAreaContainingPoints(ends.data(), 2)
+                      .expanded(needleMargin)
+                      .getSmallestIntegerContainer());
+    }
+    return cover;
 }
 
 void VintageVuMeter::showLevel(float newLevel)
 {
     if (newLevel == level)
         return;
-    const auto area = needleArea(level).getUnion(needleArea(newLevel));
     level = newLevel;
-    repaint(area);
+    // A move of the tip by less than a pixel on the screen shows nothing; the margins cover what it leaves.
+    const auto path = vuFacePathFor(images);
+    const auto length = needleGeometry(path, images, getLocalBounds().toFloat()).to;
+    const auto tipMove = length * std::abs(vuNeedleAngle(path, level) - vuNeedleAngle(path, repaintedLevel));
+    if (tipMove * juce::Component::getApproximateScaleFactorForComponent(this) < 1.0f)
+        return;
+    auto area = needleCover(repaintedLevel);
+    area.add(needleCover(level));
+    repaintedLevel = level;
+    for (const auto& r : area)
+        repaint(r);
 }
 
 void VintageVuMeter::setBackdrop(Backdrop* behind)

@@ -31,6 +31,8 @@ float vuNeedleAngle(VuFacePath path, float level);
 
 // A dark half-disc over the needle's root at the bottom centre of a face.
 void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face);
+// Where that mask draws, its outline included.
+juce::Rectangle<int> vuPivotMaskArea(juce::Rectangle<float> face);
 
 // What a meter's tooltip says it reads, and its reference.
 juce::String vuMeterTooltip(const juce::String& meterTitle);
@@ -47,6 +49,8 @@ public:
     void showLevel(float newLevel);
     // Where the needle is drawn at a level, with room for its shadow and smoothing.
     juce::Rectangle<int> needleArea(float atLevel) const;
+    // Small boxes along the needle at a level that together cover it, shadow and smoothing included.
+    juce::RectangleList<int> needleCover(float atLevel) const;
     void setBackdrop(Backdrop* behind);
     // The kept picture of the still parts is painted again at the next paint.
     void forgetStillLayer() { stillLayer.forget(); }
@@ -62,5 +66,7 @@ private:
     const EditorImages& images;
     Backdrop* backdrop = nullptr;
     StillLayer stillLayer;
+    // Where the last repaint asked for put the needle.
+    float repaintedLevel = 0.0f;
 };
 } // namespace vorn::editor

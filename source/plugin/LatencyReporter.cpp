@@ -1,13 +1,39 @@
 #include "plugin/LatencyReporter.h"
 
+namespace
+{
+// Long enough for a stalled or slow audio callback to reach its next block.
+constexpr int busyPolls = 1000 / LatencyReporter::busyPollMs;
+} // namespace
+
 LatencyReporter::LatencyReporter(juce::AudioProcessor& p) : processor(p)
 {
-    startTimer(20);
+    startTimer(idlePollMs);
 }
 
 LatencyReporter::~LatencyReporter()
 {
     stopTimer();
+    if (watched != nullptr)
+        watched->removeListener(this);
+}
+
+void LatencyReporter::watch(juce::AudioProcessorParameter& parameter)
+{
+    if (watched != nullptr)
+        watched->removeListener(this);
+    watched = &parameter;
+    watched->addListener(this);
+}
+
+// Timers may be started on the message thread only; a change elsewhere waits for the idle poll.
+void LatencyReporter::parameterValueChanged(int, float)
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    busyPollsLeft = busyPolls;
+    if (getTimerInterval() != busyPollMs)
+        startTimer(busyPollMs);
 }
 
 // setLatencySamples tells the host only when the value differs from the last one reported, so a
@@ -16,4 +42,6 @@ void LatencyReporter::timerCallback()
 {
     if (const auto latency = pending.exchange(nothingPending); latency != nothingPending)
         processor.setLatencySamples(latency);
+    if (busyPollsLeft > 0 && --busyPollsLeft == 0)
+        startTimer(idlePollMs);
 }

@@ -36,6 +36,8 @@ VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor(
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameterValues(layout), parameterTree(*this, nullptr, "PARAMETERS", std::move(layout))
 {
+    if (auto* choice = parameterTree.getParameter("oversampling"))
+        latencyReporter.watch(*choice);
 }
 
 VornSchematicPluginAudioProcessor::~VornSchematicPluginAudioProcessor() = default;
