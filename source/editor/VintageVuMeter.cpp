@@ -446,8 +446,9 @@ namespace
 {
 // The line's width, its drop shadow and the edge's smoothing.
 constexpr float needleMargin = 3.0f;
-// A slanted needle's bounding box is mostly face; boxes along it this long cover a band about it instead.
-constexpr float coverPieceLength = 12.0f;
+// Each box of a repaint costs a clear, a copy to the screen and a pass of every drawing over it: a
+// slanted needle is covered by two boxes, its inner and its outer half, a steep or flat one by one.
+constexpr float slantForTwoBoxes = 24.0f;
 } // namespace
 
 juce::Rectangle<int> VintageVuMeter::needleArea(float atLevel) const
@@ -460,23 +461,25 @@ juce::Rectangle<int> VintageVuMeter::needleArea(float atLevel) const
         .getSmallestIntegerContainer();
 }
 
-juce::RectangleList<int> VintageVuMeter::needleCover(float atLevel) const
+std::array<juce::Rectangle<int>, 2> VintageVuMeter::repaintBoxes(float from, float to) const
 {
     const auto path = vuFacePathFor(images);
     const auto needle = needleGeometry(path, images, getLocalBounds().toFloat());
-    const auto angle = vuNeedleAngle(path, atLevel);
-    const auto start = needle.start(angle), tip = needle.tip(angle);
-    const auto pieces = std::max(1, (int) std::ceil(start.getDistanceFrom(tip) / coverPieceLength));
-    juce::RectangleList<int> cover;
-    for (int i = 0; i < pieces; ++i)
+    const auto a = vuNeedleAngle(path, from), b = vuNeedleAngle(path, to);
+    const std::array ends{needle.start(a), needle.tip(a), needle.start(b), needle.tip(b)};
+    const auto box = [](std::initializer_list<Point> points)
     {
-        const std::array ends{start + (tip - start) * ((float) i / (float) pieces),
-                              start + (tip - start) * ((float) (i + 1) / (float) pieces)};
-        cover.add(Rect::findAreaContainingPoints(ends.data(), 2)
-                      .expanded(needleMargin)
-                      .getSmallestIntegerContainer());
-    }
-    return cover;
+        return Rect::findAreaContainingPoints(points.begin(), (int) points.size())
+            .expanded(needleMargin)
+            .getSmallestIntegerContainer();
+    };
+    const auto whole = box({ends[0], ends[1], ends[2], ends[3]});
+    const auto slant = std::min(whole.getWidth(), whole.getHeight());
+    if (slant < slantForTwoBoxes)
+        return {whole, {}};
+    const auto mid = [](Point p, Point q) { return p + (q - p) * 0.5f; };
+    const auto midA = mid(ends[0], ends[1]), midB = mid(ends[2], ends[3]);
+    return {box({ends[0], midA, ends[2], midB}), box({midA, ends[1], midB, ends[3]})};
 }
 
 void VintageVuMeter::showLevel(float newLevel)
@@ -490,11 +493,11 @@ void VintageVuMeter::showLevel(float newLevel)
     const auto tipMove = length * std::abs(vuNeedleAngle(path, level) - vuNeedleAngle(path, repaintedLevel));
     if (tipMove * juce::Component::getApproximateScaleFactorForComponent(this) < 1.0f)
         return;
-    auto area = needleCover(repaintedLevel);
-    area.add(needleCover(level));
+    const auto boxes = repaintBoxes(repaintedLevel, level);
     repaintedLevel = level;
-    for (const auto& r : area)
-        repaint(r);
+    for (const auto& r : boxes)
+        if (!r.isEmpty())
+            repaint(r);
 }
 
 void VintageVuMeter::setBackdrop(Backdrop* behind)

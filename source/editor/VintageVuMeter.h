@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace vorn::editor
 {
 // How a VU meter is drawn, the first whose pictures decoded.
@@ -49,8 +51,8 @@ public:
     void showLevel(float newLevel);
     // Where the needle is drawn at a level, with room for its shadow and smoothing.
     juce::Rectangle<int> needleArea(float atLevel) const;
-    // Small boxes along the needle at a level that together cover it, shadow and smoothing included.
-    juce::RectangleList<int> needleCover(float atLevel) const;
+    // At most two boxes that cover the needle at both levels, shadow and smoothing included.
+    std::array<juce::Rectangle<int>, 2> repaintBoxes(float from, float to) const;
     void setBackdrop(Backdrop* behind);
     // The kept picture of the still parts is painted again at the next paint.
     void forgetStillLayer() { stillLayer.forget(); }

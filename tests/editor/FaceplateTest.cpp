@@ -531,11 +531,11 @@ TEST_P(VuNeedleMove, RepaintsABandAboutTheNeedleAndLeavesNoTrail)
             for (int i = 1; i <= row.steps; ++i)
                 meter.showLevel(row.from + (row.to - row.from) * (float) i / (float) row.steps);
         });
-    // Far less than the bounding boxes of the two needles.
+    // Less than the box about both needles once they are slanted.
     const auto boxes = meter.needleArea(row.from).getUnion(meter.needleArea(row.to));
-    if (row.steps == 1 && std::abs(row.to - row.from) > 0.2f)
+    if (row.steps == 1)
     {
-        EXPECT_LT(covered, boxes.getWidth() * boxes.getHeight() / 2);
+        EXPECT_LT(covered, boxes.getWidth() * boxes.getHeight() * 9 / 10);
     }
 }
 
