@@ -26,12 +26,16 @@ void LatencyReporter::watch(juce::AudioProcessorParameter& parameter)
     watched->addListener(this);
 }
 
-// Timers may be started on the message thread only; a change elsewhere waits for the idle poll.
+// The audio thread must not start a timer; a change there waits for the idle poll.
 void LatencyReporter::parameterValueChanged(int, float)
 {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-        return;
-    busyPollsLeft = busyPolls;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        expectChange();
+}
+
+void LatencyReporter::expectChange()
+{
+    busyPollsLeft.store(busyPolls);
     if (getTimerInterval() != busyPollMs)
         startTimer(busyPollMs);
 }
@@ -42,6 +46,6 @@ void LatencyReporter::timerCallback()
 {
     if (const auto latency = pending.exchange(nothingPending); latency != nothingPending)
         processor.setLatencySamples(latency);
-    if (busyPollsLeft > 0 && --busyPollsLeft == 0)
+    if (busyPollsLeft.load() > 0 && busyPollsLeft.fetch_sub(1) == 1)
         startTimer(idlePollMs);
 }

@@ -59,6 +59,7 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // Hosts read the latency as soon as they have prepared, so it is reported here at once.
     latencyReporter.cancel();
     setLatencySamples(oversamplers.getLatencySamples());
+    latencyReporter.expectChange();
     // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
     if (wrapperType == wrapperType_LV2)
         announceStoredParameterValues(parameterTree);
