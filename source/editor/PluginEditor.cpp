@@ -151,6 +151,45 @@ VornSchematicPluginAudioProcessorEditor::VornSchematicPluginAudioProcessorEditor
     refreshTicks = juce::VBlankAttachment(this, [this] { tickOnRefresh(); });
 }
 
+namespace
+{
+// TooltipWindow keeps its timer to itself; it is the same timer it starts at construction (every 123 ms).
+juce::Timer& pollingTimerOf(juce::TooltipWindow& window)
+{
+    return (juce::Timer&) window;
+}
+constexpr int tooltipPollMs = 123;
+// Past the hover delay (700 ms) and the short grace after a tip hides (500 ms).
+constexpr juce::uint32 tooltipRestAfterMs = 1500;
+} // namespace
+
+VornSchematicPluginAudioProcessorEditor::TooltipPolling::TooltipPolling(juce::Component& owner,
+                                                                        juce::TooltipWindow& tips)
+    : editor(owner), window(tips), lastActivityMs(juce::Time::getMillisecondCounter())
+{
+    editor.addMouseListener(this, true);
+}
+
+VornSchematicPluginAudioProcessorEditor::TooltipPolling::~TooltipPolling()
+{
+    editor.removeMouseListener(this);
+}
+
+void VornSchematicPluginAudioProcessorEditor::TooltipPolling::wake()
+{
+    lastActivityMs = juce::Time::getMillisecondCounter();
+    if (auto& timer = pollingTimerOf(window); !timer.isTimerRunning())
+        timer.startTimer(tooltipPollMs);
+}
+
+void VornSchematicPluginAudioProcessorEditor::TooltipPolling::restIfIdle()
+{
+    auto& timer = pollingTimerOf(window);
+    if (timer.isTimerRunning() && !window.isVisible() &&
+        juce::Time::getMillisecondCounter() - lastActivityMs > tooltipRestAfterMs)
+        timer.stopTimer();
+}
+
 void VornSchematicPluginAudioProcessorEditor::tickOnRefresh()
 {
     // The timer would only add wake-ups of its own.
@@ -782,6 +821,7 @@ void VornSchematicPluginAudioProcessorEditor::timerCallback()
         }
     }
     followTheActivity(changed);
+    tooltipPolling.restIfIdle();
 }
 
 bool VornSchematicPluginAudioProcessorEditor::watchedStateMoved()

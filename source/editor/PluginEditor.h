@@ -140,6 +140,27 @@ private:
     TubeHeatDisplay tubeHeatDisplay{this};
     // Shows each control's name and value, and the logo's link, after the usual hover delay.
     juce::TooltipWindow tooltipWindow{this};
+    // The tooltip window polls the pointer eight times a second for as long as it lives. It polls only
+    // while the pointer moves over the editor, for a while after, and while a tip is up.
+    struct TooltipPolling : juce::MouseListener
+    {
+        TooltipPolling(juce::Component& editor, juce::TooltipWindow& window);
+        ~TooltipPolling() override;
+        void wake();
+        // From the editor's ticks.
+        void restIfIdle();
+        void mouseEnter(const juce::MouseEvent&) override { wake(); }
+        void mouseExit(const juce::MouseEvent&) override { wake(); }
+        void mouseMove(const juce::MouseEvent&) override { wake(); }
+        void mouseDown(const juce::MouseEvent&) override { wake(); }
+        void mouseUp(const juce::MouseEvent&) override { wake(); }
+        void mouseDrag(const juce::MouseEvent&) override { wake(); }
+        void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { wake(); }
+        juce::Component& editor;
+        juce::TooltipWindow& window;
+        juce::uint32 lastActivityMs = 0;
+    };
+    TooltipPolling tooltipPolling{*this, tooltipWindow};
     // One per parameter with a control, made in registration order; released before the controls.
     std::vector<std::unique_ptr<SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<ButtonAttachment>> buttonAttachments;

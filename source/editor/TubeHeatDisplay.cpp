@@ -127,11 +127,19 @@ juce::Rectangle<int> TubeHeatDisplay::barArea() const
 void TubeHeatDisplay::showHeat(float newHeat, float newGlow)
 {
     const auto geometry = tubeHeatGeometry((float) getWidth(), (float) getHeight());
-    const auto moved = tubeHeatLitHeight(geometry, newHeat) != tubeHeatLitHeight(geometry, heat);
+    const auto litBefore = tubeHeatLitHeight(geometry, heat), litAfter = tubeHeatLitHeight(geometry, newHeat);
     heat = newHeat;
     glow = newGlow;
-    if (moved)
-        repaint(barArea());
+    if (litBefore == litAfter)
+        return;
+    // Only the rows between the cover's old and new lower edge change.
+    const auto& bar = geometry.bar;
+    const auto top = bar.getBottom() - std::max(litBefore, litAfter);
+    const auto bottom = bar.getBottom() - std::min(litBefore, litAfter);
+    repaint(juce::Rectangle<float>(bar.getX(), top, bar.getWidth(), bottom - top)
+                .expanded(1.0f)
+                .getSmallestIntegerContainer()
+                .getIntersection(barArea()));
 }
 
 void TubeHeatDisplay::setBackdrop(Backdrop* behind)

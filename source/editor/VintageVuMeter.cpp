@@ -122,10 +122,28 @@ void paintFacePictureNeedle(juce::Graphics& g, Rect bounds, float angle)
     const auto needle = facePictureNeedle(bounds);
     drawNeedle(g, needle.start(angle), needle.tip(angle));
     drawPivotCap(g, needle.pivot);
-    drawVuPivotMask(g, faceArea);
+    // A needle's repaint seldom reaches the mask or the rim, and stroking them costs more than the needle.
+    if (g.clipRegionIntersects(vuPivotMaskArea(faceArea)))
+        drawVuPivotMask(g, faceArea);
 
-    g.setColour(black(0xAD));
-    g.drawRoundedRectangle(housing.reduced(1.0f), corner, 1.6f);
+    const auto rimReach = 3.0f, cornerReach = corner + rimReach;
+    const auto rimParts = std::array{
+        housing.withHeight(rimReach),
+        housing.withTrimmedTop(housing.getHeight() - rimReach),
+        housing.withWidth(rimReach),
+        housing.withTrimmedLeft(housing.getWidth() - rimReach),
+        housing.withSize(cornerReach, cornerReach),
+        housing.withTrimmedLeft(housing.getWidth() - cornerReach).withHeight(cornerReach),
+        housing.withTrimmedTop(housing.getHeight() - cornerReach).withWidth(cornerReach),
+        housing.withTrimmedLeft(housing.getWidth() - cornerReach)
+            .withTrimmedTop(housing.getHeight() - cornerReach),
+    };
+    if (std::any_of(rimParts.begin(), rimParts.end(),
+                    [&g](Rect r) { return g.clipRegionIntersects(r.getSmallestIntegerContainer()); }))
+    {
+        g.setColour(black(0xAD));
+        g.drawRoundedRectangle(housing.reduced(1.0f), corner, 1.6f);
+    }
 }
 
 Rect referenceFitted(const juce::Image& picture, Rect bounds)
@@ -302,12 +320,25 @@ float vuNeedleAngle(VuFacePath path, float level)
     return law.startAngle + law.sweep * std::clamp(level, 0.0f, 1.0f);
 }
 
+namespace
+{
+Rect pivotMaskEllipse(Rect face)
+{
+    return {face.getCentreX() - 0.11f * face.getWidth(), face.getBottom() - 0.0748f * face.getHeight(),
+            0.22f * face.getWidth(), 0.22f * face.getHeight()};
+}
+} // namespace
+
+juce::Rectangle<int> vuPivotMaskArea(juce::Rectangle<float> face)
+{
+    return pivotMaskEllipse(face).expanded(2.0f).getSmallestIntegerContainer();
+}
+
 void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face)
 {
     const juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(roundedToUnits(face).toNearestInt());
-    const Rect e{face.getCentreX() - 0.11f * face.getWidth(), face.getBottom() - 0.0748f * face.getHeight(),
-                 0.22f * face.getWidth(), 0.22f * face.getHeight()};
+    const auto e = pivotMaskEllipse(face);
     g.setColour(vuPivotMask);
     g.fillEllipse(e);
     g.setColour(black(0xB2));
@@ -414,25 +445,62 @@ void VintageVuMeter::paint(juce::Graphics& g)
     }
 }
 
+namespace
+{
+// The line's width, its drop shadow and the edge's smoothing.
+constexpr float needleMargin = 3.0f;
+// Each box of a repaint costs a clear, a copy to the screen and a pass of every drawing over it: a
+// slanted needle is covered by two boxes, its inner and its outer half, a steep or flat one by one.
+constexpr float slantForTwoBoxes = 24.0f;
+} // namespace
+
 juce::Rectangle<int> VintageVuMeter::needleArea(float atLevel) const
 {
     const auto path = vuFacePathFor(images);
     const auto needle = needleGeometry(path, images, getLocalBounds().toFloat());
     const auto angle = vuNeedleAngle(path, atLevel);
-    // The line's width, its drop shadow and the edge's smoothing.
-    constexpr float margin = 3.0f;
     return Rect::findAreaContainingPoints(std::array{needle.start(angle), needle.tip(angle)}.data(), 2)
-        .expanded(margin)
+        .expanded(needleMargin)
         .getSmallestIntegerContainer();
+}
+
+std::array<juce::Rectangle<int>, 2> VintageVuMeter::repaintBoxes(float from, float to) const
+{
+    const auto path = vuFacePathFor(images);
+    const auto needle = needleGeometry(path, images, getLocalBounds().toFloat());
+    const auto a = vuNeedleAngle(path, from), b = vuNeedleAngle(path, to);
+    const std::array ends{needle.start(a), needle.tip(a), needle.start(b), needle.tip(b)};
+    const auto box = [](std::initializer_list<Point> points)
+    {
+        return Rect::findAreaContainingPoints(points.begin(), (int) points.size())
+            .expanded(needleMargin)
+            .getSmallestIntegerContainer();
+    };
+    const auto whole = box({ends[0], ends[1], ends[2], ends[3]});
+    const auto slant = std::min(whole.getWidth(), whole.getHeight());
+    if (slant < slantForTwoBoxes)
+        return {whole, {}};
+    const auto mid = [](Point p, Point q) { return p + (q - p) * 0.5f; };
+    const auto midA = mid(ends[0], ends[1]), midB = mid(ends[2], ends[3]);
+    return {box({ends[0], midA, ends[2], midB}), box({midA, ends[1], midB, ends[3]})};
 }
 
 void VintageVuMeter::showLevel(float newLevel)
 {
     if (newLevel == level)
         return;
-    const auto area = needleArea(level).getUnion(needleArea(newLevel));
     level = newLevel;
-    repaint(area);
+    // A move of the tip by less than a pixel on the screen shows nothing; the margins cover what it leaves.
+    const auto path = vuFacePathFor(images);
+    const auto length = needleGeometry(path, images, getLocalBounds().toFloat()).to;
+    const auto tipMove = length * std::abs(vuNeedleAngle(path, level) - vuNeedleAngle(path, repaintedLevel));
+    if (tipMove * juce::Component::getApproximateScaleFactorForComponent(this) < 1.0f)
+        return;
+    const auto boxes = repaintBoxes(repaintedLevel, level);
+    repaintedLevel = level;
+    for (const auto& r : boxes)
+        if (!r.isEmpty())
+            repaint(r);
 }
 
 void VintageVuMeter::setBackdrop(Backdrop* behind)

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+
 namespace vorn::editor
 {
 // How a VU meter is drawn, the first whose pictures decoded.
@@ -31,6 +33,8 @@ float vuNeedleAngle(VuFacePath path, float level);
 
 // A dark half-disc over the needle's root at the bottom centre of a face.
 void drawVuPivotMask(juce::Graphics& g, juce::Rectangle<float> face);
+// Where that mask draws, its outline included.
+juce::Rectangle<int> vuPivotMaskArea(juce::Rectangle<float> face);
 
 // What a meter's tooltip says it reads, and its reference.
 juce::String vuMeterTooltip(const juce::String& meterTitle);
@@ -47,6 +51,8 @@ public:
     void showLevel(float newLevel);
     // Where the needle is drawn at a level, with room for its shadow and smoothing.
     juce::Rectangle<int> needleArea(float atLevel) const;
+    // At most two boxes that cover the needle at both levels, shadow and smoothing included.
+    std::array<juce::Rectangle<int>, 2> repaintBoxes(float from, float to) const;
     void setBackdrop(Backdrop* behind);
     // The kept picture of the still parts is painted again at the next paint.
     void forgetStillLayer() { stillLayer.forget(); }
@@ -62,5 +68,7 @@ private:
     const EditorImages& images;
     Backdrop* backdrop = nullptr;
     StillLayer stillLayer;
+    // Where the last repaint asked for put the needle.
+    float repaintedLevel = 0.0f;
 };
 } // namespace vorn::editor

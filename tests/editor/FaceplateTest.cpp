@@ -448,6 +448,143 @@ std::vector<NeedleRow> needleRows()
 INSTANTIATE_TEST_SUITE_P(VuMeter, VuNeedle, testing::ValuesIn(needleRows()),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Collects the areas a component asks to have repainted.
+struct RepaintAreas : juce::CachedComponentImage
+{
+    explicit RepaintAreas(juce::RectangleList<int>& into) : areas(into) {}
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add({-100000, -100000, 200000, 200000});
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.add(area);
+        return true;
+    }
+    void releaseResources() override {}
+    juce::RectangleList<int>& areas;
+};
+
+// Every pixel that differs after the change lies in an area the change asked to repaint: a partial repaint
+// leaves no trace behind. Returns the number of pixels the areas cover.
+int expectChangeWithinRepaints(juce::Component& c, const std::function<void()>& change)
+{
+    c.setVisible(true);
+    const auto before = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+    juce::RectangleList<int> areas;
+    c.setCachedComponentImage(new RepaintAreas(areas));
+    areas.clear(); // installing it asks for one full repaint
+    change();
+    c.setCachedComponentImage(nullptr);
+    const auto after = c.createComponentSnapshot(c.getLocalBounds(), true, 1.0f);
+    int outside = 0;
+    for (int y = 0; y < before.getHeight(); ++y)
+        for (int x = 0; x < before.getWidth(); ++x)
+            if (before.getPixelAt(x, y) != after.getPixelAt(x, y) && !areas.containsPoint({x, y}))
+                ++outside;
+    EXPECT_EQ(outside, 0);
+    int covered = 0;
+    areas.clipTo(c.getLocalBounds());
+    for (const auto& r : areas)
+        covered += r.getWidth() * r.getHeight();
+    return covered;
+}
+
+struct NeedleMoveRow
+{
+    const char* name;
+    VuFacePath path;
+    float from, to;
+    int steps; // the move in this many equal steps
+};
+
+class VuNeedleMove : public testing::TestWithParam<NeedleMoveRow>
+{
+};
+
+TEST_P(VuNeedleMove, RepaintsABandAboutTheNeedleAndLeavesNoTrail)
+{
+    const auto& row = GetParam();
+    const auto pictures = picturesForVuPath(row.path);
+    Editor::VintageVuMeter meter("INPUT", pictures);
+    meter.setSize(258, 164);
+    meter.showLevel(row.from);
+    if (row.steps == 1 && std::abs(row.to - row.from) < 0.01f)
+    {
+        // The tip moves less than a pixel: the screen keeps what it shows.
+        meter.setVisible(true);
+        juce::RectangleList<int> areas;
+        meter.setCachedComponentImage(new RepaintAreas(areas));
+        areas.clear();
+        meter.showLevel(row.to);
+        EXPECT_TRUE(areas.isEmpty());
+        EXPECT_FLOAT_EQ(meter.level, row.to);
+        meter.setCachedComponentImage(nullptr);
+        return;
+    }
+    const auto covered = expectChangeWithinRepaints(
+        meter,
+        [&]
+        {
+            for (int i = 1; i <= row.steps; ++i)
+                meter.showLevel(row.from + (row.to - row.from) * (float) i / (float) row.steps);
+        });
+    // Less than the box about both needles once they are slanted.
+    const auto boxes = meter.needleArea(row.from).getUnion(meter.needleArea(row.to));
+    if (row.steps == 1)
+    {
+        EXPECT_LT(covered, boxes.getWidth() * boxes.getHeight() * 9 / 10);
+    }
+}
+
+std::vector<NeedleMoveRow> needleMoveRows()
+{
+    static const std::array<std::pair<const char*, VuFacePath>, 4> paths{{
+        {"FacePicture", VuFacePath::facePicture},
+        {"ReferencePicture", VuFacePath::referencePicture},
+        {"SheetFace", VuFacePath::sheetFace},
+        {"VectorFace", VuFacePath::vectorFace},
+    }};
+    static std::vector<std::string> names;
+    std::vector<NeedleMoveRow> rows;
+    for (const auto& [name, path] : paths)
+        for (const auto& [move, from, to, steps] : std::array<std::tuple<const char*, float, float, int>, 4>{
+                 {{"Step", 0.3f, 0.65f, 1},
+                  {"FullSweep", 0.0f, 1.0f, 1},
+                  {"Slight", 0.5f, 0.503f, 1},
+                  {"CreepBelowAPixel", 0.5f, 0.56f, 40}}})
+        {
+            names.push_back(std::string(name) + move);
+            rows.push_back({nullptr, path, from, to, steps});
+        }
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].name = names[i].c_str();
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(VuMeter, VuNeedleMove, testing::ValuesIn(needleMoveRows()),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(TubeHeatMove, RepaintsOnlyTheRowsThatChange)
+{
+    for (const auto& [from, to] :
+         std::array<std::pair<float, float>, 4>{{{0.1f, 0.6f}, {0.6f, 0.58f}, {0.0f, 1.0f}, {1.0f, 0.0f}}})
+    {
+        SCOPED_TRACE(juce::String(from) + " to " + juce::String(to));
+        Editor::TubeHeatDisplay display;
+        display.setSize(126, 340);
+        display.showHeat(from, 0.0f);
+        const auto covered = expectChangeWithinRepaints(display, [&] { display.showHeat(to, 0.0f); });
+        const auto bar = display.barArea();
+        if (std::abs(to - from) < 0.5f)
+        {
+            EXPECT_LT(covered, bar.getWidth() * bar.getHeight() / 2);
+        }
+    }
+}
+
 TEST(VuMeterFace, OutputUsesTheAlternativeFaceWhenItDecoded)
 {
     auto pictures = realPictures();
