@@ -36,8 +36,6 @@ VornSchematicPluginAudioProcessor::VornSchematicPluginAudioProcessor(
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameterValues(layout), parameterTree(*this, nullptr, "PARAMETERS", std::move(layout))
 {
-    if (auto* choice = parameterTree.getParameter("oversampling"))
-        latencyReporter.watch(*choice);
 }
 
 VornSchematicPluginAudioProcessor::~VornSchematicPluginAudioProcessor() = default;
@@ -59,7 +57,6 @@ void VornSchematicPluginAudioProcessor::prepareToPlay(double sampleRate, int sam
     // Hosts read the latency as soon as they have prepared, so it is reported here at once.
     latencyReporter.cancel();
     setLatencySamples(oversamplers.getLatencySamples());
-    latencyReporter.expectChange();
     // The LV2 wrapper prepares once, right after it starts listening, and hosts do not ask it for values.
     if (wrapperType == wrapperType_LV2)
         announceStoredParameterValues(parameterTree);

@@ -248,8 +248,6 @@ void VornSchematicPluginAudioProcessor::setStateInformation(const void* data, in
         return;
     auto& stored = *read;
     migrate(stored.version, stored.values);
-    // The next blocks apply a restored oversampling choice.
-    latencyReporter.expectChange();
 
     // The tree takes exactly the fifteen parameters; one the chunk has no usable value for keeps its
     // current value (the framework alone would give it its default).
