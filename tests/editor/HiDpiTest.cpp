@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 void ignoreXErrors(); // host/XErrors.cpp
@@ -20,6 +21,22 @@ namespace
 {
 using Editor = VornSchematicPluginAudioProcessorEditor;
 using vorn::editor::ScaleSources;
+
+// The user's scale stored beside the user presets, then an editor on the desktop, as a host opens it.
+std::unique_ptr<Editor> openOnDesktopWithStoredScale(VornSchematicPluginAudioProcessor& processor,
+                                                     float scale)
+{
+    if (!vorn::editor::writeEditorSettings(
+             vorn::editor::editorSettingsFileBeside(processor.getUserPresetStore().getFile()), {scale})
+             .wasOk())
+        return nullptr;
+    auto editor = std::make_unique<Editor>(processor);
+    editor->setSize(960, 500);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    editor->parentHierarchyChanged();
+    return editor;
+}
 
 TEST(DesktopScale, ReadsXftDpiIncludingFractionalScales)
 {
@@ -111,14 +128,9 @@ TEST(EditorScaleOnScreen, FollowsTheUsersChoiceUntilTheHostGivesOne)
     ignoreXErrors();
     vorn::test::presets::PresetFolder folder;
     VornSchematicPluginAudioProcessor processor;
-    ASSERT_TRUE(vorn::editor::writeEditorSettings(
-                    vorn::editor::editorSettingsFileBeside(processor.getUserPresetStore().getFile()), {1.25f})
-                    .wasOk());
-    Editor editor(processor);
-    editor.setSize(960, 500);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
-    editor.parentHierarchyChanged();
+    const auto opened = openOnDesktopWithStoredScale(processor, 1.25f);
+    ASSERT_NE(opened, nullptr);
+    auto& editor = *opened;
     // The virtual screen may be small: the scale gives way where S would not fit on it.
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     const auto fitting = [&area](float scale) {
@@ -291,15 +303,9 @@ TEST(EditorCornerDrag, NeverMakesTheEditorLargerThanTheWorkArea)
     VornSchematicPluginAudioProcessor processor;
     const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     // A scale at which S fits the screen and L does not.
-    ASSERT_TRUE(vorn::editor::writeEditorSettings(
-                    vorn::editor::editorSettingsFileBeside(processor.getUserPresetStore().getFile()),
-                    {(float) area.getWidth() / 1200.0f})
-                    .wasOk());
-    Editor editor(processor);
-    editor.setSize(960, 500);
-    editor.addToDesktop(0);
-    editor.setVisible(true);
-    editor.parentHierarchyChanged();
+    const auto opened = openOnDesktopWithStoredScale(processor, (float) area.getWidth() / 1200.0f);
+    ASSERT_NE(opened, nullptr);
+    auto& editor = *opened;
     const auto scale = editor.getAppliedScale();
     ASSERT_GT(1536.0f * scale, (float) area.getWidth());
 
