@@ -64,6 +64,29 @@ void configure(VornSchematicPluginAudioProcessor& processor, const SwitchCase& c
     setParameter(processor, "input", 6.0f);
 }
 
+struct Residual
+{
+    float dB;
+    int at; // the sample of the peak
+};
+
+// The largest residual of a stereo render against reference(ch, i), in dBFS.
+template <typename Reference>
+Residual worstResidual(const juce::AudioBuffer<float>& moved, int length, Reference&& reference)
+{
+    float worst = 0.0f;
+    int worstAt = 0;
+    for (int i = 0; i < length; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            if (const auto residual = (float) std::abs(moved.getSample(ch, i) - reference(ch, i));
+                residual > worst)
+            {
+                worst = residual;
+                worstAt = i;
+            }
+    return {juce::Decibels::gainToDecibels(worst, -200.0f), worstAt};
+}
+
 class SwitchCrossfade : public ::testing::TestWithParam<SwitchCase>
 {
 };
@@ -108,25 +131,15 @@ TEST_P(SwitchCrossfade, MovesAsSmoothlyAsALinearFadeAgainstTheDelayedInput)
     ASSERT_EQ(latency, steady.getLatencySamples());
     ASSERT_GT(latency, 0);
     const auto from = startOn ? 1.0 : 0.0, to = 1.0 - from;
-    float worst = 0.0f;
-    int worstAt = 0;
-    for (int i = 0; i < length; ++i)
-    {
-        const auto done = i - switchAt + 1;
-        const auto w = done <= 0 ? from : from + (to - from) * std::min(1.0, (double) done / rampSamples);
-        for (int ch = 0; ch < 2; ++ch)
+    const auto [worstDb, worstAt] = worstResidual(
+        moved, length,
+        [&](int ch, int i)
         {
+            const auto done = i - switchAt + 1;
+            const auto w = done <= 0 ? from : from + (to - from) * std::min(1.0, (double) done / rampSamples);
             const auto dry = i >= latency ? (double) input.getSample(ch, i - latency) : 0.0;
-            const auto reference = dry + w * ((double) wet.getSample(ch, i) - dry);
-            const auto residual = (float) std::abs(moved.getSample(ch, i) - reference);
-            if (residual > worst)
-            {
-                worst = residual;
-                worstAt = i;
-            }
-        }
-    }
-    const auto worstDb = juce::Decibels::gainToDecibels(worst, -200.0f);
+            return dry + w * ((double) wet.getSample(ch, i) - dry);
+        });
     RecordProperty("residual_dBFS", juce::String(worstDb, 1).toStdString());
     // The target is −50 dBFS; the fade is exact, so anything above float rounding is a fault.
     EXPECT_LT(worstDb, -100.0f) << "residual peak " << worstDb << " dBFS at sample " << worstAt
@@ -204,27 +217,17 @@ TEST_P(OversamplingCrossfade, FadesFromTheOldPathToTheSettledNewOne)
     }
 
     const auto shift = std::max(0, after.getLatencySamples() - before.getLatencySamples());
-    float worst = 0.0f;
-    int worstAt = 0;
-    for (int i = 0; i < length; ++i)
-    {
-        const auto done = i - fadeAt + 1;
-        const auto w = done <= 0 ? 0.0 : std::min(1.0, (double) done / rampSamples);
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            // Before the switch the unit plays the old choice at its own latency.
-            const auto old =
-                i < switchAt ? (double) oldWet.getSample(ch, i) : (double) oldWet.getSample(ch, i - shift);
-            const auto reference = old + w * ((double) newWet.getSample(ch, i) - old);
-            const auto residual = (float) std::abs(moved.getSample(ch, i) - reference);
-            if (residual > worst)
-            {
-                worst = residual;
-                worstAt = i;
-            }
-        }
-    }
-    const auto worstDb = juce::Decibels::gainToDecibels(worst, -200.0f);
+    const auto [worstDb, worstAt] =
+        worstResidual(moved, length,
+                      [&](int ch, int i)
+                      {
+                          const auto done = i - fadeAt + 1;
+                          const auto w = done <= 0 ? 0.0 : std::min(1.0, (double) done / rampSamples);
+                          // Before the switch the unit plays the old choice at its own latency.
+                          const auto old = i < switchAt ? (double) oldWet.getSample(ch, i)
+                                                        : (double) oldWet.getSample(ch, i - shift);
+                          return old + w * ((double) newWet.getSample(ch, i) - old);
+                      });
     RecordProperty("residual_dBFS", juce::String(worstDb, 1).toStdString());
     EXPECT_LT(worstDb, -50.0f) << "residual peak " << worstDb << " dBFS at sample " << worstAt
                                << ", the switch at " << switchAt << ", the fade at " << fadeAt;
