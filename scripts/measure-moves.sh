@@ -48,7 +48,8 @@ cat >"$HOME/.config/ardour7/config" <<XML
   </Config>
 </Ardour>
 XML
-# 32-bit float WAV at the session rate, no dither, no normalising: the export holds what the bus played.
+# An export format in the file form Ardour reads (the element names are its own): 32-bit float WAV at
+# the session rate, no dither, no normalising, so the export holds what the bus played.
 formatId=6f1d3b2a-0c4e-4f5a-9b8c-7d6e5f4a3b21
 presetId=2a4c6e80-1b3d-4f5e-8a7b-9c0d1e2f3a4b
 cat >"$HOME/.config/ardour7/export/measure-moves.format" <<XML
